@@ -1,0 +1,110 @@
+// Store load, one field assignment and the settings-file flush with a large history:
+// 10,000 remembered choices and 1,000 rules.
+#include "InMemoryStorage.h"
+#include "PlistFileStorage.h"
+#include "PlistValue.h"
+#include "Store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariantMap largeStore() {
+    Store::TextMap sites, domains, apps, pinned;
+    for (int i = 0; i < 10000; ++i) {
+        const QString profile = u"com.google.Chrome:Profile %1"_s.arg(i % 20);
+        sites.insert(u"site%1.example%2.com"_s.arg(i).arg(i % 500), profile);
+        if (i % 4 == 0)
+            domains.insert(u"example%1.com"_s.arg(i), profile);
+        if (i % 50 == 0)
+            apps.insert(u"com.example.app%1"_s.arg(i), profile);
+    }
+    for (int i = 0; i < 1000; ++i)
+        pinned.insert(u"pinned%1.example.org"_s.arg(i), u"com.apple.Safari:Work"_s);
+    InMemoryStorage storage(QVariantMap{{u"version"_s, qint64(2)}});
+    Store store(storage);
+    QList<BrowserProfile> chrome;
+    for (int i = 0; i < 20; ++i)
+        chrome.append({u"com.google.Chrome"_s, u"Profile %1"_s.arg(i), u"Person %1"_s.arg(i),
+                       u"p%1@example.com"_s.arg(i)});
+    store.setProfiles(chrome, u"com.google.Chrome"_s);
+    store.setEnabledBrowsers({BrowserProfile::safariBrowserID, u"com.google.Chrome"_s});
+    store.setSiteChoices(sites);
+    store.setDomainChoices(domains);
+    store.setAppChoices(apps);
+    store.setPinned(pinned);
+    store.setLastProfile(u"com.google.Chrome:Profile 3"_s);
+    return storage.values();
+}
+
+const QVariantMap& fixture() {
+    static const QVariantMap values = largeStore();
+    return values;
+}
+
+void StoreLoad(benchmark::State& state) {
+    InMemoryStorage storage(fixture());
+    for (auto _ : state) {
+        Store store(storage);
+        benchmark::DoNotOptimize(store.siteChoices().size());
+    }
+}
+BENCHMARK(StoreLoad)->Unit(benchmark::kMillisecond);
+
+void StoreAssignOneSiteChoice(benchmark::State& state) {
+    InMemoryStorage storage(fixture());
+    Store store(storage);
+    int i = 0;
+    for (auto _ : state) {
+        Store::TextMap choices = store.siteChoices();
+        choices.insert(u"site1.example1.com"_s, u"com.google.Chrome:Profile %1"_s.arg(++i % 20));
+        store.setSiteChoices(choices);
+    }
+}
+BENCHMARK(StoreAssignOneSiteChoice)->Unit(benchmark::kMicrosecond);
+
+void SettingsFileFlush(benchmark::State& state) {
+    QTemporaryDir dir;
+    PlistFileStorage storage(dir.filePath(u"com.nerlo.corvane.plist"_s));
+    const QVariantMap& values = fixture();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        storage.setObjectForKey(it.value(), it.key());
+    qint64 n = 0;
+    for (auto _ : state) {
+        storage.setObjectForKey(++n, u"benchCounter"_s);
+        benchmark::DoNotOptimize(storage.flush());
+    }
+}
+BENCHMARK(SettingsFileFlush)->Unit(benchmark::kMillisecond);
+
+void SettingsFileLoad(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"com.nerlo.corvane.plist"_s);
+    {
+        PlistFileStorage storage(path);
+        const QVariantMap& values = fixture();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            storage.setObjectForKey(it.value(), it.key());
+    }
+    for (auto _ : state) {
+        PlistFileStorage storage(path);
+        benchmark::DoNotOptimize(storage.objectForKey(u"siteChoices"_s));
+    }
+}
+BENCHMARK(SettingsFileLoad)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

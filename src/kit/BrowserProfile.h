@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// One profile of one browser. Its `id` ("browserID:profileID") names the profile in every
+// stored choice, rule and hidden-profile entry; it is built and compared whole, never split.
+struct BrowserProfile {
+    QString browserID;
+    QString profileID;
+    QString name;
+    std::optional<QString> detail;
+
+    // Inline so that other constants built from it at start-up see it initialised.
+    inline static const QString safariBrowserID = QStringLiteral("com.apple.Safari");
+
+    QString id() const { return browserID + QLatin1Char(':') + profileID; }
+
+    QJsonObject toJson() const;
+    static std::optional<BrowserProfile> fromJson(const QJsonValue& value);
+
+    friend bool operator==(const BrowserProfile&, const BrowserProfile&) = default;
+};
+
+size_t qHash(const BrowserProfile& profile, size_t seed = 0) noexcept;
+
+} // namespace corvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "KeyValueStorage.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+namespace corvane {
+
+// A KeyValueStorage kept in memory only; tests and benchmarks use it, and it records
+// which keys were written so that a test can tell a write from a no-op.
+class InMemoryStorage final : public KeyValueStorage {
+public:
+    InMemoryStorage() = default;
+    explicit InMemoryStorage(QVariantMap values) : values_(std::move(values)) {}
+
+    QVariant objectForKey(const QString& key) const override { return values_.value(key); }
+    void setObjectForKey(const QVariant& value, const QString& key) override {
+        writes_.append(key);
+        if (value.isValid())
+            values_.insert(key, value);
+        else
+            values_.remove(key);
+    }
+
+    const QVariantMap& values() const { return values_; }
+    const QStringList& writes() const { return writes_; }
+    void clearWrites() { writes_.clear(); }
+
+private:
+    QVariantMap values_;
+    QStringList writes_;
+};
+
+} // namespace corvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QVariant>
+
+#include <optional>
+
+// Strict readers of property-list values: a value of another type counts as absent,
+// so that a boolean is never read as an integer or the other way round.
+namespace corvane::plist {
+
+bool isText(const QVariant& value);
+bool isInteger(const QVariant& value);
+bool isBoolean(const QVariant& value);
+bool isData(const QVariant& value);
+bool isArray(const QVariant& value);
+bool isDictionary(const QVariant& value);
+
+std::optional<qint64> integer(const QVariant& value);
+std::optional<QStringList> textArray(const QVariant& value);
+std::optional<QMap<QString, QString>> textDictionary(const QVariant& value);
+
+QVariant fromTextArray(const QStringList& texts);
+QVariant fromTextDictionary(const QMap<QString, QString>& map);
+
+// Equality that also compares types, recursively (QVariant's own == treats true and 1 alike).
+bool strictlyEqual(const QVariant& a, const QVariant& b);
+
+} // namespace corvane::plist

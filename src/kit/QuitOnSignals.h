@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace corvane {
+
+// Turns SIGTERM and SIGINT into an orderly QCoreApplication::quit(), so that everything that
+// flushes on quit (the settings file) runs before the process ends.
+class QuitOnSignals final : public QObject {
+    Q_OBJECT
+public:
+    explicit QuitOnSignals(QObject* parent = nullptr);
+    ~QuitOnSignals() override;
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,285 @@
+#include "Store.h"
+
+#include "PlistValue.h"
+#include "StoreKeys.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace keys = storekeys;
+
+namespace {
+
+std::optional<Store::ProfileLists> decodeProfileLists(const QVariant& stored) {
+    if (!plist::isData(stored))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    Store::ProfileLists lists;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        QList<BrowserProfile> profiles;
+        for (const QJsonValue& item : it.value().toArray()) {
+            auto profile = BrowserProfile::fromJson(item);
+            if (!profile)
+                return std::nullopt; // one unreadable profile spoils the whole value
+            profiles.append(std::move(*profile));
+        }
+        lists.insert(it.key(), std::move(profiles));
+    }
+    return lists;
+}
+
+std::optional<QSet<AppPin>> decodeAppPins(const QVariant& stored) {
+    if (!plist::isData(stored))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QSet<AppPin> pins;
+    for (const QJsonValue& item : document.array()) {
+        auto pin = AppPin::fromJson(item);
+        if (!pin)
+            return std::nullopt;
+        pins.insert(std::move(*pin));
+    }
+    return pins;
+}
+
+QString safariProfileID(const QString& name) {
+    return BrowserProfile::safariBrowserID + u':' + name;
+}
+
+Store::TextMap toSafariIDs(Store::TextMap map) {
+    for (auto it = map.begin(); it != map.end(); ++it)
+        it.value() = safariProfileID(it.value());
+    return map;
+}
+
+} // namespace
+
+Store::Store(KeyValueStorage& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
+    load();
+}
+
+void Store::load() {
+    enabledBrowsers_ = plist::textArray(defaults_.objectForKey(keys::enabledBrowsers))
+                           .value_or(QStringList{BrowserProfile::safariBrowserID});
+    browserProfiles_ = decodeProfileLists(defaults_.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
+    if (auto hidden = plist::textArray(defaults_.objectForKey(keys::hiddenProfiles)))
+        hiddenProfiles_ = QSet<QString>(hidden->cbegin(), hidden->cend());
+    const QVariant newWindow = defaults_.objectForKey(keys::defaultNewWindow);
+    defaultNewWindow_ = plist::isBoolean(newWindow) && newWindow.toBool();
+    pinned_ = plist::textDictionary(defaults_.objectForKey(keys::pinned)).value_or(TextMap{});
+    appPins_ = decodeAppPins(defaults_.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
+    siteChoices_ = plist::textDictionary(defaults_.objectForKey(keys::siteChoices)).value_or(TextMap{});
+    domainChoices_ = plist::textDictionary(defaults_.objectForKey(keys::domainChoices)).value_or(TextMap{});
+    appChoices_ = plist::textDictionary(defaults_.objectForKey(keys::appChoices)).value_or(TextMap{});
+
+    // lastProfile goes through a real assignment, so the key is written back at once
+    // (and removed when it did not hold a text).
+    const QVariant last = defaults_.objectForKey(keys::lastProfile);
+    lastProfile_ = plist::isText(last) ? std::optional<QString>(last.toString()) : std::nullopt;
+    writeLastProfile();
+
+    const auto version = plist::integer(defaults_.objectForKey(keys::version));
+    if (!version || *version < formatVersion)
+        migrateFromVersion1();
+}
+
+void Store::migrateFromVersion1() {
+    // Format 1 knew only Safari and stored bare profile names where format 2 stores profile ids.
+    if (auto names = plist::textArray(defaults_.objectForKey(keys::legacyProfiles));
+        names && !browserProfiles_.contains(BrowserProfile::safariBrowserID)) {
+        QList<BrowserProfile> safari;
+        for (const QString& name : *names)
+            safari.append(BrowserProfile{BrowserProfile::safariBrowserID, name, name, std::nullopt});
+        browserProfiles_.insert(BrowserProfile::safariBrowserID, safari);
+        writeBrowserProfiles();
+        Q_EMIT browserProfilesChanged();
+    }
+    const auto migrateMap = [this](TextMap& field, const QString& key, auto changed) {
+        const bool hadEntries = !field.isEmpty();
+        field = toSafariIDs(field);
+        writeTextMap(field, key);
+        if (hadEntries)
+            Q_EMIT(this->*changed)();
+    };
+    migrateMap(pinned_, keys::pinned, &Store::pinnedChanged);
+    migrateMap(siteChoices_, keys::siteChoices, &Store::siteChoicesChanged);
+    migrateMap(domainChoices_, keys::domainChoices, &Store::domainChoicesChanged);
+    migrateMap(appChoices_, keys::appChoices, &Store::appChoicesChanged);
+    if (lastProfile_) {
+        lastProfile_ = safariProfileID(*lastProfile_);
+        Q_EMIT lastProfileChanged();
+    }
+    writeLastProfile();
+    defaults_.setObjectForKey(QVariant(), keys::legacyProfiles);
+    defaults_.setObjectForKey(QVariant(formatVersion), keys::version);
+}
+
+void Store::setEnabledBrowsers(const QStringList& value) {
+    if (value == enabledBrowsers_)
+        return;
+    enabledBrowsers_ = value;
+    writeEnabledBrowsers();
+    Q_EMIT enabledBrowsersChanged();
+}
+
+void Store::setHiddenProfiles(const QSet<QString>& value) {
+    if (value == hiddenProfiles_)
+        return;
+    hiddenProfiles_ = value;
+    writeHiddenProfiles();
+    Q_EMIT hiddenProfilesChanged();
+}
+
+void Store::setDefaultNewWindow(bool value) {
+    if (value == defaultNewWindow_)
+        return;
+    defaultNewWindow_ = value;
+    defaults_.setObjectForKey(QVariant(value), keys::defaultNewWindow);
+    Q_EMIT defaultNewWindowChanged();
+}
+
+void Store::setPinned(const TextMap& value) {
+    if (value == pinned_)
+        return;
+    pinned_ = value;
+    writeTextMap(pinned_, keys::pinned);
+    Q_EMIT pinnedChanged();
+}
+
+void Store::setAppPins(const QSet<AppPin>& value) {
+    if (value == appPins_)
+        return;
+    appPins_ = value;
+    writeAppPins();
+    Q_EMIT appPinsChanged();
+}
+
+void Store::setSiteChoices(const TextMap& value) {
+    if (value == siteChoices_)
+        return;
+    siteChoices_ = value;
+    writeTextMap(siteChoices_, keys::siteChoices);
+    Q_EMIT siteChoicesChanged();
+}
+
+void Store::setDomainChoices(const TextMap& value) {
+    if (value == domainChoices_)
+        return;
+    domainChoices_ = value;
+    writeTextMap(domainChoices_, keys::domainChoices);
+    Q_EMIT domainChoicesChanged();
+}
+
+void Store::setAppChoices(const TextMap& value) {
+    if (value == appChoices_)
+        return;
+    appChoices_ = value;
+    writeTextMap(appChoices_, keys::appChoices);
+    Q_EMIT appChoicesChanged();
+}
+
+void Store::setLastProfile(const std::optional<QString>& value) {
+    if (value == lastProfile_)
+        return;
+    lastProfile_ = value;
+    writeLastProfile();
+    Q_EMIT lastProfileChanged();
+}
+
+void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID) {
+    const auto it = browserProfiles_.constFind(browserID);
+    if (it != browserProfiles_.constEnd() && *it == profiles)
+        return;
+    browserProfiles_.insert(browserID, profiles);
+    writeBrowserProfiles();
+    Q_EMIT browserProfilesChanged();
+}
+
+QList<BrowserProfile> Store::profiles() const {
+    QList<BrowserProfile> visible;
+    for (const QString& browserID : enabledBrowsers_) {
+        const auto it = browserProfiles_.constFind(browserID);
+        if (it == browserProfiles_.constEnd())
+            continue;
+        for (const BrowserProfile& profile : *it)
+            if (!hiddenProfiles_.contains(profile.id()))
+                visible.append(profile);
+    }
+    return visible;
+}
+
+std::optional<BrowserProfile> Store::profile(const QString& withID) const {
+    for (const QList<BrowserProfile>& list : browserProfiles_)
+        for (const BrowserProfile& profile : list)
+            if (profile.id() == withID)
+                return profile;
+    return std::nullopt;
+}
+
+std::optional<QString> Store::distinguishingDetail(const BrowserProfile& profile) const {
+    if (!profile.detail)
+        return std::nullopt;
+    const QList<BrowserProfile> siblings = browserProfiles_.value(profile.browserID);
+    const auto sameName = std::count_if(siblings.cbegin(), siblings.cend(),
+                                        [&](const BrowserProfile& p) { return p.name == profile.name; });
+    return sameName >= 2 ? profile.detail : std::nullopt;
+}
+
+void Store::writeEnabledBrowsers() {
+    defaults_.setObjectForKey(plist::fromTextArray(enabledBrowsers_), keys::enabledBrowsers);
+}
+
+void Store::writeBrowserProfiles() {
+    QJsonObject object;
+    for (auto it = browserProfiles_.cbegin(); it != browserProfiles_.cend(); ++it) {
+        QJsonArray array;
+        for (const BrowserProfile& profile : *it)
+            array.append(profile.toJson());
+        object.insert(it.key(), array);
+    }
+    defaults_.setObjectForKey(QJsonDocument(object).toJson(QJsonDocument::Compact), keys::browserProfiles);
+}
+
+void Store::writeHiddenProfiles() {
+    QStringList sorted(hiddenProfiles_.cbegin(), hiddenProfiles_.cend());
+    std::sort(sorted.begin(), sorted.end());
+    defaults_.setObjectForKey(plist::fromTextArray(sorted), keys::hiddenProfiles);
+}
+
+void Store::writeAppPins() {
+    // The array's order means nothing; sorting keeps the file stable between writes.
+    QList<AppPin> pins(appPins_.cbegin(), appPins_.cend());
+    std::sort(pins.begin(), pins.end(), [](const AppPin& a, const AppPin& b) {
+        return std::tie(a.appID, a.profileID) < std::tie(b.appID, b.profileID);
+    });
+    QJsonArray array;
+    for (const AppPin& pin : pins)
+        array.append(pin.toJson());
+    defaults_.setObjectForKey(QJsonDocument(array).toJson(QJsonDocument::Compact), keys::appPins);
+}
+
+void Store::writeTextMap(const TextMap& map, const QString& key) {
+    defaults_.setObjectForKey(plist::fromTextDictionary(map), key);
+}
+
+void Store::writeLastProfile() {
+    defaults_.setObjectForKey(lastProfile_ ? QVariant(*lastProfile_) : QVariant(), keys::lastProfile);
+}
+
+} // namespace corvane

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "AppPin.h"
+#include "BrowserProfile.h"
+#include "KeyValueStorage.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane {
+
+// Everything Corvane remembers between runs. Each field is observable and written through to
+// the storage at once, one key per field; assigning a value equal to the current one neither
+// notifies nor writes.
+class Store final : public QObject {
+    Q_OBJECT
+public:
+    using ProfileLists = QMap<QString, QList<BrowserProfile>>;
+    using TextMap = QMap<QString, QString>;
+
+    static constexpr qint64 formatVersion = 2;
+
+    explicit Store(KeyValueStorage& defaults, QObject* parent = nullptr);
+
+    KeyValueStorage& defaults() const { return defaults_; }
+
+    const QStringList& enabledBrowsers() const { return enabledBrowsers_; }
+    void setEnabledBrowsers(const QStringList& value);
+
+    // Changed only through setProfiles() and the format migration.
+    const ProfileLists& browserProfiles() const { return browserProfiles_; }
+
+    const QSet<QString>& hiddenProfiles() const { return hiddenProfiles_; }
+    void setHiddenProfiles(const QSet<QString>& value);
+
+    bool defaultNewWindow() const { return defaultNewWindow_; }
+    void setDefaultNewWindow(bool value);
+
+    const TextMap& pinned() const { return pinned_; }
+    void setPinned(const TextMap& value);
+
+    const QSet<AppPin>& appPins() const { return appPins_; }
+    void setAppPins(const QSet<AppPin>& value);
+
+    const TextMap& siteChoices() const { return siteChoices_; }
+    void setSiteChoices(const TextMap& value);
+
+    const TextMap& domainChoices() const { return domainChoices_; }
+    void setDomainChoices(const TextMap& value);
+
+    const TextMap& appChoices() const { return appChoices_; }
+    void setAppChoices(const TextMap& value);
+
+    const std::optional<QString>& lastProfile() const { return lastProfile_; }
+    void setLastProfile(const std::optional<QString>& value);
+
+    // Takes a browser's freshly read profile list; an equal list changes nothing.
+    void setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID);
+    // The visible profiles: the enabled browsers' lists in order, hidden profiles left out.
+    QList<BrowserProfile> profiles() const;
+    // Any known profile with that id, enabled or not, hidden or not.
+    std::optional<BrowserProfile> profile(const QString& withID) const;
+    // The profile's detail, but only when another profile of its browser shares its name.
+    std::optional<QString> distinguishingDetail(const BrowserProfile& profile) const;
+
+Q_SIGNALS:
+    void enabledBrowsersChanged();
+    void browserProfilesChanged();
+    void hiddenProfilesChanged();
+    void defaultNewWindowChanged();
+    void pinnedChanged();
+    void appPinsChanged();
+    void siteChoicesChanged();
+    void domainChoicesChanged();
+    void appChoicesChanged();
+    void lastProfileChanged();
+
+private:
+    void load();
+    void migrateFromVersion1();
+
+    void writeEnabledBrowsers();
+    void writeBrowserProfiles();
+    void writeHiddenProfiles();
+    void writeAppPins();
+    void writeTextMap(const TextMap& map, const QString& key);
+    void writeLastProfile();
+
+    KeyValueStorage& defaults_;
+    QStringList enabledBrowsers_;
+    ProfileLists browserProfiles_;
+    QSet<QString> hiddenProfiles_;
+    bool defaultNewWindow_ = false;
+    TextMap pinned_;
+    QSet<AppPin> appPins_;
+    TextMap siteChoices_;
+    TextMap domainChoices_;
+    TextMap appChoices_;
+    std::optional<QString> lastProfile_;
+};
+
+} // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace corvane {
+
+// A link as Corvane received it. The text is kept exactly as it came, so browsers get the
+// very same string; the parsed parts serve the rules and the prompt. Only absolute URLs
+// with a scheme are links: anything else (including text that starts with "-") is refused.
+class Url {
+public:
+    static std::optional<Url> fromString(const QString& text);
+
+    const QString& absoluteString() const { return text_; }
+    QString scheme() const { return parsed_.scheme(); }
+    // The host, percent-decoded; empty when the URL has none.
+    QString host() const;
+    // The last component of the path, as Foundation names it ("/" for the root path).
+    QString lastPathComponent() const;
+    const QUrl& qurl() const { return parsed_; }
+
+    friend bool operator==(const Url& a, const Url& b) { return a.text_ == b.text_; }
+
+private:
+    Url(QString text, QUrl parsed) : text_(std::move(text)), parsed_(std::move(parsed)) {}
+    QString text_;
+    QUrl parsed_;
+};
+
+} // namespace corvane

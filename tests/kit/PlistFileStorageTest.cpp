@@ -1,0 +1,201 @@
+#include "PlistFileStorage.h"
+#include "PlistValue.h"
+#include "QtPrinters.h"
+#include "Store.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PlistFileStorageTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(u"corvane/com.nerlo.corvane.plist"_s); }
+
+    void writeFile(const QByteArray& bytes) {
+        QDir().mkpath(dir.filePath(u"corvane"_s));
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile() const {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList asideFiles() const {
+        return QDir(dir.filePath(u"corvane"_s)).entryList({u"*.corrupt-*"_s}, QDir::Files);
+    }
+};
+
+QVariantMap everyType() {
+    return QVariantMap{
+        {u"text"_s, u"Café ‹Work› – “quoted” <&>"_s},
+        {u"empty"_s, QString()},
+        {u"integer"_s, qint64(2)},
+        {u"negative"_s, qint64(-42)},
+        {u"large"_s, qint64(1) << 40},
+        {u"true"_s, true},
+        {u"false"_s, false},
+        {u"data"_s, QByteArray("\x00\x01{\"json\":1}", 12)},
+        {u"array"_s, QVariantList{u"a"_s, qint64(1), false}},
+        {u"dict"_s, QVariantMap{{u"nested"_s, QVariantMap{{u"k"_s, u"v"_s}}}}},
+        {u"real"_s, 2.5},
+        {u"date"_s, QDateTime(QDate(2026, 12, 16), QTime(8, 30), Qt::UTC)},
+    };
+}
+
+} // namespace
+
+TEST_F(PlistFileStorageTest, DefaultPathFollowsXdgConfigHome) {
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    EXPECT_EQ(PlistFileStorage::defaultFilePath(), path());
+    qputenv("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(PlistFileStorage::defaultFilePath(), QDir::homePath() + u"/.config/corvane/com.nerlo.corvane.plist"_s);
+}
+
+TEST_F(PlistFileStorageTest, EveryTypeSurvivesTheFileExactly) {
+    const QVariantMap values = everyType();
+    {
+        PlistFileStorage storage(path());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            storage.setObjectForKey(it.value(), it.key());
+        ASSERT_TRUE(storage.flush());
+    }
+    PlistFileStorage reopened(path());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant read = reopened.objectForKey(it.key());
+        EXPECT_TRUE(plist::strictlyEqual(read, it.value())) << it.key().toStdString();
+    }
+    EXPECT_TRUE(plist::isBoolean(reopened.objectForKey(u"true"_s)));
+    EXPECT_TRUE(plist::isInteger(reopened.objectForKey(u"integer"_s)));
+    EXPECT_TRUE(plist::isData(reopened.objectForKey(u"data"_s)));
+    EXPECT_TRUE(readFile().startsWith("<?xml"));
+}
+
+TEST_F(PlistFileStorageTest, UnknownKeysAreKept) {
+    writeFile(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>SUSomethingElse</key><dict><key>n</key><integer>7</integer><key>on</key><true/></dict>
+<key>NSWindow Frame</key><string>10 10 400 300</string>
+</dict></plist>)");
+    {
+        PlistFileStorage storage(path());
+        storage.setObjectForKey(qint64(2), u"version"_s);
+    }
+    PlistFileStorage reopened(path());
+    EXPECT_EQ(reopened.objectForKey(u"NSWindow Frame"_s), QVariant(u"10 10 400 300"_s));
+    const QVariantMap other = reopened.objectForKey(u"SUSomethingElse"_s).toMap();
+    EXPECT_TRUE(plist::isInteger(other.value(u"n"_s)));
+    EXPECT_TRUE(plist::isBoolean(other.value(u"on"_s)));
+    EXPECT_EQ(plist::integer(reopened.objectForKey(u"version"_s)), 2);
+}
+
+TEST_F(PlistFileStorageTest, ACorruptFileIsMovedAsideNotOverwritten) {
+    const QByteArray garbage = "<?xml version=\"1.0\"?><plist><dict><key>half";
+    writeFile(garbage);
+    PlistFileStorage storage(path());
+    EXPECT_FALSE(storage.objectForKey(u"half"_s).isValid());
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(u"corvane/"_s + aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+
+    storage.setObjectForKey(u"fresh"_s, u"k"_s);
+    ASSERT_TRUE(storage.flush());
+    EXPECT_TRUE(PlistFileStorage::parse(readFile()));
+}
+
+TEST_F(PlistFileStorageTest, ARootThatIsNotADictionaryCountsAsCorrupt) {
+    writeFile(PlistFileStorage::serialize({}).replace("<dict/>", "<array/>"));
+    PlistFileStorage storage(path());
+    EXPECT_EQ(asideFiles().size(), 1);
+}
+
+TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
+    PlistFileStorage storage(path());
+    storage.setObjectForKey(u"a"_s, u"one"_s);
+    storage.setObjectForKey(u"b"_s, u"two"_s);
+    EXPECT_FALSE(QFile::exists(path())); // nothing yet: the write waits for the turn to end
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(storage.hasUnsavedChanges());
+    const auto values = PlistFileStorage::parse(readFile());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->value(u"two"_s), QVariant(u"b"_s));
+
+    // An equal value or removing an absent key is no change at all.
+    storage.setObjectForKey(u"a"_s, u"one"_s);
+    storage.setObjectForKey(QVariant(), u"missing"_s);
+    EXPECT_FALSE(storage.hasUnsavedChanges());
+    storage.setObjectForKey(QVariant(), u"one"_s);
+    EXPECT_TRUE(storage.hasUnsavedChanges());
+}
+
+TEST_F(PlistFileStorageTest, AStoreRoundTripsThroughTheFile) {
+    {
+        PlistFileStorage storage(path());
+        Store store(storage);
+        store.setEnabledBrowsers({BrowserProfile::safariBrowserID, u"com.google.Chrome"_s});
+        store.setProfiles({{u"com.google.Chrome"_s, u"Profile 1"_s, u"Work"_s, u"me@x.com"_s}},
+                          u"com.google.Chrome"_s);
+        store.setAppPins({AppPin{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s}});
+        store.setDefaultNewWindow(true);
+        store.setLastProfile(u"com.google.Chrome:Profile 1"_s);
+    }
+    PlistFileStorage storage(path());
+    Store store(storage);
+    EXPECT_EQ(store.enabledBrowsers().size(), 2);
+    EXPECT_EQ(store.browserProfiles().value(u"com.google.Chrome"_s).value(0).detail, u"me@x.com"_s);
+    EXPECT_EQ(store.appPins().size(), 1);
+    EXPECT_TRUE(store.defaultNewWindow());
+    EXPECT_EQ(store.lastProfile(), u"com.google.Chrome:Profile 1"_s);
+}
+
+TEST_F(PlistFileStorageTest, AProcessKilledWhileWritingLeavesAReadableFile) {
+    for (int round = 0; round < 12; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(STORAGE_CHILD), {u"write-loop"_s, path()});
+        ASSERT_TRUE(child.waitForReadyRead(10000));
+        QThread::msleep(3 + round * 7);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished();
+
+        const auto values = PlistFileStorage::parse(readFile());
+        ASSERT_TRUE(values) << "round " << round;
+        EXPECT_TRUE(plist::isInteger(values->value(u"counter"_s)));
+        EXPECT_EQ(values->value(u"payload"_s).toByteArray().size(), 256 * 1024);
+    }
+    EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+TEST_F(PlistFileStorageTest, SigtermQuitsCleanlyAndFlushes) {
+    QProcess child;
+    child.start(QStringLiteral(STORAGE_CHILD), {u"until-term"_s, path()});
+    ASSERT_TRUE(child.waitForReadyRead(10000));
+    child.readLine();
+    QThread::msleep(150);
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const qint64 last = child.readAll().trimmed().toLongLong();
+    EXPECT_GT(last, 0);
+    const auto values = PlistFileStorage::parse(readFile());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(plist::integer(values->value(u"counter"_s)), last);
+}

@@ -1,0 +1,251 @@
+#include "InMemoryStorage.h"
+#include "PlistValue.h"
+#include "QtPrinters.h"
+#include "Store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString chrome = u"com.google.Chrome"_s;
+const QString safari = BrowserProfile::safariBrowserID;
+
+BrowserProfile safariProfile(const QString& name) { return {safari, name, name, {}}; }
+BrowserProfile chromeProfile(const QString& dir, const QString& name,
+                             std::optional<QString> detail = {}) {
+    return {chrome, dir, name, std::move(detail)};
+}
+
+QVariantList texts(std::initializer_list<QString> list) {
+    QVariantList result;
+    for (const QString& t : list)
+        result.append(t);
+    return result;
+}
+
+QVariantMap dict(std::initializer_list<std::pair<QString, QString>> list) {
+    QVariantMap result;
+    for (const auto& [k, v] : list)
+        result.insert(k, v);
+    return result;
+}
+
+// A storage already at format 2, so that loading writes nothing but "lastProfile".
+InMemoryStorage current(QVariantMap values = {}) {
+    values.insert(u"version"_s, qint64(2));
+    return InMemoryStorage(std::move(values));
+}
+
+} // namespace
+
+TEST(Store, FirstLaunch) {
+    InMemoryStorage storage;
+    Store store(storage);
+    EXPECT_EQ(store.enabledBrowsers(), QStringList{safari});
+    EXPECT_TRUE(store.browserProfiles().isEmpty());
+    EXPECT_TRUE(store.hiddenProfiles().isEmpty());
+    EXPECT_FALSE(store.defaultNewWindow());
+    EXPECT_TRUE(store.pinned().isEmpty());
+    EXPECT_TRUE(store.appPins().isEmpty());
+    EXPECT_FALSE(store.lastProfile());
+
+    QStringList keys = storage.values().keys();
+    EXPECT_EQ(keys, (QStringList{u"appChoices"_s, u"domainChoices"_s, u"pinned"_s,
+                                 u"siteChoices"_s, u"version"_s}));
+    EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
+    EXPECT_TRUE(plist::isDictionary(storage.objectForKey(u"pinned"_s)));
+    EXPECT_TRUE(storage.objectForKey(u"pinned"_s).toMap().isEmpty());
+}
+
+TEST(Store, MigratesAVersion1Store) {
+    InMemoryStorage storage(QVariantMap{
+        {u"profiles"_s, texts({u"Personal"_s, u"Work"_s})},
+        {u"pinned"_s, dict({{u"example.com"_s, u"Work"_s}})},
+        {u"siteChoices"_s, dict({{u"news.com"_s, u"Personal"_s}})},
+        {u"lastProfile"_s, u"Personal"_s},
+    });
+    Store store(storage);
+
+    EXPECT_EQ(store.browserProfiles().value(safari),
+              (QList<BrowserProfile>{safariProfile(u"Personal"_s), safariProfile(u"Work"_s)}));
+    EXPECT_EQ(store.pinned().value(u"example.com"_s), u"com.apple.Safari:Work"_s);
+    EXPECT_EQ(store.siteChoices().value(u"news.com"_s), u"com.apple.Safari:Personal"_s);
+    EXPECT_EQ(store.lastProfile(), u"com.apple.Safari:Personal"_s);
+
+    EXPECT_FALSE(storage.objectForKey(u"profiles"_s).isValid());
+    EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
+    EXPECT_EQ(storage.objectForKey(u"pinned"_s).toMap().value(u"example.com"_s).toString(),
+              u"com.apple.Safari:Work"_s);
+    EXPECT_EQ(storage.objectForKey(u"lastProfile"_s), QVariant(u"com.apple.Safari:Personal"_s));
+
+    // What was written reads back the same, and is not migrated twice.
+    Store reloaded(storage);
+    EXPECT_EQ(reloaded.pinned(), store.pinned());
+    EXPECT_EQ(reloaded.browserProfiles(), store.browserProfiles());
+    EXPECT_EQ(reloaded.lastProfile(), store.lastProfile());
+}
+
+TEST(Store, Version1StoreKeepsAnExistingSafariList) {
+    const QList<BrowserProfile> known{safariProfile(u"Home"_s)};
+    QJsonArray array{known.first().toJson()};
+    InMemoryStorage storage(QVariantMap{
+        {u"profiles"_s, texts({u"Old"_s})},
+        {u"browserProfiles"_s, QJsonDocument(QJsonObject{{safari, array}}).toJson()},
+        {u"appChoices"_s, dict({{u"com.example.mail"_s, u"Home"_s}})},
+    });
+    Store store(storage);
+    EXPECT_EQ(store.browserProfiles().value(safari), known);
+    EXPECT_EQ(store.appChoices().value(u"com.example.mail"_s), u"com.apple.Safari:Home"_s);
+    EXPECT_FALSE(storage.objectForKey(u"profiles"_s).isValid());
+}
+
+TEST(Store, Version2IsNeverMigratedAgain) {
+    InMemoryStorage storage = current({{u"profiles"_s, texts({u"Old"_s})},
+                                       {u"pinned"_s, dict({{u"a.com"_s, u"Work"_s}})}});
+    storage.clearWrites();
+    Store store(storage);
+    EXPECT_EQ(store.pinned().value(u"a.com"_s), u"Work"_s);
+    EXPECT_TRUE(store.browserProfiles().isEmpty());
+    EXPECT_TRUE(storage.objectForKey(u"profiles"_s).isValid());
+    EXPECT_EQ(storage.writes(), QStringList{u"lastProfile"_s});
+}
+
+TEST(Store, VersionThatIsNotAnIntegerMigrates) {
+    InMemoryStorage storage(QVariantMap{{u"version"_s, true}, {u"lastProfile"_s, u"Work"_s}});
+    Store store(storage);
+    EXPECT_EQ(store.lastProfile(), u"com.apple.Safari:Work"_s);
+    EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
+}
+
+TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
+    InMemoryStorage storage = current({
+        {u"enabledBrowsers"_s, u"com.google.Chrome"_s},
+        {u"hiddenProfiles"_s, QVariantList{u"a"_s, qint64(1)}},
+        {u"defaultNewWindow"_s, qint64(1)},
+        {u"pinned"_s, QVariantMap{{u"a.com"_s, qint64(3)}}},
+        {u"lastProfile"_s, qint64(5)},
+    });
+    Store store(storage);
+    EXPECT_EQ(store.enabledBrowsers(), QStringList{safari});
+    EXPECT_TRUE(store.hiddenProfiles().isEmpty());
+    EXPECT_FALSE(store.defaultNewWindow());
+    EXPECT_TRUE(store.pinned().isEmpty());
+    EXPECT_FALSE(store.lastProfile());
+    // Wrong values stay until their field is written; lastProfile is written back at load.
+    EXPECT_EQ(storage.objectForKey(u"enabledBrowsers"_s), QVariant(u"com.google.Chrome"_s));
+    EXPECT_FALSE(storage.objectForKey(u"lastProfile"_s).isValid());
+}
+
+TEST(Store, UnreadableJsonLoadsAsEmpty) {
+    const QByteArray noName = R"({"com.google.Chrome":[{"browserID":"com.google.Chrome","profileID":"Default","name":"A"},)"
+                              R"({"browserID":"com.google.Chrome","profileID":"Profile 1"}]})";
+    for (const QByteArray& bytes : {QByteArray("{not json"), noName, QByteArray("[]")}) {
+        InMemoryStorage storage = current({{u"browserProfiles"_s, bytes},
+                                           {u"appPins"_s, QByteArray(R"([{"appID":"a"}])")}});
+        Store store(storage);
+        EXPECT_TRUE(store.browserProfiles().isEmpty()) << bytes.constData();
+        EXPECT_TRUE(store.appPins().isEmpty());
+    }
+}
+
+TEST(Store, AssignmentsWriteThroughAndEqualValuesDoNothing) {
+    InMemoryStorage storage = current();
+    Store store(storage);
+    storage.clearWrites();
+    QSignalSpy pinnedSpy(&store, &Store::pinnedChanged);
+    QSignalSpy windowSpy(&store, &Store::defaultNewWindowChanged);
+
+    store.setPinned({{u"a.com"_s, u"com.apple.Safari:Work"_s}});
+    store.setPinned({{u"a.com"_s, u"com.apple.Safari:Work"_s}});
+    store.setDefaultNewWindow(false);
+    store.setDefaultNewWindow(true);
+    store.setAppPins({AppPin{u"app"_s, u"com.apple.Safari:Work"_s}});
+    store.setLastProfile(u"x"_s);
+    store.setLastProfile(std::nullopt);
+
+    EXPECT_EQ(pinnedSpy.count(), 1);
+    EXPECT_EQ(windowSpy.count(), 1);
+    EXPECT_EQ(storage.writes(), (QStringList{u"pinned"_s, u"defaultNewWindow"_s, u"appPins"_s,
+                                             u"lastProfile"_s, u"lastProfile"_s}));
+    EXPECT_EQ(storage.objectForKey(u"defaultNewWindow"_s), QVariant(true));
+    EXPECT_TRUE(plist::isData(storage.objectForKey(u"appPins"_s)));
+    EXPECT_FALSE(storage.objectForKey(u"lastProfile"_s).isValid());
+
+    Store reloaded(storage);
+    EXPECT_EQ(reloaded.appPins(), store.appPins());
+    EXPECT_TRUE(reloaded.defaultNewWindow());
+}
+
+TEST(Store, HiddenProfilesAreWrittenSorted) {
+    InMemoryStorage storage = current();
+    Store store(storage);
+    store.setHiddenProfiles({u"b"_s, u"a"_s, u"c"_s});
+    EXPECT_EQ(storage.objectForKey(u"hiddenProfiles"_s), QVariant(texts({u"a"_s, u"b"_s, u"c"_s})));
+}
+
+TEST(Store, SetProfilesWritesOnlyARealChange) {
+    InMemoryStorage storage = current();
+    Store store(storage);
+    QSignalSpy spy(&store, &Store::browserProfilesChanged);
+    const QList<BrowserProfile> list{chromeProfile(u"Default"_s, u"Work"_s, u"me@x.com"_s)};
+
+    store.setProfiles({}, chrome);
+    EXPECT_TRUE(store.browserProfiles().contains(chrome)); // an empty list is kept, not removed
+    store.setProfiles(list, chrome);
+    storage.clearWrites();
+    store.setProfiles(list, chrome);
+    EXPECT_TRUE(storage.writes().isEmpty());
+    EXPECT_EQ(spy.count(), 2);
+
+    QList<BrowserProfile> renamed = list;
+    renamed[0].name = u"Job"_s;
+    store.setProfiles(renamed, chrome);
+    EXPECT_EQ(storage.writes(), QStringList{u"browserProfiles"_s});
+    EXPECT_EQ(Store(storage).browserProfiles().value(chrome), renamed);
+}
+
+TEST(Store, VisibleProfilesFollowEnabledBrowsersAndHiddenSet) {
+    InMemoryStorage storage = current();
+    Store store(storage);
+    const auto work = safariProfile(u"Work"_s), home = safariProfile(u"Client: Acme"_s);
+    const auto chromeWork = chromeProfile(u"Default"_s, u"Work"_s);
+    store.setProfiles({chromeWork}, chrome);
+    store.setProfiles({work, home}, safari);
+    EXPECT_EQ(store.profiles(), (QList<BrowserProfile>{work, home}));
+
+    store.setEnabledBrowsers({safari, chrome});
+    store.setHiddenProfiles({work.id()});
+    EXPECT_EQ(store.profiles(), (QList<BrowserProfile>{home, chromeWork}));
+
+    // A hidden profile that disappears and comes back is still hidden.
+    store.setProfiles({home}, safari);
+    store.setProfiles({work, home}, safari);
+    EXPECT_EQ(store.profiles(), (QList<BrowserProfile>{home, chromeWork}));
+    EXPECT_EQ(store.profile(work.id()), work);
+    EXPECT_EQ(store.profile(u"com.apple.Safari:Client: Acme"_s), home);
+    EXPECT_FALSE(store.profile(u"com.apple.Safari:Client"_s));
+}
+
+TEST(Store, DistinguishingDetailOnlyForSharedNamesWithinABrowser) {
+    InMemoryStorage storage = current();
+    Store store(storage);
+    const auto first = chromeProfile(u"Default"_s, u"Work"_s, u"a@x.com"_s);
+    const auto second = chromeProfile(u"Profile 1"_s, u"Work"_s, u"b@x.com"_s);
+    store.setProfiles({safariProfile(u"Work"_s)}, safari);
+    store.setProfiles({first}, chrome);
+    EXPECT_FALSE(store.distinguishingDetail(first));
+
+    store.setProfiles({first, second}, chrome);
+    store.setHiddenProfiles({second.id()}); // unticked still counts
+    EXPECT_EQ(store.distinguishingDetail(first), u"a@x.com"_s);
+    EXPECT_EQ(store.distinguishingDetail(second), u"b@x.com"_s);
+    EXPECT_FALSE(store.distinguishingDetail(chromeProfile(u"Default"_s, u"Work"_s)));
+}

@@ -1,0 +1,98 @@
+#include "AppPin.h"
+#include "BrowserProfile.h"
+#include "InMemoryStorage.h"
+#include "Pin.h"
+#include "QtPrinters.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonValue json(const char* text) {
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue();
+}
+
+} // namespace
+
+TEST(BrowserProfile, IdJoinsBrowserAndProfileEvenWhenTheNameHasAColon) {
+    const BrowserProfile profile{BrowserProfile::safariBrowserID, u"Client: Acme"_s, u"Client: Acme"_s, {}};
+    EXPECT_EQ(profile.id(), u"com.apple.Safari:Client: Acme"_s);
+}
+
+TEST(BrowserProfile, DetailTakesPartInEqualityAndHash) {
+    const BrowserProfile without{u"com.google.Chrome"_s, u"Default"_s, u"Work"_s, {}};
+    BrowserProfile with = without;
+    with.detail = u"me@example.com"_s;
+    EXPECT_NE(without, with);
+    EXPECT_NE(qHash(without), qHash(with));
+    // An empty detail is still a detail.
+    BrowserProfile empty = without;
+    empty.detail = QString();
+    EXPECT_NE(without, empty);
+    EXPECT_NE(qHash(without), qHash(empty));
+}
+
+TEST(BrowserProfile, JsonRoundTripAndAbsentDetail) {
+    const BrowserProfile plain{u"com.google.Chrome"_s, u"Profile 1"_s, u"Home"_s, {}};
+    const QJsonObject encoded = plain.toJson();
+    EXPECT_FALSE(encoded.contains(u"detail"_s));
+    EXPECT_EQ(BrowserProfile::fromJson(encoded), plain);
+
+    BrowserProfile detailed = plain;
+    detailed.detail = u"me@example.com"_s;
+    EXPECT_EQ(BrowserProfile::fromJson(detailed.toJson()), detailed);
+}
+
+TEST(BrowserProfile, JsonDecodingCases) {
+    struct Case {
+        const char* json;
+        bool readable;
+        bool hasDetail;
+    };
+    const Case cases[] = {
+        {R"({"browserID":"b","profileID":"p","name":"n","detail":null})", true, false},
+        {R"({"browserID":"b","profileID":"p","name":"n","extra":1})", true, false},
+        {R"({"browserID":"b","profileID":"p","name":"n","detail":"d"})", true, true},
+        {R"({"browserID":"b","profileID":"p"})", false, false},
+        {R"({"browserID":"b","profileID":"p","name":3})", false, false},
+        {R"({"browserID":"b","profileID":"p","name":"n","detail":5})", false, false},
+    };
+    for (const Case& c : cases) {
+        const auto profile = BrowserProfile::fromJson(json(c.json));
+        EXPECT_EQ(profile.has_value(), c.readable) << c.json;
+        if (profile) {
+            EXPECT_EQ(profile->detail.has_value(), c.hasDetail) << c.json;
+        }
+    }
+}
+
+TEST(AppPin, JsonRequiresBothTexts) {
+    const AppPin pin{u"com.example.mail"_s, u"com.apple.Safari:Work"_s};
+    EXPECT_EQ(AppPin::fromJson(pin.toJson()), pin);
+    EXPECT_FALSE(AppPin::fromJson(json(R"({"appID":"a"})")));
+    EXPECT_FALSE(AppPin::fromJson(json(R"({"appID":"a","profileID":2})")));
+}
+
+TEST(Pin, SiteAndAppPinsWithTheSameTextsDiffer) {
+    const Pin site = Pin::site(u"a"_s, u"b"_s);
+    const Pin app = Pin::app(AppPin{u"a"_s, u"b"_s});
+    EXPECT_NE(site, app);
+    EXPECT_NE(qHash(site), qHash(app));
+    EXPECT_EQ(site, Pin::site(u"a"_s, u"b"_s));
+    EXPECT_EQ(app.profileID(), u"b"_s);
+}
+
+TEST(InMemoryStorage, StoringNothingRemovesTheKey) {
+    InMemoryStorage storage;
+    storage.setObjectForKey(u"x"_s, u"k"_s);
+    EXPECT_EQ(storage.objectForKey(u"k"_s), QVariant(u"x"_s));
+    storage.setObjectForKey(QVariant(), u"k"_s);
+    EXPECT_FALSE(storage.objectForKey(u"k"_s).isValid());
+}
