@@ -3,6 +3,7 @@
 #include "InMemoryStorage.h"
 #include "PlistFileStorage.h"
 #include "PlistValue.h"
+#include "ProfileMatch.h"
 #include "Store.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,35 @@ void SettingsFileLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(SettingsFileLoad)->Unit(benchmark::kMillisecond);
+
+void TitleMatch(benchmark::State& state) {
+    QStringList names;
+    for (int i = 0; i < 20; ++i)
+        names.append(u"Person %1"_s.arg(i));
+    names.append(u"Café Team"_s);
+    QString title = u"Re: Quarterly planning for the café team — notes, agenda and follow-ups "_s
+                    u"from Tuesday’s meeting (draft 3) – "_s;
+    while (title.size() < 190)
+        title += u"more words "_s;
+    title += u"Person 7"_s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProfileMatch::profile(title, names));
+}
+BENCHMARK(TitleMatch)->Unit(benchmark::kMicrosecond);
+
+// The per-link decision in the Store: the rule lookup, then the suggestion.
+void PinnedChoiceAndSuggestion(benchmark::State& state) {
+    InMemoryStorage storage(fixture());
+    Store store(storage);
+    const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
+    const std::optional<QString> app = u"com.example.app100"_s;
+    const std::optional<QString> title = u"Inbox — Person 3 — Mail"_s;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.pinnedChoice(link, app, title));
+        benchmark::DoNotOptimize(store.suggestion(link, app, title));
+    }
+}
+BENCHMARK(PinnedChoiceAndSuggestion)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "AppPin.h"
 #include "BrowserProfile.h"
 #include "KeyValueStorage.h"
+#include "Pin.h"
+#include "Url.h"
 
 #include <QList>
 #include <QMap>
@@ -68,6 +70,36 @@ public:
     // The profile's detail, but only when another profile of its browser shares its name.
     std::optional<QString> distinguishingDetail(const BrowserProfile& profile) const;
 
+    // Rules, suggestion and remembered choices.
+
+    struct PinnedChoice {
+        Pin pin;
+        BrowserProfile profile;
+    };
+
+    // The lower-cased host without one leading "www."; nothing for a URL without a host.
+    static std::optional<QString> siteKey(const Url& url);
+    // The registrable part of a site key: its last two labels, or three under a known
+    // second-level label such as "co.uk".
+    static QString domainKey(const QString& siteKey);
+
+    // The name of the one visible profile that the window title names.
+    std::optional<QString> profileName(const std::optional<QString>& inTitle) const;
+    // The rule that opens this link without asking, and the profile it leads to.
+    std::optional<PinnedChoice> pinnedChoice(const Url& url, const std::optional<QString>& sourceBundleID,
+                                             const std::optional<QString>& sourceWindowTitle) const;
+    // The profile the prompt preselects: rule, window title, site, domain, app, last, first.
+    std::optional<BrowserProfile> suggestion(const Url& url, const std::optional<QString>& sourceBundleID,
+                                             const std::optional<QString>& sourceWindowTitle) const;
+    // Remembers a choice made in the prompt and adds the rules the user asked for.
+    void record(const Url& url, const std::optional<QString>& sourceBundleID,
+                const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,
+                bool always, bool alwaysFromApp);
+    bool contains(const Pin& pin) const;
+    void forget(const Pin& pin);
+    bool hasHistory() const;
+    void forgetHistory();
+
 Q_SIGNALS:
     void enabledBrowsersChanged();
     void browserProfilesChanged();
@@ -83,6 +115,9 @@ Q_SIGNALS:
 private:
     void load();
     void migrateFromVersion1();
+
+    void addAppPin(const QString& appID, const BrowserProfile& profile);
+    QStringList candidateIDs(const Url& url, const std::optional<QString>& sourceBundleID) const;
 
     void writeEnabledBrowsers();
     void writeBrowserProfiles();

@@ -1,1 +1,222 @@
+// The Store's decisions: rules, suggestion and the bookkeeping of choices.
+#include "ProfileMatch.h"
 #include "Store.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+// Second-level labels under which a registrable domain keeps three labels (example.co.uk).
+const QSet<QString>& secondLevelLabels() {
+    static const QSet<QString> labels{
+        u"co"_s,  u"com"_s,    u"net"_s,  u"org"_s,   u"ac"_s,     u"gov"_s,        u"govt"_s,
+        u"edu"_s, u"ltd"_s,    u"plc"_s,  u"school"_s, u"geek"_s,  u"gen"_s,        u"kiwi"_s,
+        u"maori"_s, u"iwi"_s,  u"health"_s, u"mil"_s, u"parliament"_s, u"cri"_s,     u"nhs"_s};
+    return labels;
+}
+
+const BrowserProfile* findByID(const QList<BrowserProfile>& profiles, const QString& id) {
+    for (const BrowserProfile& profile : profiles)
+        if (profile.id() == id)
+            return &profile;
+    return nullptr;
+}
+
+QStringList namesOf(const QList<BrowserProfile>& profiles) {
+    QStringList names;
+    names.reserve(profiles.size());
+    for (const BrowserProfile& profile : profiles)
+        names.append(profile.name);
+    return names;
+}
+
+} // namespace
+
+std::optional<QString> Store::siteKey(const Url& url) {
+    QString host = url.host().toLower();
+    if (host.isEmpty())
+        return std::nullopt;
+    if (host.startsWith(u"www."_s))
+        host.remove(0, 4);
+    return host;
+}
+
+QString Store::domainKey(const QString& siteKey) {
+    const QStringList labels = siteKey.split(u'.', Qt::SkipEmptyParts);
+    if (labels.size() < 3)
+        return siteKey;
+    qsizetype keep = 2;
+    if (labels.last().size() == 2 && secondLevelLabels().contains(labels[labels.size() - 2]))
+        keep = 3;
+    return labels.sliced(labels.size() - keep).join(u'.');
+}
+
+std::optional<QString> Store::profileName(const std::optional<QString>& inTitle) const {
+    if (!inTitle)
+        return std::nullopt;
+    return ProfileMatch::profile(*inTitle, namesOf(profiles()));
+}
+
+std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
+                                                       const std::optional<QString>& sourceBundleID,
+                                                       const std::optional<QString>& sourceWindowTitle) const {
+    const QList<BrowserProfile> visible = profiles();
+    if (const auto site = siteKey(url)) {
+        const auto it = pinned_.constFind(*site);
+        if (it != pinned_.constEnd())
+            if (const BrowserProfile* profile = findByID(visible, *it))
+                return PinnedChoice{Pin::site(*site, *it), *profile};
+    }
+    if (!sourceBundleID || appPins_.isEmpty())
+        return std::nullopt;
+    const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
+                                        : std::nullopt;
+    if (!name)
+        return std::nullopt;
+    for (const BrowserProfile& profile : visible) {
+        if (profile.name != *name)
+            continue;
+        const AppPin pin{*sourceBundleID, profile.id()};
+        if (appPins_.contains(pin))
+            return PinnedChoice{Pin::app(pin), profile};
+    }
+    return std::nullopt;
+}
+
+QStringList Store::candidateIDs(const Url& url, const std::optional<QString>& sourceBundleID) const {
+    QStringList ids;
+    const auto add = [&ids](const TextMap& map, const QString& key) {
+        const auto it = map.constFind(key);
+        if (it != map.constEnd())
+            ids.append(*it);
+    };
+    if (const auto site = siteKey(url)) {
+        add(siteChoices_, *site);
+        add(domainChoices_, domainKey(*site));
+    }
+    if (sourceBundleID)
+        add(appChoices_, *sourceBundleID);
+    if (lastProfile_)
+        ids.append(*lastProfile_);
+    return ids;
+}
+
+std::optional<BrowserProfile> Store::suggestion(const Url& url,
+                                                const std::optional<QString>& sourceBundleID,
+                                                const std::optional<QString>& sourceWindowTitle) const {
+    const QList<BrowserProfile> visible = profiles();
+    if (visible.isEmpty())
+        return std::nullopt;
+    const QStringList remembered = candidateIDs(url, sourceBundleID);
+
+    QStringList ordered;
+    if (const auto rule = pinnedChoice(url, sourceBundleID, sourceWindowTitle))
+        ordered.append(rule->profile.id());
+    const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
+                                        : std::nullopt;
+    if (name) {
+        // Among same-named profiles (of different browsers), a remembered one wins.
+        const BrowserProfile* titled = nullptr;
+        for (const QString& id : remembered) {
+            const BrowserProfile* candidate = findByID(visible, id);
+            if (candidate && candidate->name == *name) {
+                titled = candidate;
+                break;
+            }
+        }
+        if (!titled)
+            for (const BrowserProfile& profile : visible)
+                if (profile.name == *name) {
+                    titled = &profile;
+                    break;
+                }
+        if (titled)
+            ordered.append(titled->id());
+    }
+    ordered += remembered;
+    for (const QString& id : ordered)
+        if (const BrowserProfile* profile = findByID(visible, id))
+            return *profile;
+    return visible.first();
+}
+
+void Store::record(const Url& url, const std::optional<QString>& sourceBundleID,
+                   const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,
+                   bool always, bool alwaysFromApp) {
+    const QString id = profile.id();
+    // Copy a large map only when the entry really changes.
+    const auto assign = [](const TextMap& current, const QString& key, const QString& value) {
+        const auto it = current.constFind(key);
+        if (it != current.constEnd() && *it == value)
+            return current;
+        TextMap updated = current;
+        updated.insert(key, value);
+        return updated;
+    };
+    if (const auto site = siteKey(url)) {
+        setSiteChoices(assign(siteChoices_, *site, id));
+        setDomainChoices(assign(domainChoices_, domainKey(*site), id));
+        if (always)
+            setPinned(assign(pinned_, *site, id));
+    }
+    if (sourceBundleID) {
+        setAppChoices(assign(appChoices_, *sourceBundleID, id));
+        if (alwaysFromApp && profileName(sourceWindowTitle) == profile.name)
+            addAppPin(*sourceBundleID, profile);
+    }
+    setLastProfile(id);
+}
+
+void Store::addAppPin(const QString& appID, const BrowserProfile& profile) {
+    // At most one rule per app and profile name: a rule for a same-named profile of another
+    // browser is replaced. Rules whose profile is no longer known stay.
+    QSet<AppPin> pins = appPins_;
+    for (auto it = pins.begin(); it != pins.end();) {
+        const auto known = it->appID == appID ? this->profile(it->profileID) : std::nullopt;
+        if (known && known->name == profile.name)
+            it = pins.erase(it);
+        else
+            ++it;
+    }
+    pins.insert(AppPin{appID, profile.id()});
+    setAppPins(pins);
+}
+
+bool Store::contains(const Pin& pin) const {
+    if (pin.isSite()) {
+        const auto it = pinned_.constFind(pin.siteRule().siteKey);
+        return it != pinned_.constEnd() && *it == pin.siteRule().profileID;
+    }
+    return appPins_.contains(pin.appRule());
+}
+
+void Store::forget(const Pin& pin) {
+    if (!contains(pin))
+        return;
+    if (pin.isSite()) {
+        TextMap updated = pinned_;
+        updated.remove(pin.siteRule().siteKey);
+        setPinned(updated);
+    } else {
+        QSet<AppPin> updated = appPins_;
+        updated.remove(pin.appRule());
+        setAppPins(updated);
+    }
+}
+
+bool Store::hasHistory() const {
+    return !siteChoices_.isEmpty() || !domainChoices_.isEmpty() || !appChoices_.isEmpty() || lastProfile_;
+}
+
+void Store::forgetHistory() {
+    setSiteChoices({});
+    setDomainChoices({});
+    setAppChoices({});
+    setLastProfile(std::nullopt);
+}
+
+} // namespace corvane

@@ -1,0 +1,178 @@
+#include "InMemoryStorage.h"
+#include "QtPrinters.h"
+#include "Store.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString chrome = u"com.google.Chrome"_s;
+const QString safari = BrowserProfile::safariBrowserID;
+const QString mail = u"com.example.mail"_s;
+
+Url url(const QString& text) { return *Url::fromString(text); }
+
+class StoreRules : public testing::Test {
+protected:
+    InMemoryStorage storage{QVariantMap{{u"version"_s, qint64(2)}}};
+    Store store{storage};
+    const BrowserProfile safariWork{safari, u"Work"_s, u"Work"_s, {}};
+    const BrowserProfile safariHome{safari, u"Home"_s, u"Home"_s, {}};
+    const BrowserProfile chromeWork{chrome, u"Default"_s, u"Work"_s, u"me@work.com"_s};
+    const BrowserProfile chromeHome{chrome, u"Profile 1"_s, u"Home"_s, {}};
+
+    void SetUp() override {
+        store.setEnabledBrowsers({safari, chrome});
+        store.setProfiles({safariWork, safariHome}, safari);
+        store.setProfiles({chromeWork, chromeHome}, chrome);
+    }
+};
+
+} // namespace
+
+TEST(StoreKeys, SiteKey) {
+    const struct {
+        const char* url;
+        std::optional<QString> key;
+    } cases[] = {
+        {"https://WWW.Example.COM/a", u"example.com"_s},
+        {"http://example.com:8080/", u"example.com"_s},
+        {"https://user:pw@www.example.com/", u"example.com"_s},
+        {"https://www.www.example.com", u"www.example.com"_s},
+        {"https://www2.example.com", u"www2.example.com"_s},
+        {"https://wwwexample.com", u"wwwexample.com"_s},
+        {"mailto:someone@example.com", std::nullopt},
+        {"file:///Users/me/report.pdf", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Store::siteKey(url(QString::fromUtf8(c.url))), c.key) << c.url;
+}
+
+TEST(StoreKeys, DomainKey) {
+    const struct {
+        const char* site;
+        const char* domain;
+    } cases[] = {
+        {"mail.example.com", "example.com"},     {"shop.example.co.uk", "example.co.uk"},
+        {"example.com.au", "example.com.au"},    {"a.b.example.de", "example.de"},
+        {"example.com", "example.com"},          {"localhost", "localhost"},
+        {"192.168.1.20", "1.20"},                {"a.example.com.", "example.com"},
+        {"example.com.", "example.com."},        {"x.y.example.school.nz", "example.school.nz"},
+        {"a..b..example.com", "example.com"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Store::domainKey(QString::fromUtf8(c.site)), QString::fromUtf8(c.domain)) << c.site;
+}
+
+TEST_F(StoreRules, SiteRuleWinsAndNeedsAVisibleProfile) {
+    store.setPinned({{u"example.com"_s, chromeHome.id()}});
+    store.setAppPins({AppPin{mail, safariWork.id()}});
+    const auto link = url(u"https://www.example.com/x"_s);
+
+    auto choice = store.pinnedChoice(link, mail, u"Work — Inbox"_s);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->pin, Pin::site(u"example.com"_s, chromeHome.id()));
+    EXPECT_EQ(choice->profile, chromeHome);
+
+    // Unticked: the site rule no longer applies, the app rule does.
+    store.setHiddenProfiles({chromeHome.id()});
+    choice = store.pinnedChoice(link, mail, u"Work — Inbox"_s);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->pin, Pin::app(AppPin{mail, safariWork.id()}));
+    EXPECT_EQ(choice->profile, safariWork);
+    EXPECT_EQ(store.suggestion(link, mail, std::nullopt), safariWork) << "hidden id skipped";
+
+    // No title, an ambiguous title, or an unknown app: no app rule.
+    EXPECT_FALSE(store.pinnedChoice(link, mail, std::nullopt));
+    EXPECT_FALSE(store.pinnedChoice(link, mail, u"Work and Home"_s));
+    EXPECT_FALSE(store.pinnedChoice(link, std::nullopt, u"Work"_s));
+    EXPECT_FALSE(store.pinnedChoice(link, u"com.example.chat"_s, u"Work"_s));
+}
+
+TEST_F(StoreRules, SuggestionPrecedence) {
+    const auto link = url(u"https://docs.example.com/a"_s);
+    EXPECT_EQ(store.suggestion(link, mail, std::nullopt), safariWork) << "first listed";
+    store.setLastProfile(chromeHome.id());
+    EXPECT_EQ(store.suggestion(link, mail, std::nullopt), chromeHome) << "last profile";
+    store.setAppChoices({{mail, safariHome.id()}});
+    EXPECT_EQ(store.suggestion(link, mail, std::nullopt), safariHome) << "app";
+    store.setDomainChoices({{u"example.com"_s, chromeWork.id()}});
+    EXPECT_EQ(store.suggestion(link, mail, std::nullopt), chromeWork) << "domain";
+    store.setSiteChoices({{u"docs.example.com"_s, chromeHome.id()}});
+    EXPECT_EQ(store.suggestion(link, mail, std::nullopt), chromeHome) << "site";
+    EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), chromeWork)
+        << "title beats site; the remembered Work (Chrome's) wins among same-named";
+    store.setDomainChoices({});
+    EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), safariWork) << "first Work without memory";
+    store.setPinned({{u"docs.example.com"_s, safariHome.id()}});
+    EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), safariHome) << "rule first";
+}
+
+TEST_F(StoreRules, LinksWithoutAHost) {
+    const auto file = url(u"file:///Users/me/report.pdf"_s);
+    store.record(file, mail, std::nullopt, chromeHome, true, false);
+    EXPECT_TRUE(store.siteChoices().isEmpty());
+    EXPECT_TRUE(store.domainChoices().isEmpty());
+    EXPECT_TRUE(store.pinned().isEmpty());
+    EXPECT_EQ(store.appChoices().value(mail), chromeHome.id());
+    EXPECT_EQ(store.lastProfile(), chromeHome.id());
+    EXPECT_EQ(store.suggestion(file, u"other.app"_s, std::nullopt), chromeHome);
+}
+
+TEST_F(StoreRules, RecordWritesChoicesAndRules) {
+    storage.clearWrites();
+    store.record(url(u"https://mail.example.co.uk/"_s), mail, u"Home stuff"_s, safariHome, true, true);
+    EXPECT_EQ(storage.writes(), (QStringList{u"siteChoices"_s, u"domainChoices"_s, u"pinned"_s,
+                                             u"appChoices"_s, u"appPins"_s, u"lastProfile"_s}));
+    EXPECT_EQ(store.siteChoices().value(u"mail.example.co.uk"_s), safariHome.id());
+    EXPECT_EQ(store.domainChoices().value(u"example.co.uk"_s), safariHome.id());
+    EXPECT_EQ(store.pinned().value(u"mail.example.co.uk"_s), safariHome.id());
+    EXPECT_EQ(store.appPins(), QSet<AppPin>{AppPin({mail, safariHome.id()})});
+
+    // The title names another profile: the app choice is kept, no app rule is added.
+    store.record(url(u"https://b.com"_s), mail, u"Work"_s, safariHome, false, true);
+    EXPECT_EQ(store.appPins().size(), 1);
+    EXPECT_EQ(store.appChoices().value(mail), safariHome.id());
+}
+
+TEST_F(StoreRules, AnAppHasOneRulePerProfileName) {
+    const AppPin gone{mail, u"com.google.Chrome:Profile 9"_s};
+    store.setAppPins({AppPin{mail, safariWork.id()}, AppPin{mail, safariHome.id()}, gone});
+    store.record(url(u"https://a.com"_s), mail, u"Work"_s, chromeWork, false, true);
+    EXPECT_EQ(store.appPins(), (QSet<AppPin>{AppPin{mail, chromeWork.id()},
+                                             AppPin{mail, safariHome.id()}, gone}));
+}
+
+TEST_F(StoreRules, ForgetAndHistory) {
+    store.record(url(u"https://a.com"_s), mail, u"Work"_s, safariWork, true, true);
+    const Pin site = Pin::site(u"a.com"_s, safariWork.id());
+    const Pin app = Pin::app(AppPin{mail, safariWork.id()});
+    EXPECT_TRUE(store.contains(site));
+    EXPECT_TRUE(store.contains(app));
+
+    store.forgetHistory();
+    EXPECT_FALSE(store.hasHistory());
+    EXPECT_TRUE(store.pinnedChoice(url(u"https://a.com"_s), std::nullopt, std::nullopt));
+    EXPECT_TRUE(store.pinnedChoice(url(u"https://b.com"_s), mail, u"Work"_s));
+
+    // Re-pinned elsewhere since: forgetting the old rule leaves the new one.
+    store.setPinned({{u"a.com"_s, chromeHome.id()}});
+    storage.clearWrites();
+    store.forget(site);
+    EXPECT_TRUE(storage.writes().isEmpty());
+    EXPECT_EQ(store.pinned().value(u"a.com"_s), chromeHome.id());
+    store.forget(app);
+    EXPECT_FALSE(store.contains(app));
+    EXPECT_TRUE(store.appPins().isEmpty());
+}
+
+TEST_F(StoreRules, NothingVisibleMeansNoDecision) {
+    store.setHiddenProfiles({safariWork.id(), safariHome.id(), chromeWork.id(), chromeHome.id()});
+    store.setPinned({{u"a.com"_s, safariWork.id()}});
+    EXPECT_FALSE(store.suggestion(url(u"https://a.com"_s), mail, u"Work"_s));
+    EXPECT_FALSE(store.pinnedChoice(url(u"https://a.com"_s), mail, u"Work"_s));
+    EXPECT_FALSE(store.profileName(u"Work"_s));
+}
