@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace corvane {
+
+// Why a file could not be read. A lack of permission is told apart because the user can fix it
+// (by granting access); every other reason is "not there" to the caller.
+struct FileReadError {
+    enum class Reason { noPermission, notFound, other };
+    Reason reason = Reason::other;
+    QString description;
+
+    friend bool operator==(const FileReadError&, const FileReadError&) = default;
+};
+
+// Files that belong to the user and to other applications.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual std::expected<QByteArray, FileReadError> readAll(const QString& path) = 0;
+    // The user's home folder, without a trailing slash.
+    virtual QString homePath() const = 0;
+    // The folder where a browser keeps its own data (Chrome: the one holding "Local State"),
+    // ending in a slash; none for a browser this platform does not know.
+    virtual std::optional<QString> browserDataFolder(const QString& bundleID) const = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+
+namespace corvane {
+
+enum class LogLevel { debug, defaultLevel, error };
+
+// One argument of a log message. Private ones (window titles and the like) are written as
+// "<private>" unless the system is set to keep private data.
+struct LogArgument {
+    QString text;
+    bool isPrivate = false;
+
+    static LogArgument publicText(QString text) { return {std::move(text), false}; }
+    static LogArgument privateText(QString text) { return {std::move(text), true}; }
+
+    friend bool operator==(const LogArgument&, const LogArgument&) = default;
+};
+
+// A message in the unified-log style: the format holds one "%{public}s" or "%{private}s"
+// placeholder per argument, in order.
+struct LogMessage {
+    QString subsystem;
+    QString category;
+    LogLevel level = LogLevel::defaultLevel;
+    QString format;
+    QList<LogArgument> arguments;
+
+    // The text as written to the log; private arguments are redacted unless revealed.
+    QString render(bool revealPrivate) const;
+
+    friend bool operator==(const LogMessage&, const LogMessage&) = default;
+};
+
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void write(const LogMessage& message) = 0;
+};
+
+// One subsystem and category of a Log, for the code that logs.
+class Logger {
+public:
+    Logger(Log& log, QString subsystem, QString category)
+        : log_(log), subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+    void debug(const QString& format, std::initializer_list<LogArgument> arguments = {}) const {
+        write(LogLevel::debug, format, arguments);
+    }
+    void info(const QString& format, std::initializer_list<LogArgument> arguments = {}) const {
+        write(LogLevel::defaultLevel, format, arguments);
+    }
+    void error(const QString& format, std::initializer_list<LogArgument> arguments = {}) const {
+        write(LogLevel::error, format, arguments);
+    }
+
+private:
+    void write(LogLevel level, const QString& format,
+               std::initializer_list<LogArgument> arguments) const {
+        log_.write({subsystem_, category_, level, format, QList<LogArgument>(arguments)});
+    }
+
+    Log& log_;
+    QString subsystem_;
+    QString category_;
+};
+
+} // namespace corvane

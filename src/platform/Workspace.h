@@ -1,0 +1,62 @@
+#pragma once
+
+#include "PlatformError.h"
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <expected>
+#include <optional>
+
+namespace corvane {
+
+// How to open an application: the arguments reach its process as a list, one element per
+// argument, never through a shell.
+struct OpenConfiguration {
+    bool activates = true;
+    bool createsNewApplicationInstance = false;
+    QStringList arguments;
+
+    friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
+};
+
+// Finding, opening and choosing applications. An application is named by its bundle id (on
+// Linux: its desktop entry id, with the macOS ids of the supported browsers mapped to their
+// Linux entries) and located by a path (an app bundle, or a desktop entry file).
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The application's location, or none when the system knows no such application.
+    virtual std::optional<QString> applicationLocation(const QString& bundleID) = 0;
+    // The icon of the application at a location; a null icon when there is none.
+    virtual QIcon icon(const QString& applicationLocation) = 0;
+
+    // Launches (or, without a new instance, reuses) the application and completes when the
+    // system has handled the request.
+    virtual QCoro::Task<std::expected<void, PlatformError>>
+    openApplication(QString applicationLocation, OpenConfiguration configuration) = 0;
+    // Hands URLs to an application without waiting for it; fails only when the request could
+    // not be made at all.
+    virtual std::expected<void, PlatformError> openURLs(const QList<QUrl>& urls,
+                                                        const QString& applicationLocation,
+                                                        const OpenConfiguration& configuration) = 0;
+    // Opens a URL with its default handler (System Settings links and the like).
+    virtual bool openURL(const QUrl& url) = 0;
+
+    // The bundle id of the application that opens links like this one, or none.
+    virtual std::optional<QString> applicationToOpen(const QUrl& url) = 0;
+    // Makes the application at a location the default handler of a URL scheme.
+    virtual QCoro::Task<std::expected<void, PlatformError>>
+    setDefaultApplication(QString applicationLocation, QString scheme) = 0;
+
+    // This application's own bundle id and location.
+    virtual QString mainBundleID() const = 0;
+    virtual QString mainBundleLocation() const = 0;
+};
+
+} // namespace corvane
