@@ -1,0 +1,22 @@
+#pragma once
+
+#include "BrowserProfile.h"
+
+#include <QByteArray>
+#include <QJsonParseError>
+#include <QList>
+#include <QString>
+
+#include <expected>
+
+// Reads the profile list out of the bytes of Chromium's "Local State" file. Pure: no file
+// access, no state.
+namespace corvane::ChromiumLocalState {
+
+// The profiles in Chrome's own order ("profiles_order"), then the remaining ones in the
+// Finder's order (Profile 2 before Profile 10). Entries of the wrong shape are left out; the
+// only failure is bytes that are not JSON, reported with the JSON reader's own error.
+std::expected<QList<BrowserProfile>, QJsonParseError> profiles(const QByteArray& localState,
+                                                               const QString& browserID);
+
+} // namespace corvane::ChromiumLocalState

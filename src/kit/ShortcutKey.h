@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// One key press reduced to what the prompt's shortcuts need: the digit 1–9 or the Latin
+// letter it stands for, on any keyboard layout. The key code is the key's physical position
+// (the same on every layout); the caller tells whether the layout types Latin letters.
+struct ShortcutKey {
+    QString characters; // as typed, ignoring modifiers
+    quint16 keyCode = 0;
+    bool layoutTypesLatin = true;
+
+    // A typed digit counts first, then the key's place in the top row, so AZERTY's unshifted
+    // digit keys (which type "&", "é"…) still choose.
+    std::optional<int> digit() const;
+    // On a Latin layout the typed letter, as the layout places it; on any other layout the
+    // letter of the key's position, so the same keys work under Cyrillic or Greek.
+    std::optional<QChar> letter() const;
+
+    friend bool operator==(const ShortcutKey&, const ShortcutKey&) = default;
+};
+
+} // namespace corvane
