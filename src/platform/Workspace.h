@@ -40,9 +40,9 @@ public:
     // system has handled the request.
     virtual QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) = 0;
-    // Hands URLs to an application without waiting for it; fails only when the request could
-    // not be made at all.
-    virtual std::expected<void, PlatformError> openURLs(const QList<QUrl>& urls,
+    // Hands links (their exact texts) to an application without waiting for it; fails only
+    // when the request could not be made at all.
+    virtual std::expected<void, PlatformError> openURLs(const QStringList& urls,
                                                         const QString& applicationLocation,
                                                         const OpenConfiguration& configuration) = 0;
     // Opens a URL with its default handler (System Settings links and the like).

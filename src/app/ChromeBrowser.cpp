@@ -1,0 +1,88 @@
+#include "ChromeBrowser.h"
+
+#include "ChromiumLocalState.h"
+#include "FolderCheck.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+QString folderOf(const Platform& platform) {
+    QString folder = platform.fileSystem.browserDataFolder(ChromeBrowser::bundleID).value_or(QString());
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+} // namespace
+
+ChromeBrowser::ChromeBrowser(Platform& platform, FolderChooser& folderChooser)
+    : Browser(platform), folderChooser_(folderChooser), dataFolder_(folderOf(platform)),
+      log_(platform.log, u"com.nerlo.corvane"_s, u"Chrome"_s) {}
+
+std::expected<QList<BrowserProfile>, Error> ChromeBrowser::profiles() {
+    if (!isInstalled())
+        return std::unexpected(BrowserError::notInstalled(name()));
+    if (dataFolder_.isEmpty())
+        return std::unexpected(BrowserError::noProfiles(name()));
+    const auto bytes = platform_.fileSystem.readAll(dataFolder_ + u"Local State"_s);
+    if (!bytes) {
+        if (bytes.error().reason == FileReadError::Reason::noPermission)
+            return std::unexpected(BrowserError::accessDenied(name()));
+        return std::unexpected(BrowserError::noProfiles(name()));
+    }
+    auto list = ChromiumLocalState::profiles(*bytes, id());
+    if (!list) {
+        // The JSON reader's own error, passed on as it is.
+        return std::unexpected(
+            PlatformError{u"QJsonParseError"_s, list.error().error, list.error().errorString()});
+    }
+    if (list->isEmpty())
+        return std::unexpected(BrowserError::noProfiles(name()));
+    return std::move(*list);
+}
+
+QStringList ChromeBrowser::arguments(const Url& url, const BrowserProfile& profile,
+                                     bool newWindow) {
+    QStringList args{u"--profile-directory="_s + profile.profileID};
+    if (newWindow)
+        args.append(u"--new-window"_s);
+    args.append(url.absoluteString());
+    return args;
+}
+
+QCoro::Task<std::expected<void, Error>> ChromeBrowser::open(Url url, BrowserProfile profile,
+                                                            bool newWindow) {
+    const auto location = appURL();
+    if (!location)
+        co_return std::unexpected(BrowserError::notInstalled(name()));
+    OpenConfiguration configuration;
+    configuration.createsNewApplicationInstance = true;
+    configuration.activates = true;
+    configuration.arguments = arguments(url, profile, newWindow);
+    const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
+    if (!launched)
+        co_return std::unexpected(launched.error());
+    co_return {};
+}
+
+bool ChromeBrowser::requestAccess() {
+    const FolderCheck check(dataFolder_, name(), platform_.fileSystem.homePath());
+    FolderRequest request;
+    request.directory = dataFolder_;
+    request.message = u"Click Allow to let Corvane read the list of your "_s + name() + u" profiles."_s;
+    request.prompt = u"Allow"_s;
+    request.validate = [check](const QString& chosen) -> std::optional<QString> {
+        if (const auto error = check.validate(chosen))
+            return error->localizedDescription();
+        return std::nullopt;
+    };
+    const bool allowed = folderChooser_.choose(request);
+    log_.info(u"Access to Chrome’s folder: %{public}s"_s,
+              {LogArgument::publicText(allowed ? u"allowed"_s : u"cancelled"_s)});
+    return allowed;
+}
+
+} // namespace corvane

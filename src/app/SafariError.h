@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// A failure of Safari automation: reading its menu, listing its windows or opening a link.
+class SafariError {
+public:
+    enum class Case {
+        menuItemMissing,
+        script,
+        notInstalled,
+        notRunning,
+        launchTimeout,
+        accessibilityDenied,
+        fileMenuUnreadable,
+        noProfiles,
+        windowTimeout,
+        automationDenied,
+    };
+
+    // The File-menu title that was looked for, such as "New Work Window".
+    static SafariError menuItemMissing(QString title) {
+        return {Case::menuItemMissing, std::move(title)};
+    }
+    // An AppleScript failure, with the engine's message.
+    static SafariError script(QString message) { return {Case::script, std::move(message)}; }
+    static SafariError notInstalled() { return {Case::notInstalled}; }
+    static SafariError notRunning() { return {Case::notRunning}; }
+    static SafariError launchTimeout() { return {Case::launchTimeout}; }
+    static SafariError accessibilityDenied() { return {Case::accessibilityDenied}; }
+    static SafariError fileMenuUnreadable() { return {Case::fileMenuUnreadable}; }
+    static SafariError noProfiles() { return {Case::noProfiles}; }
+    static SafariError windowTimeout() { return {Case::windowTimeout}; }
+    static SafariError automationDenied() { return {Case::automationDenied}; }
+
+    Case kind() const { return case_; }
+    // The title of menuItemMissing or the message of script; empty for the other cases.
+    const QString& text() const { return text_; }
+
+    QString localizedDescription() const;
+
+    friend bool operator==(const SafariError&, const SafariError&) = default;
+
+private:
+    SafariError(Case c, QString text = {}) : case_(c), text_(std::move(text)) {}
+
+    Case case_;
+    QString text_;
+};
+
+} // namespace corvane

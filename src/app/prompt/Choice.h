@@ -1,0 +1,27 @@
+#pragma once
+
+#include "BrowserProfile.h"
+
+#include <QString>
+
+namespace corvane {
+
+// The answer of a prompt. A cancelled prompt gives no Choice at all.
+struct Choice {
+    BrowserProfile profile;
+    bool newWindow = false;
+    bool always = false;
+    bool alwaysFromApp = false;
+
+    friend bool operator==(const Choice&, const Choice&) = default;
+};
+
+// The offer of an app rule: the source app's window title names one listed profile.
+struct AppPinOffer {
+    QString appName;
+    QString profileName;
+
+    friend bool operator==(const AppPinOffer&, const AppPinOffer&) = default;
+};
+
+} // namespace corvane

@@ -1,0 +1,306 @@
+#include "PromptController.h"
+
+#include "PromptModel.h"
+#include "PromptPanel.h"
+#include "PromptView.h"
+#include "ShortcutKey.h"
+
+#include "EventState.h"
+#include "KeyboardLayout.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+// Mac virtual key codes of the keys the prompt matches by position.
+namespace KeyCode {
+constexpr quint16 returnKey = 36;
+constexpr quint16 enter = 76;
+constexpr quint16 escape = 53;
+constexpr quint16 down = 125;
+constexpr quint16 up = 126;
+constexpr quint16 unknown = 0xFFFF; // in no table
+} // namespace KeyCode
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The event's modifiers as Mac flags (Alt is Option, Control is Command). For the press or
+// release of a modifier key itself, the state after the event counts.
+quint64 flagsOf(const QKeyEvent& event) {
+    Qt::KeyboardModifiers modifiers = event.modifiers();
+    const auto adjust = [&](int key, Qt::KeyboardModifier modifier) {
+        if (event.key() == key)
+            modifiers.setFlag(modifier, event.type() == QEvent::KeyPress);
+    };
+    adjust(Qt::Key_Alt, Qt::AltModifier);
+    adjust(Qt::Key_Control, Qt::ControlModifier);
+    adjust(Qt::Key_Shift, Qt::ShiftModifier);
+    quint64 flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= ModifierFlag::shift;
+    if (modifiers & Qt::AltModifier)
+        flags |= ModifierFlag::option;
+    if (modifiers & Qt::ControlModifier)
+        flags |= ModifierFlag::command;
+    return flags;
+}
+
+// Where the platform cannot tell the key's position, the few keys matched by code are known
+// from Qt's key.
+quint16 fallbackKeyCode(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Return:
+        return KeyCode::returnKey;
+    case Qt::Key_Enter:
+        return KeyCode::enter;
+    case Qt::Key_Escape:
+        return KeyCode::escape;
+    case Qt::Key_Down:
+        return KeyCode::down;
+    case Qt::Key_Up:
+        return KeyCode::up;
+    default:
+        return KeyCode::unknown;
+    }
+}
+
+// The characters the key types without Control or Alt: X11 reports Control+C as a control
+// character, so fall back to the key itself.
+QString charactersIgnoringModifiers(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (!text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); }))
+        return text;
+    const int key = event.key();
+    if (key >= Qt::Key_Space && key < Qt::Key_Escape) {
+        const char32_t codePoint = char32_t(key);
+        return QString::fromUcs4(&codePoint, 1).toLower();
+    }
+    return {};
+}
+
+} // namespace
+
+struct PromptController::Awaiter {
+    PromptController& controller;
+    bool await_ready() const noexcept { return controller.result_.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { controller.continuation_ = handle; }
+    std::optional<Choice> await_resume() {
+        std::optional<Choice> choice = std::move(*controller.result_);
+        controller.result_.reset();
+        return choice;
+    }
+};
+
+PromptController::PromptController(EventState& events, KeyboardLayout& keyboard,
+                                   bool translucentWindows, QObject* parent)
+    : QObject(parent), events_(events), keyboard_(keyboard), translucentWindows_(translucentWindows) {}
+
+PromptController::~PromptController() {
+    if (panel_) {
+        panel_->removeEventFilter(this);
+        delete panel_;
+    }
+}
+
+QCoro::Task<std::optional<Choice>> PromptController::ask(PromptModel& model) {
+    pending_ = true;
+    result_.reset();
+    present(model);
+    co_return co_await Awaiter{*this};
+}
+
+void PromptController::present(PromptModel& model) {
+    model_ = &model;
+    PromptView::Actions actions;
+    QPointer<PromptController> self(this);
+    actions.choose = [self](int row, bool newWindow) {
+        if (self)
+            self->choose(row, newWindow);
+    };
+    actions.cancel = [self] {
+        if (self)
+            self->finish(std::nullopt);
+    };
+    actions.modifierFlags = [this] { return events_.modifierFlags(); };
+    auto* view = new PromptView(model, std::move(actions), translucentWindows_);
+    auto* panel = new PromptPanel(view, translucentWindows_);
+    positionPanel(*panel);
+    panel_ = panel;
+    panel->installEventFilter(this);
+    monitoring_ = true;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    panel->setFocus(Qt::ActiveWindowFocusReason);
+    Q_EMIT presented();
+}
+
+void PromptController::positionPanel(PromptPanel& panel) const {
+    const QPointF pointer = events_.pointerLocation();
+    const QList<Screen> screens = events_.screens();
+    std::optional<Screen> screen;
+    for (const Screen& candidate : screens) {
+        // The maximum edges count as outside, as in a half-open rectangle.
+        const QRectF f = candidate.frame;
+        if (pointer.x() >= f.left() && pointer.x() < f.left() + f.width() && pointer.y() >= f.top() &&
+            pointer.y() < f.top() + f.height()) {
+            screen = candidate;
+            break;
+        }
+    }
+    if (!screen)
+        screen = events_.mainScreen();
+    if (!screen) {
+        if (const QScreen* primary = QGuiApplication::primaryScreen())
+            panel.move(primary->availableGeometry().center() - panel.rect().center());
+        return;
+    }
+    // Centred across, with the panel's centre at 62% of the visible height from the bottom
+    // (Qt's y grows downwards, so 38% from the top).
+    const QRectF visible = screen->visibleFrame;
+    const QSizeF size = panel.size();
+    const qreal x = visible.center().x() - 0.5 * size.width();
+    const qreal y = visible.top() + 0.38 * visible.height() - 0.5 * size.height();
+    panel.move(qRound(x), qRound(y));
+}
+
+bool PromptController::handleKey(QKeyEvent* event) {
+    if (!model_)
+        return false;
+    const quint64 flags = flagsOf(*event);
+    model_->setOptionHeld((flags & ModifierFlag::option) != 0);
+    if (isModifierKey(event->key()) || event->type() != QEvent::KeyPress)
+        return false;
+    const bool effectiveNewWindow = model_->effectiveNewWindow();
+
+    const quint16 keyCode = keyboard_.virtualKeyCode(event->nativeScanCode()).value_or(fallbackKeyCode(*event));
+    switch (keyCode) {
+    case KeyCode::returnKey:
+    case KeyCode::enter:
+        choose(model_->selection(), effectiveNewWindow);
+        return true;
+    case KeyCode::escape:
+        finish(std::nullopt);
+        return true;
+    case KeyCode::down:
+        model_->setSelection(std::min(int(model_->profiles().size()) - 1, model_->selection() + 1));
+        return true;
+    case KeyCode::up:
+        model_->setSelection(std::max(0, model_->selection() - 1));
+        return true;
+    default:
+        break;
+    }
+
+    const QString characters = charactersIgnoringModifiers(*event);
+    if (characters.isEmpty())
+        return false;
+    const ShortcutKey key{characters, keyCode, keyboard_.isLatin()};
+
+    if (flags & ModifierFlag::command) {
+        if (key.letter() == u'c') {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard->clear();
+            clipboard->setText(model_->url().absoluteString());
+            return true;
+        }
+        return false; // every other Command combination goes on to the menus
+    }
+    if (const auto digit = key.digit(); digit && *digit <= model_->profiles().size()) {
+        choose(*digit - 1, effectiveNewWindow);
+        return true;
+    }
+    const auto letter = key.letter();
+    if (letter == u'n') {
+        model_->setNewWindow(!model_->newWindow());
+        return true;
+    }
+    if (letter == u'a') {
+        model_->setAlways(!model_->always());
+        return true;
+    }
+    if (letter == u'l' && model_->appPinOffer()) {
+        model_->setAlwaysFromApp(!model_->alwaysFromApp());
+        return true;
+    }
+    return false;
+}
+
+void PromptController::choose(int row, bool newWindow) {
+    if (!model_)
+        return;
+    if (auto choice = model_->choice(row, newWindow))
+        finish(std::move(choice));
+}
+
+void PromptController::finish(std::optional<Choice> choice) {
+    if (!pending_)
+        return; // the teardown's own close, or a second answer: already finished
+    pending_ = false;
+    const std::coroutine_handle<> continuation = std::exchange(continuation_, {});
+    monitoring_ = false;
+    if (PromptPanel* panel = panel_) {
+        panel->removeEventFilter(this); // closing it must not report back here
+        panel->close();
+        panel->deleteLater();
+        panel_ = nullptr;
+    }
+    panelWasKey_ = false;
+    model_ = nullptr;
+    result_ = std::move(choice);
+    if (continuation) {
+        // Resume once the event that ended the prompt has been handled.
+        QMetaObject::invokeMethod(this, [continuation] { continuation.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void PromptController::windowDidBecomeKey() { panelWasKey_ = true; }
+
+void PromptController::windowDidResignKey() {
+    if (panelWasKey_)
+        finish(std::nullopt);
+}
+
+bool PromptController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != panel_)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return monitoring_ && handleKey(static_cast<QKeyEvent*>(event));
+    case QEvent::WindowActivate:
+        windowDidBecomeKey();
+        return false;
+    case QEvent::WindowDeactivate:
+        windowDidResignKey();
+        return false;
+    case QEvent::Close:
+        finish(std::nullopt);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace corvane

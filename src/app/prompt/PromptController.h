@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Choice.h"
+
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <optional>
+
+class QKeyEvent;
+
+namespace corvane {
+
+class EventState;
+class KeyboardLayout;
+class PromptModel;
+class PromptPanel;
+
+// Shows one prompt at a time and completes with the user's choice, or with nothing when the
+// prompt is cancelled (Escape, Cancel, a click elsewhere, the panel closed).
+class PromptController final : public QObject {
+    Q_OBJECT
+public:
+    PromptController(EventState& events, KeyboardLayout& keyboard, bool translucentWindows = true,
+                     QObject* parent = nullptr);
+    ~PromptController() override;
+
+    // Shows the prompt for `model` (kept alive by the caller until this completes).
+    QCoro::Task<std::optional<Choice>> ask(PromptModel& model);
+
+    // What one key or modifier event does; true when the prompt used it up.
+    bool handleKey(QKeyEvent* event);
+    void choose(int row, bool newWindow);
+    void finish(std::optional<Choice> choice);
+
+    bool isOpen() const { return pending_; }
+    PromptPanel* panel() const { return panel_; }
+    PromptModel* model() const { return model_; }
+
+Q_SIGNALS:
+    // The panel is on screen; benchmarks and tests wait for it.
+    void presented();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Awaiter;
+
+    void present(PromptModel& model);
+    void positionPanel(PromptPanel& panel) const;
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+
+    EventState& events_;
+    KeyboardLayout& keyboard_;
+    bool translucentWindows_;
+    QPointer<PromptPanel> panel_;
+    PromptModel* model_ = nullptr;
+    bool monitoring_ = false;
+    bool pending_ = false;
+    bool panelWasKey_ = false;
+    std::optional<std::optional<Choice>> result_;
+    std::coroutine_handle<> continuation_;
+};
+
+} // namespace corvane

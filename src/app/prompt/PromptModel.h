@@ -1,0 +1,89 @@
+#pragma once
+
+#include "BrowserProfile.h"
+#include "Choice.h"
+#include "Url.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+namespace corvane {
+
+// The whole state of one prompt. The fixed part is filled in when the model is made; the
+// view and the controller change the observable part (selection and the check boxes).
+class PromptModel final : public QObject {
+    Q_OBJECT
+public:
+    struct Content {
+        Url url;
+        std::optional<QString> sourceName;
+        QIcon sourceIcon; // null when the link has no source app
+        std::optional<QString> sourceWindowTitle;
+        QList<BrowserProfile> profiles;
+        QHash<QString, QString> details;  // profile id → distinguishing detail
+        QHash<QString, QIcon> browserIcons; // browser id → icon; empty for a single browser
+        std::optional<BrowserProfile> suggested;
+        std::optional<AppPinOffer> appPinOffer;
+    };
+
+    PromptModel(Content content, int selection, bool newWindow, bool optionHeld,
+                QObject* parent = nullptr);
+
+    const Url& url() const { return content_.url; }
+    const std::optional<QString>& sourceName() const { return content_.sourceName; }
+    const QIcon& sourceIcon() const { return content_.sourceIcon; }
+    const std::optional<QString>& sourceWindowTitle() const { return content_.sourceWindowTitle; }
+    const QList<BrowserProfile>& profiles() const { return content_.profiles; }
+    const QHash<QString, QString>& details() const { return content_.details; }
+    const QHash<QString, QIcon>& browserIcons() const { return content_.browserIcons; }
+    const std::optional<BrowserProfile>& suggested() const { return content_.suggested; }
+    const std::optional<AppPinOffer>& appPinOffer() const { return content_.appPinOffer; }
+
+    int selection() const { return selection_; }
+    void setSelection(int value);
+    bool newWindow() const { return newWindow_; }
+    void setNewWindow(bool value);
+    bool always() const { return always_; }
+    void setAlways(bool value);
+    bool alwaysFromApp() const { return alwaysFromApp_; }
+    void setAlwaysFromApp(bool value);
+    bool optionHeld() const { return optionHeld_; }
+    void setOptionHeld(bool value);
+
+    // Holding Option flips the new-window choice while it is down.
+    bool effectiveNewWindow() const { return newWindow_ != optionHeld_; }
+    bool offerMatchesSelection() const;
+    // The source app's name and window title, one per line: the source icon's tooltip.
+    QString sourceDescription() const;
+    // The site key of the link, or its last path component when it has no host.
+    QString siteLabel() const;
+    // "1" to "9" for the first nine rows, a single space after them.
+    static QString keyLabel(int row);
+    // The row where the suggestion sits; 0 without one.
+    static int initialSelection(const QList<BrowserProfile>& profiles,
+                                const std::optional<BrowserProfile>& suggested);
+
+    // The answer for choosing row `row`; nothing for a row outside the list.
+    std::optional<Choice> choice(int row, bool newWindow) const;
+
+Q_SIGNALS:
+    void selectionChanged();
+    void newWindowChanged();
+    void alwaysChanged();
+    void alwaysFromAppChanged();
+    void optionHeldChanged();
+
+private:
+    Content content_;
+    int selection_ = 0;
+    bool newWindow_ = false;
+    bool always_ = false;
+    bool alwaysFromApp_ = false;
+    bool optionHeld_ = false;
+};
+
+} // namespace corvane

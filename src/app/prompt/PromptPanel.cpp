@@ -1,0 +1,36 @@
+#include "PromptPanel.h"
+
+#include "PromptView.h"
+
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+PromptPanel::PromptPanel(QWidget* content, bool translucent)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // The panel itself holds the keyboard focus; no control inside takes it.
+    setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content);
+    fitToContent();
+    if (!translucent) {
+        // Without a compositor the transparent margin would show as a black frame: cut the
+        // window to the card's own shape instead.
+        if (auto* view = qobject_cast<PromptView*>(content))
+            setMask(QRegion(view->cardShape().toFillPolygon().toPolygon()));
+    }
+}
+
+void PromptPanel::fitToContent() {
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+} // namespace corvane

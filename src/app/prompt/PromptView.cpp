@@ -1,0 +1,247 @@
+#include "PromptView.h"
+
+#include "KeyCap.h"
+#include "PanelShadow.h"
+#include "ProfileRow.h"
+#include "PromptModel.h"
+#include "PromptStyle.h"
+
+#include "EventState.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+using PromptStyle::TextStyle;
+
+// One line of text shortened in the middle when it does not fit.
+class MiddleElidedLabel final : public QWidget {
+public:
+    MiddleElidedLabel(QString text, QFont font, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)) {
+        setFont(std::move(font));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(PromptStyle::secondary(palette()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString text_;
+};
+
+QCheckBox* checkBox(const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setFocusPolicy(Qt::NoFocus); // keys belong to the prompt, not to a control
+    box->setFont(PromptStyle::font(TextStyle::body));
+    return box;
+}
+
+QWidget* labelled(QCheckBox* box, const QString& key, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    box->setParent(row);
+    layout->addWidget(box);
+    layout->addWidget(new KeyCap(key, row));
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+PromptView::PromptView(PromptModel& model, Actions actions, bool translucent, QWidget* parent)
+    : QWidget(parent), model_(model), actions_(std::move(actions)), translucent_(translucent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* card = new QVBoxLayout(this);
+    card->setSpacing(14);
+    card->setContentsMargins(PromptStyle::margin + 12, PromptStyle::margin + 12,
+                             PromptStyle::margin + 12, PromptStyle::margin + 12);
+    card->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* header = makeHeader();
+    header->setFixedWidth(PromptStyle::cardWidth - 24);
+    card->addWidget(header);
+
+    auto* list = new QVBoxLayout();
+    list->setSpacing(2);
+    for (int i = 0; i < model_.profiles().size(); ++i) {
+        auto* row = new ProfileRow(model_, i, [this](int index) { rowClicked(index); }, this);
+        rows_.append(row);
+        list->addWidget(row);
+    }
+    card->addLayout(list);
+    card->addWidget(makeCheckBoxes());
+    card->addWidget(makeFooter());
+}
+
+QWidget* PromptView::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->setSpacing(12);
+    if (!model_.sourceIcon().isNull()) {
+        auto* icon = new QLabel(header);
+        icon->setPixmap(model_.sourceIcon().pixmap(QSize(36, 36), devicePixelRatioF()));
+        icon->setFixedSize(36, 36);
+        icon->setToolTip(model_.sourceDescription());
+        layout->addWidget(icon);
+    }
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    auto* title = new QLabel(model_.siteLabel(), header);
+    title->setFont(PromptStyle::font(TextStyle::title3, QFont::DemiBold));
+    title->setTextFormat(Qt::PlainText);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    texts->addWidget(title);
+    auto* link = new MiddleElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout), header);
+    link->setToolTip(model_.url().absoluteString());
+    texts->addWidget(link);
+    layout->addLayout(texts, 1);
+    return header;
+}
+
+QWidget* PromptView::makeCheckBoxes() {
+    auto* boxes = new QWidget(this);
+    auto* layout = new QVBoxLayout(boxes);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setSpacing(6);
+
+    newWindowBox_ = checkBox(u"Open in a new window"_s, boxes);
+    layout->addWidget(labelled(newWindowBox_, u"N"_s, boxes));
+    alwaysBox_ = checkBox(u"Always open "_s + model_.siteLabel() + u" without asking"_s, boxes);
+    layout->addWidget(labelled(alwaysBox_, u"A"_s, boxes));
+
+    newWindowBox_->setChecked(model_.newWindow());
+    connect(newWindowBox_, &QCheckBox::toggled, &model_, &PromptModel::setNewWindow);
+    connect(&model_, &PromptModel::newWindowChanged, this, [this] { newWindowBox_->setChecked(model_.newWindow()); });
+    alwaysBox_->setChecked(model_.always());
+    connect(alwaysBox_, &QCheckBox::toggled, &model_, &PromptModel::setAlways);
+    connect(&model_, &PromptModel::alwaysChanged, this, [this] { alwaysBox_->setChecked(model_.always()); });
+
+    if (const auto& offer = model_.appPinOffer()) {
+        alwaysFromAppBox_ = checkBox(u"Always open "_s + offer->profileName + u" links from "_s +
+                                         offer->appName + u" without asking"_s,
+                                     boxes);
+        alwaysFromAppRow_ = labelled(alwaysFromAppBox_, u"L"_s, boxes);
+        offerOpacity_ = new QGraphicsOpacityEffect(alwaysFromAppRow_);
+        alwaysFromAppRow_->setGraphicsEffect(offerOpacity_);
+        layout->addWidget(alwaysFromAppRow_);
+        alwaysFromAppBox_->setChecked(model_.alwaysFromApp());
+        connect(alwaysFromAppBox_, &QCheckBox::toggled, &model_, &PromptModel::setAlwaysFromApp);
+        connect(&model_, &PromptModel::alwaysFromAppChanged, this,
+                [this] { alwaysFromAppBox_->setChecked(model_.alwaysFromApp()); });
+        connect(&model_, &PromptModel::selectionChanged, this, &PromptView::refreshOfferOpacity);
+        refreshOfferOpacity();
+    }
+    return boxes;
+}
+
+QWidget* PromptView::makeFooter() {
+    auto* footer = new QWidget(this);
+    footer->setFont(PromptStyle::font(TextStyle::caption));
+    QPalette palette = footer->palette();
+    palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
+    footer->setPalette(palette);
+
+    auto* layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(6, 0, 6, 6);
+    layout->setSpacing(12);
+    const auto hint = [footer](QStringList keys, const QString& text) {
+        auto* group = new QHBoxLayout();
+        group->setSpacing(4);
+        for (const QString& key : keys)
+            group->addWidget(new KeyCap(key, footer));
+        auto* label = new QLabel(text, footer);
+        label->setFont(PromptStyle::font(TextStyle::caption));
+        group->addWidget(label);
+        return group;
+    };
+    layout->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
+    layout->addLayout(hint({u"⌥"_s}, u"Flip new window"_s));
+    layout->addStretch(1);
+    cancelButton_ = new QPushButton(u"Cancel"_s, footer);
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setFont(PromptStyle::font(TextStyle::caption));
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.cancel)
+            actions_.cancel();
+    });
+    layout->addWidget(cancelButton_);
+    return footer;
+}
+
+void PromptView::refreshOfferOpacity() {
+    if (offerOpacity_)
+        offerOpacity_->setOpacity(model_.offerMatchesSelection() ? 1.0 : 0.45);
+}
+
+qreal PromptView::alwaysFromAppOpacity() const { return offerOpacity_ ? offerOpacity_->opacity() : 1.0; }
+
+void PromptView::rowClicked(int row) {
+    if (actions_.modifierFlags)
+        model_.setOptionHeld((actions_.modifierFlags() & ModifierFlag::option) != 0);
+    if (actions_.choose)
+        actions_.choose(row, model_.effectiveNewWindow());
+}
+
+QPainterPath PromptView::cardShape() const {
+    QPainterPath shape;
+    const QRectF card = QRectF(rect()).adjusted(PromptStyle::margin, PromptStyle::margin,
+                                                -PromptStyle::margin, -PromptStyle::margin);
+    shape.addRoundedRect(card, PromptStyle::cardRadius, PromptStyle::cardRadius);
+    return shape;
+}
+
+void PromptView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = cardShape();
+    if (translucent_)
+        PanelShadow(shape).paint(painter);
+    VisualEffectBackground::paint(painter, shape, palette(), translucent_);
+}
+
+void PromptView::mousePressEvent(QMouseEvent* event) {
+    // The prompt moves when dragged by any part of its background.
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove())
+        return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+}
+
+void PromptView::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        window()->move(event->globalPosition().toPoint() - dragOffset_);
+    else
+        dragging_ = false;
+}
+
+} // namespace corvane

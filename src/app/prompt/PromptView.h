@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QGraphicsOpacityEffect;
+class QPushButton;
+
+namespace corvane {
+
+class PromptModel;
+class ProfileRow;
+
+// The prompt's card: the link and its source, the profiles, the check boxes and a footer of
+// key hints. It draws everything from the model and reports back only through its actions.
+class PromptView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(int row, bool newWindow)> choose;
+        std::function<void()> cancel;
+        // The modifier flags held right now; a click reads Option from them before choosing.
+        std::function<quint64()> modifierFlags;
+    };
+
+    PromptView(PromptModel& model, Actions actions, bool translucent, QWidget* parent = nullptr);
+
+    QList<ProfileRow*> rows() const { return rows_; }
+    QCheckBox* newWindowBox() const { return newWindowBox_; }
+    QCheckBox* alwaysBox() const { return alwaysBox_; }
+    QCheckBox* alwaysFromAppBox() const { return alwaysFromAppBox_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    // The opacity the app-rule check box is drawn at (1 or 0.45).
+    qreal alwaysFromAppOpacity() const;
+    // The card's outline inside the transparent margin.
+    QPainterPath cardShape() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeCheckBoxes();
+    QWidget* makeFooter();
+    void rowClicked(int row);
+    void refreshOfferOpacity();
+
+    PromptModel& model_;
+    Actions actions_;
+    bool translucent_;
+    QList<ProfileRow*> rows_;
+    QCheckBox* newWindowBox_ = nullptr;
+    QCheckBox* alwaysBox_ = nullptr;
+    QCheckBox* alwaysFromAppBox_ = nullptr;
+    QWidget* alwaysFromAppRow_ = nullptr;
+    QGraphicsOpacityEffect* offerOpacity_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};
+
+} // namespace corvane
