@@ -1,0 +1,195 @@
+#include "SimApps.h"
+
+#include "SimClock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::sim {
+
+namespace {
+
+PlatformError notFound() {
+    return {u"NSCocoaErrorDomain"_s, 4, u"The application can’t be found."_s};
+}
+
+} // namespace
+
+SimApps::SimApps(SimClock& clock) : clock_(clock) {}
+
+const InstalledApp* SimApps::byLocation(const QString& location) const {
+    for (const InstalledApp& app : installed_) {
+        if (app.location == location)
+            return &app;
+    }
+    return nullptr;
+}
+
+InstalledApp* SimApps::installed(const QString& bundleID) {
+    for (InstalledApp& app : installed_) {
+        if (app.bundleID == bundleID)
+            return &app;
+    }
+    return nullptr;
+}
+
+std::optional<QString> SimApps::applicationLocation(const QString& bundleID) {
+    if (const InstalledApp* app = installed(bundleID))
+        return app->location;
+    return std::nullopt;
+}
+
+QIcon SimApps::icon(const QString& applicationLocation) {
+    const InstalledApp* app = byLocation(applicationLocation);
+    if (!app || app->iconPath.isEmpty())
+        return {};
+    return QIcon(app->iconPath);
+}
+
+qint64 SimApps::launch(const InstalledApp& app,
+                       std::optional<std::chrono::nanoseconds> launchTime) {
+    const qint64 pid = nextPid_++;
+    running_.append(Running{pid, app.bundleID, clock_.now(), launchTime});
+    // Copies: a callback may install or start more applications.
+    const auto callbacks = startCallbacks_;
+    for (const auto& callback : callbacks)
+        callback(app.bundleID, pid);
+    return pid;
+}
+
+QCoro::Task<std::expected<void, PlatformError>>
+SimApps::openApplication(QString applicationLocation, OpenConfiguration configuration) {
+    launches_.append(LaunchRecord{applicationLocation, configuration});
+    const InstalledApp* app = byLocation(applicationLocation);
+    if (!app)
+        co_return std::unexpected(notFound());
+    if (app->launchError)
+        co_return std::unexpected(*app->launchError);
+    qint64 pid = 0;
+    const auto running = withBundleID(app->bundleID);
+    if (configuration.createsNewApplicationInstance || running.isEmpty())
+        pid = launch(*app, app->launchTime);
+    else
+        pid = running.first().pid;
+    if (configuration.activates)
+        activate(pid);
+    co_return {};
+}
+
+std::expected<void, PlatformError> SimApps::openURLs(const QStringList& urls,
+                                                     const QString& applicationLocation,
+                                                     const OpenConfiguration& configuration) {
+    urlOpens_.append(UrlOpenRecord{urls, applicationLocation, configuration});
+    const InstalledApp* app = byLocation(applicationLocation);
+    if (!app)
+        return std::unexpected(notFound());
+    if (app->launchError)
+        return std::unexpected(*app->launchError);
+    if (withBundleID(app->bundleID).isEmpty())
+        launch(*app, app->launchTime);
+    return {};
+}
+
+bool SimApps::openURL(const QUrl& url) {
+    openedURLs_.append(url);
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
+std::optional<QString> SimApps::applicationToOpen(const QUrl& url) {
+    const auto it = defaultHandlers_.constFind(url.scheme().toLower());
+    if (it == defaultHandlers_.constEnd() || !installed(*it))
+        return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<std::expected<void, PlatformError>>
+SimApps::setDefaultApplication(QString applicationLocation, QString scheme) {
+    if (defaultHandlerError_)
+        co_return std::unexpected(*defaultHandlerError_);
+    QString bundleID;
+    if (applicationLocation == mainBundleLocation())
+        bundleID = mainBundleID();
+    else if (const InstalledApp* app = byLocation(applicationLocation))
+        bundleID = app->bundleID;
+    else
+        co_return std::unexpected(notFound());
+    defaultHandlers_.insert(scheme.toLower(), bundleID);
+    co_return {};
+}
+
+RunningApplication SimApps::snapshot(const Running& running) const {
+    RunningApplication app;
+    app.pid = running.pid;
+    app.bundleID = running.bundleID;
+    for (const InstalledApp& installed : installed_) {
+        if (installed.bundleID == running.bundleID) {
+            app.localizedName = installed.name;
+            if (!installed.iconPath.isEmpty())
+                app.icon = QIcon(installed.iconPath);
+        }
+    }
+    app.isFinishedLaunching =
+        running.launchTime.has_value() && clock_.now() >= running.startedAt + *running.launchTime;
+    return app;
+}
+
+QList<RunningApplication> SimApps::withBundleID(const QString& bundleID) {
+    QList<RunningApplication> list;
+    for (const Running& running : running_) {
+        if (running.bundleID == bundleID)
+            list.append(snapshot(running));
+    }
+    return list;
+}
+
+std::optional<RunningApplication> SimApps::withPid(qint64 pid) {
+    for (const Running& running : running_) {
+        if (running.pid == pid)
+            return snapshot(running);
+    }
+    return std::nullopt;
+}
+
+bool SimApps::activate(qint64 pid) {
+    if (!withPid(pid))
+        return false;
+    activations_.append(pid);
+    frontmost_ = pid;
+    return true;
+}
+
+void SimApps::install(InstalledApp app) {
+    uninstall(app.bundleID);
+    installed_.append(std::move(app));
+}
+
+void SimApps::uninstall(const QString& bundleID) {
+    installed_.removeIf([&](const InstalledApp& app) { return app.bundleID == bundleID; });
+}
+
+qint64 SimApps::start(const QString& bundleID) {
+    const InstalledApp* app = installed(bundleID);
+    if (!app)
+        qFatal("SimApps::start: %s is not installed", qUtf8Printable(bundleID));
+    return launch(*app, std::chrono::nanoseconds(0));
+}
+
+void SimApps::quit(qint64 pid) {
+    for (qsizetype i = 0; i < running_.size(); ++i) {
+        if (running_[i].pid != pid)
+            continue;
+        const QString bundleID = running_[i].bundleID;
+        running_.removeAt(i);
+        if (frontmost_ == pid)
+            frontmost_.reset();
+        const auto callbacks = quitCallbacks_;
+        for (const auto& callback : callbacks)
+            callback(bundleID, pid);
+        return;
+    }
+}
+
+void SimApps::setDefaultHandler(const QString& scheme, const QString& bundleID) {
+    defaultHandlers_.insert(scheme.toLower(), bundleID);
+}
+
+} // namespace corvane::sim

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "RunningApplications.h"
+#include "Workspace.h"
+
+#include <QList>
+#include <QMap>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace corvane::sim {
+
+class SimClock;
+
+// An application the simulated system knows.
+struct InstalledApp {
+    QString bundleID;
+    QString location;  // such as "/Applications/Safari.app"
+    QString name;
+    QString iconPath;  // an image file for its icon; none gives a null icon
+    // How long a launch takes to finish; none: it never finishes.
+    std::optional<std::chrono::nanoseconds> launchTime = std::chrono::milliseconds(0);
+    // When set, every launch request fails with this error.
+    std::optional<PlatformError> launchError;
+};
+
+// One launch request, as the system received it.
+struct LaunchRecord {
+    QString location;
+    OpenConfiguration configuration;
+    friend bool operator==(const LaunchRecord&, const LaunchRecord&) = default;
+};
+
+// One request to open links with an application.
+struct UrlOpenRecord {
+    QStringList urls;
+    QString location;
+    OpenConfiguration configuration;
+    friend bool operator==(const UrlOpenRecord&, const UrlOpenRecord&) = default;
+};
+
+// Launch Services and the running-application list of the simulated Mac.
+class SimApps final : public Workspace, public RunningApplications {
+public:
+    explicit SimApps(SimClock& clock);
+
+    // Workspace
+    std::optional<QString> applicationLocation(const QString& bundleID) override;
+    QIcon icon(const QString& applicationLocation) override;
+    QCoro::Task<std::expected<void, PlatformError>>
+    openApplication(QString applicationLocation, OpenConfiguration configuration) override;
+    std::expected<void, PlatformError> openURLs(const QStringList& urls,
+                                                const QString& applicationLocation,
+                                                const OpenConfiguration& configuration) override;
+    bool openURL(const QUrl& url) override;
+    std::optional<QString> applicationToOpen(const QUrl& url) override;
+    QCoro::Task<std::expected<void, PlatformError>>
+    setDefaultApplication(QString applicationLocation, QString scheme) override;
+    QString mainBundleID() const override { return QStringLiteral("com.nerlo.corvane"); }
+    QString mainBundleLocation() const override { return QStringLiteral("/Applications/Corvane.app"); }
+
+    // RunningApplications
+    QList<RunningApplication> withBundleID(const QString& bundleID) override;
+    std::optional<RunningApplication> withPid(qint64 pid) override;
+    bool activate(qint64 pid) override;
+
+    // Control side.
+    void install(InstalledApp app);
+    void uninstall(const QString& bundleID);
+    InstalledApp* installed(const QString& bundleID);
+    // Starts an application as the user would; it has finished launching at once. Gives its
+    // process identifier.
+    qint64 start(const QString& bundleID);
+    void quit(qint64 pid);
+    void setDefaultHandler(const QString& scheme, const QString& bundleID);
+    void setDefaultHandlerChangeError(std::optional<PlatformError> error) {
+        defaultHandlerError_ = std::move(error);
+    }
+    // Called whenever an application starts running (the simulated Safari listens).
+    void onStart(std::function<void(const QString& bundleID, qint64 pid)> callback) {
+        startCallbacks_.append(std::move(callback));
+    }
+    void onQuit(std::function<void(const QString& bundleID, qint64 pid)> callback) {
+        quitCallbacks_.append(std::move(callback));
+    }
+
+    const QList<LaunchRecord>& launches() const { return launches_; }
+    const QList<UrlOpenRecord>& urlOpens() const { return urlOpens_; }
+    const QList<QUrl>& openedURLs() const { return openedURLs_; }
+    const QList<qint64>& activations() const { return activations_; }
+    // The running application with this pid is the frontmost one.
+    std::optional<qint64> frontmost() const { return frontmost_; }
+
+private:
+    struct Running {
+        qint64 pid;
+        QString bundleID;
+        std::chrono::nanoseconds startedAt;
+        std::optional<std::chrono::nanoseconds> launchTime;
+    };
+
+    const InstalledApp* byLocation(const QString& location) const;
+    RunningApplication snapshot(const Running& running) const;
+    qint64 launch(const InstalledApp& app, std::optional<std::chrono::nanoseconds> launchTime);
+
+    SimClock& clock_;
+    QList<InstalledApp> installed_;
+    QList<Running> running_;
+    qint64 nextPid_ = 500;
+    std::optional<qint64> frontmost_;
+    QMap<QString, QString> defaultHandlers_;
+    std::optional<PlatformError> defaultHandlerError_;
+    QList<LaunchRecord> launches_;
+    QList<UrlOpenRecord> urlOpens_;
+    QList<QUrl> openedURLs_;
+    QList<qint64> activations_;
+    QList<std::function<void(const QString&, qint64)>> startCallbacks_;
+    QList<std::function<void(const QString&, qint64)>> quitCallbacks_;
+};
+
+} // namespace corvane::sim

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "FileSystem.h"
+
+#include <QSet>
+
+namespace corvane::sim {
+
+// Real files under a home folder the test chooses, with the Mac's layout of application data.
+// Paths can be protected, as macOS protects other applications' data until the user allows
+// access.
+class SimFileSystem final : public FileSystem {
+public:
+    explicit SimFileSystem(QString homePath) : home_(std::move(homePath)) {}
+
+    std::expected<QByteArray, FileReadError> readAll(const QString& path) override;
+    QString homePath() const override { return home_; }
+    std::optional<QString> browserDataFolder(const QString& bundleID) const override;
+
+    void setHomePath(QString path) { home_ = std::move(path); }
+    void protect(const QString& path) { protected_.insert(path); }
+    void unprotect(const QString& path) { protected_.remove(path); }
+
+private:
+    QString home_;
+    QSet<QString> protected_;
+};
+
+} // namespace corvane::sim

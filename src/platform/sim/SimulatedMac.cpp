@@ -1,0 +1,24 @@
+#include "SimulatedMac.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::sim {
+
+SimulatedMac::SimulatedMac(QString homePath)
+    : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
+      platform_{accessibility, appleScript, apps, apps, windowServer, input, input, loginItem,
+                log, clock, files} {}
+
+void SimulatedMac::installSafari(std::optional<std::chrono::nanoseconds> launchTime) {
+    apps.install(InstalledApp{SimSafari::bundleID, safariLocation, u"Safari"_s, QString(),
+                              launchTime, std::nullopt});
+}
+
+void SimulatedMac::installChrome() {
+    apps.install(InstalledApp{u"com.google.Chrome"_s, chromeLocation, u"Google Chrome"_s,
+                              QString(), std::chrono::milliseconds(0), std::nullopt});
+}
+
+} // namespace corvane::sim
