@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Choice.h"
+#include "Prompter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,7 @@ class PromptPanel;
 
 // Shows one prompt at a time and completes with the user's choice, or with nothing when the
 // prompt is cancelled (Escape, Cancel, a click elsewhere, the panel closed).
-class PromptController final : public QObject {
+class PromptController final : public QObject, public Prompter {
     Q_OBJECT
 public:
     PromptController(EventState& events, KeyboardLayout& keyboard, bool translucentWindows = true,
@@ -28,7 +29,7 @@ public:
     ~PromptController() override;
 
     // Shows the prompt for `model` (kept alive by the caller until this completes).
-    QCoro::Task<std::optional<Choice>> ask(PromptModel& model);
+    QCoro::Task<std::optional<Choice>> ask(PromptModel& model) override;
 
     // What one key or modifier event does; true when the prompt used it up.
     bool handleKey(QKeyEvent* event);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Error.h"
+#include "LinkRequest.h"
+#include "Log.h"
+#include "Store.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+class Alerts;
+class Browser;
+class BrowserRegistry;
+class PromptModel;
+class Prompter;
+struct AppPinOffer;
+struct Platform;
+
+// The enabled browsers that are installed, in the Store's order.
+QList<Browser*> activeBrowsers(const Store& store, const BrowserRegistry& browsers);
+
+// The application's spine: takes links in, queues them, and handles them one at a time: a
+// rule, the prompt, or straight to a browser when no profile is known.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(Platform& platform, KeyValueStorage& defaults, BrowserRegistry& browsers,
+                Prompter& prompt, Alerts& alerts, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The system's get-URL request: a link with the process that sent it.
+    void handleGetURL(const GetURLEvent& event);
+    // Links the system asks the app to open, without a known source.
+    void openURLs(const QList<Url>& urls);
+
+    void processQueue();
+    QCoro::Task<> handle(LinkRequest request);
+    std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request) const;
+    std::optional<AppPinOffer> appPinOffer(const LinkRequest& request) const;
+    QCoro::Task<> showOpenFailure(Error error, Url url, Browser& browser);
+    // Reads every active browser's profiles into the Store; the browsers that failed, by id.
+    QMap<QString, Error> refreshProfiles();
+
+    Store& store() { return store_; }
+    const QList<LinkRequest>& queue() const { return queue_; }
+    bool isBusy() const { return busy_; }
+    const std::optional<LastLink>& lastLink() const { return lastLink_; }
+
+Q_SIGNALS:
+    // A link's handling has completed (opened, cancelled or dropped); tests and benches wait on it.
+    void linkHandled();
+
+private:
+    QCoro::Task<> run(LinkRequest request);
+    QCoro::Task<> openWithoutAnyProfile(const Url& url);
+    bool optionHeld() const;
+
+    Platform& platform_;
+    Store store_;
+    Prompter& prompt_;
+    Alerts& alerts_;
+    BrowserRegistry& browsers_;
+    QList<LinkRequest> queue_;
+    bool busy_ = false;
+    std::optional<LastLink> lastLink_;
+    Logger log_;
+};
+
+} // namespace corvane

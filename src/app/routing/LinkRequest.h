@@ -1,0 +1,39 @@
+#pragma once
+
+#include "BrowserProfile.h"
+#include "Pin.h"
+#include "RunningApplications.h"
+#include "Url.h"
+
+#include <chrono>
+#include <optional>
+
+namespace corvane {
+
+// One incoming link, with what was known about where it came from when it arrived.
+struct LinkRequest {
+    Url url;
+    std::optional<RunningApplication> source;
+    std::optional<QString> sourceWindowTitle;
+    bool forcePrompt = false; // Option was held: skip the rules
+
+    std::optional<QString> sourceBundleID() const {
+        return source ? source->bundleID : std::nullopt;
+    }
+};
+
+// The link opened last, which the status menu offers to choose again.
+struct LastLink {
+    LinkRequest request;
+    BrowserProfile profile;
+    std::optional<Pin> pin; // the rule that opened it; none when chosen in the prompt
+    std::chrono::nanoseconds openedAt{0}; // on the clock that keeps counting in sleep
+};
+
+// The get-URL request as the system delivers it: the link text and the sending process.
+struct GetURLEvent {
+    std::optional<QString> directObject;
+    std::optional<qint64> senderPid;
+};
+
+} // namespace corvane

@@ -1,0 +1,387 @@
+#include "EventState.h"
+#include "KeyboardLayout.h"
+#include "KeyCap.h"
+#include "ProfileRow.h"
+#include "PromptController.h"
+#include "PromptModel.h"
+#include "PromptPanel.h"
+#include "PromptView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The pointer, the screens and the modifier keys, as a test sets them.
+class FakeEventState final : public EventState {
+public:
+    quint64 flags = 0;
+    QPointF pointer{100, 100};
+    QList<Screen> allScreens{{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)}};
+
+    quint64 modifierFlags() const override { return flags; }
+    QPointF pointerLocation() const override { return pointer; }
+    QList<Screen> screens() const override { return allScreens; }
+    std::optional<Screen> mainScreen() const override {
+        return allScreens.isEmpty() ? std::nullopt : std::optional(allScreens.first());
+    }
+};
+
+// Scan codes in these tests are the Mac key codes plus 8 (as X11 key codes sit 8 above the
+// kernel's); 0 means the position is unknown.
+class FakeKeyboard final : public KeyboardLayout {
+public:
+    bool latin = true;
+    bool isLatin() const override { return latin; }
+    std::optional<quint16> virtualKeyCode(quint32 scanCode) const override {
+        if (scanCode < 8)
+            return std::nullopt;
+        return quint16(scanCode - 8);
+    }
+};
+
+namespace Mac {
+constexpr quint32 scan(quint32 macKeyCode) { return macKeyCode + 8; }
+constexpr quint32 returnKey = scan(36), escape = scan(53), down = scan(125), up = scan(126);
+constexpr quint32 three = scan(20), four = scan(21), a = scan(0), c = scan(8), l = scan(37),
+                  n = scan(45), q = scan(12);
+} // namespace Mac
+
+BrowserProfile profile(const QString& browser, const QString& id, const QString& name,
+                       std::optional<QString> detail = {}) {
+    return {browser, id, name, std::move(detail)};
+}
+
+const QString safari = u"com.apple.Safari"_s;
+const QString chrome = u"com.google.Chrome"_s;
+
+QIcon solidIcon(QColor color, const QString& letter) {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(34);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
+    return QIcon(pixmap);
+}
+
+struct Fixture {
+    std::unique_ptr<PromptModel> model;
+
+    static Fixture make(QList<BrowserProfile> profiles, std::optional<BrowserProfile> suggested = {},
+                        std::optional<AppPinOffer> offer = {}, bool newWindow = false,
+                        const QString& link = u"https://www.example.com/path?q=1"_s) {
+        PromptModel::Content content{*Url::fromString(link), {}, {}, {}, profiles, {}, {}, suggested, offer};
+        const int selection = PromptModel::initialSelection(profiles, suggested);
+        return {std::make_unique<PromptModel>(std::move(content), selection, newWindow, false)};
+    }
+};
+
+void press(QWidget* target, int qtKey, quint32 scanCode, const QString& text,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, scanCode, 0, 0, text);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class PromptTest : public QObject {
+    Q_OBJECT
+
+    FakeEventState events;
+    FakeKeyboard keyboard;
+    const QList<BrowserProfile> three{profile(safari, u"Work"_s, u"Work"_s),
+                                      profile(safari, u"Home"_s, u"Home"_s),
+                                      profile(chrome, u"Default"_s, u"Personal"_s)};
+
+    // Runs ask() and counts its completions.
+    struct Asked {
+        int completions = 0;
+        std::optional<Choice> choice;
+    };
+    std::shared_ptr<Asked> ask(PromptController& controller, PromptModel& model) {
+        auto asked = std::make_shared<Asked>();
+        controller.ask(model).then([asked](std::optional<Choice> choice) {
+            ++asked->completions;
+            asked->choice = std::move(choice);
+        });
+        return asked;
+    }
+
+private Q_SLOTS:
+    void modelInitialState() {
+        auto none = Fixture::make(three);
+        QCOMPARE(none.model->selection(), 0);
+        auto stranger = Fixture::make(three, profile(chrome, u"Profile 9"_s, u"Other"_s));
+        QCOMPARE(stranger.model->selection(), 0);
+        auto suggested = Fixture::make(three, three[2]);
+        QCOMPARE(suggested.model->selection(), 2);
+        // Equal in all four fields, detail included.
+        auto detailDiffers = Fixture::make(three, profile(chrome, u"Default"_s, u"Personal"_s, u"x"_s));
+        QCOMPARE(detailDiffers.model->selection(), 0);
+    }
+
+    void modelDerivedValues() {
+        auto f = Fixture::make(three, {}, AppPinOffer{u"Mail"_s, u"Work"_s}, true,
+                               u"file:///Users/me/report.pdf"_s);
+        PromptModel& model = *f.model;
+        QCOMPARE(model.siteLabel(), u"report.pdf"_s);
+        QCOMPARE(model.sourceDescription(), QString());
+        QVERIFY(model.effectiveNewWindow());
+        model.setOptionHeld(true);
+        QVERIFY(!model.effectiveNewWindow());
+        QVERIFY(model.offerMatchesSelection());
+        model.setSelection(1);
+        QVERIFY(!model.offerMatchesSelection());
+        model.setAlwaysFromApp(true);
+        const auto choice = model.choice(1, false);
+        QVERIFY(choice);
+        QVERIFY(choice->alwaysFromApp);
+        QCOMPARE(choice->profile, three[1]);
+        QVERIFY(!model.choice(3, false));
+        QVERIFY(!model.choice(-1, false));
+        QCOMPARE(PromptModel::keyLabel(0), u"1"_s);
+        QCOMPARE(PromptModel::keyLabel(8), u"9"_s);
+        QCOMPARE(PromptModel::keyLabel(9), u" "_s);
+
+        PromptModel::Content content{*Url::fromString(u"https://www.Example.com/"_s), u"Mail"_s, {},
+                                     u"Inbox — Work"_s, three, {}, {}, {}, {}};
+        PromptModel withSource(std::move(content), 0, false, false);
+        QCOMPARE(withSource.sourceDescription(), u"Mail\nInbox — Work"_s);
+        QCOMPARE(withSource.siteLabel(), u"example.com"_s);
+    }
+
+    void arrowsStopAtTheEnds() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        for (int i = 0; i < 5; ++i)
+            press(controller.panel(), Qt::Key_Down, Mac::down, {});
+        QCOMPARE(f.model->selection(), 2);
+        for (int i = 0; i < 3; ++i)
+            press(controller.panel(), Qt::Key_Up, Mac::up, {});
+        QCOMPARE(f.model->selection(), 0);
+        press(controller.panel(), Qt::Key_Escape, Mac::escape, {});
+        QTRY_COMPARE(asked->completions, 1);
+        QVERIFY(!asked->choice);
+    }
+
+    void digitsChooseListedRowsOnly() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        QKeyEvent four(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, Mac::four, 0, 0, u"4"_s);
+        QVERIFY(!controller.handleKey(&four));
+        QVERIFY(controller.isOpen());
+        // AZERTY's unshifted "3" key types a quote; its position still means 3.
+        press(controller.panel(), Qt::Key_QuoteDbl, Mac::three, u"\""_s);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[2]);
+        QVERIFY(!controller.isOpen());
+    }
+
+    void optionFlipsTheNewWindowChoice_data() {
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("unticked") << false;
+        QTest::newRow("ticked") << true;
+    }
+    void optionFlipsTheNewWindowChoice() {
+        QFETCH(bool, ticked);
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three, three[1], {}, ticked);
+        auto asked = ask(controller, *f.model);
+        press(controller.panel(), Qt::Key_Alt, 0, {}, Qt::NoModifier);
+        QVERIFY(f.model->optionHeld());
+        press(controller.panel(), Qt::Key_Return, Mac::returnKey, u"\r"_s, Qt::AltModifier);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[1]);
+        QCOMPARE(asked->choice->newWindow, !ticked);
+    }
+
+    void commandCCopiesAndCommandReturnChooses() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        QGuiApplication::clipboard()->setText(u"old"_s);
+        press(controller.panel(), Qt::Key_C, Mac::c, u"\x03"_s, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"https://www.example.com/path?q=1"_s);
+        QVERIFY(controller.isOpen());
+        QKeyEvent commandQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, Mac::q, 0, 0, u"\x11"_s);
+        QVERIFY(!controller.handleKey(&commandQ)); // goes on to the menus
+        press(controller.panel(), Qt::Key_Return, Mac::returnKey, u"\r"_s, Qt::ControlModifier);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[0]);
+    }
+
+    void lettersFollowPositionsOnANonLatinLayout() {
+        keyboard.latin = false;
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three, {}, AppPinOffer{u"Mail"_s, u"Work"_s});
+        auto asked = ask(controller, *f.model);
+        press(controller.panel(), 0x0442, Mac::n, u"т"_s); // Cyrillic te, on the N key
+        press(controller.panel(), 0x0444, Mac::a, u"ф"_s);
+        press(controller.panel(), 0x0434, Mac::l, u"д"_s);
+        QVERIFY(f.model->newWindow());
+        QVERIFY(f.model->always());
+        QVERIFY(f.model->alwaysFromApp());
+        auto* view = controller.panel()->findChild<PromptView*>();
+        QVERIFY(view->newWindowBox()->isChecked());
+        QVERIFY(view->alwaysFromAppBox()->isChecked());
+        keyboard.latin = true;
+        controller.finish(std::nullopt);
+        QTRY_COMPARE(asked->completions, 1);
+    }
+
+    void lWithoutAnOfferGoesOn() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, Mac::l, 0, 0, u"l"_s);
+        QVERIFY(!controller.handleKey(&l));
+        QVERIFY(!f.model->alwaysFromApp());
+        controller.finish(std::nullopt);
+        QTRY_COMPARE(asked->completions, 1);
+    }
+
+    void losingFocusCancelsOnlyAfterHavingIt() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(controller.panel(), &deactivate);
+        QVERIFY(controller.isOpen()); // never was key: stays
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(controller.panel(), &activate);
+        QCoreApplication::sendEvent(controller.panel(), &deactivate);
+        QVERIFY(!controller.isOpen());
+        QTRY_COMPARE(asked->completions, 1);
+        QVERIFY(!asked->choice);
+    }
+
+    void completesExactlyOnce() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        QPointer<PromptPanel> panel = controller.panel();
+        auto* view = panel->findChild<PromptView*>();
+        QTest::mouseClick(view->rows()[1], Qt::LeftButton);
+        controller.finish(std::nullopt);          // a second answer
+        controller.choose(0, false);
+        QTRY_VERIFY(panel.isNull());              // the teardown closed the panel
+        QTest::qWait(20);
+        QCOMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[1]);
+    }
+
+    void clickReadsOptionBeforeChoosing() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        events.flags = ModifierFlag::option;
+        auto* view = controller.panel()->findChild<PromptView*>();
+        QTest::mouseClick(view->rows()[2], Qt::LeftButton);
+        events.flags = 0;
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[2]);
+        QVERIFY(asked->choice->newWindow);
+    }
+
+    void placedOnThePointersScreen() {
+        events.allScreens = {{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)},
+                             {QRectF(1440, 0, 1920, 1080), QRectF(1440, 0, 1920, 1040)}};
+        events.pointer = QPointF(2000, 500);
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        const QRect geometry = controller.panel()->geometry();
+        QVERIFY(qAbs(geometry.x() + geometry.width() / 2.0 - (1440 + 960)) <= 1);
+        QVERIFY(qAbs(geometry.y() + geometry.height() / 2.0 - (0 + 0.38 * 1040)) <= 1);
+        // A pointer on the far edge of the first screen belongs to the second.
+        controller.finish(std::nullopt);
+        events.pointer = QPointF(1440, 10);
+        auto g = Fixture::make(three);
+        auto again = ask(controller, *g.model);
+        QVERIFY(controller.panel()->geometry().left() > 1440);
+        controller.finish(std::nullopt);
+        events.allScreens = {{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)}};
+        events.pointer = QPointF(100, 100);
+        QTRY_COMPARE(again->completions, 1);
+    }
+
+    void viewShowsRowsBadgesAndOpacity() {
+        auto f = Fixture::make(three + QList<BrowserProfile>{profile(chrome, u"P10"_s, u"Ten"_s)}, three[0],
+                               AppPinOffer{u"Mail"_s, u"Home"_s});
+        PromptView view(*f.model, {}, true);
+        QCOMPARE(view.rows().size(), 4);
+        QCOMPARE(view.alwaysFromAppOpacity(), 0.45);
+        f.model->setSelection(1);
+        QCOMPARE(view.alwaysFromAppOpacity(), 1.0);
+        QCOMPARE(view.alwaysBox()->text(), u"Always open example.com without asking"_s);
+        QCOMPARE(view.alwaysFromAppBox()->text(), u"Always open Home links from Mail without asking"_s);
+        QVERIFY(!view.rows()[1]->showsNewWindowMarker());
+        f.model->setOptionHeld(true);
+        QVERIFY(view.rows()[1]->showsNewWindowMarker());
+        QVERIFY(!view.rows()[0]->showsNewWindowMarker());
+        QCOMPARE(view.sizeHint().width(), 420 + 2 * 36);
+        // Hovering selects.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(view.rows()[3], &enter);
+        QCOMPARE(f.model->selection(), 3);
+        view.alwaysFromAppBox()->click(); // still toggles at 45%
+        QVERIFY(f.model->alwaysFromApp());
+    }
+
+    void screenshot() {
+        const QList<BrowserProfile> profiles{
+            profile(safari, u"Work"_s, u"Work"_s), profile(safari, u"Personal"_s, u"Personal"_s),
+            profile(chrome, u"Default"_s, u"Work"_s, u"jane@corp.example"_s),
+            profile(chrome, u"Profile 1"_s, u"Work"_s, u"jane.doe@gmail.example"_s)};
+        PromptModel::Content content{
+            *Url::fromString(u"https://docs.example.com/spreadsheets/d/1x2y3z/edit?usp=sharing#gid=0"_s),
+            u"Mail"_s,
+            solidIcon(QColor(0x2f, 0x7c, 0xf6), u"M"_s),
+            u"Quarterly plan — Work"_s,
+            profiles,
+            {{profiles[2].id(), *profiles[2].detail}, {profiles[3].id(), *profiles[3].detail}},
+            {{safari, solidIcon(QColor(0x1e, 0x90, 0xff), u"S"_s)},
+             {chrome, solidIcon(QColor(0x34, 0xa8, 0x53), u"C"_s)}},
+            profiles[2],
+            AppPinOffer{u"Mail"_s, u"Work"_s}};
+        PromptModel model(std::move(content), 2, false, true);
+        PromptView view(model, {}, true);
+        view.adjustSize();
+        const QImage image = view.grab().toImage();
+        const QString path = QCoreApplication::applicationDirPath() + u"/prompt.png"_s;
+        QVERIFY(image.save(path));
+        // The card is drawn: its centre is opaque, the outer margin's corner is clear.
+        QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 200);
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    PromptTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PromptTest.moc"
