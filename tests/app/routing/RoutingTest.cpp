@@ -1,0 +1,334 @@
+#include "AppDelegate.h"
+#include "BrowserRegistry.h"
+#include "InMemoryStorage.h"
+#include "PromptModel.h"
+#include "Prompter.h"
+#include "QtPrinters.h"
+#include "SimulatedMac.h"
+#include "Alerts.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString chromeID = u"com.google.Chrome"_s;
+const QString safariID = BrowserProfile::safariBrowserID;
+
+// A prompt that a test answers: each ask waits until the test calls answer().
+class ScriptedPrompter final : public QObject, public Prompter {
+    Q_OBJECT
+public:
+    struct Shown {
+        QList<BrowserProfile> profiles;
+        std::optional<BrowserProfile> suggested;
+        std::optional<AppPinOffer> offer;
+        int selection = 0;
+        QString url;
+        QHash<QString, QString> details;
+        int browserIcons = 0;
+    };
+
+    QCoro::Task<std::optional<Choice>> ask(PromptModel& model) override {
+        shown.append({model.profiles(), model.suggested(), model.appPinOffer(), model.selection(),
+                      model.url().absoluteString(), model.details(), int(model.browserIcons().size())});
+        open = true;
+        const std::optional<Choice> choice = co_await qCoro(this, &ScriptedPrompter::answered);
+        open = false;
+        co_return choice;
+    }
+    void answer(std::optional<Choice> choice) { Q_EMIT answered(choice); }
+
+    QList<Shown> shown;
+    bool open = false;
+
+Q_SIGNALS:
+    void answered(std::optional<Choice> choice);
+};
+
+class ScriptedAlerts final : public Alerts {
+public:
+    QCoro::Task<int> run(Alert alert) override {
+        shown.append(alert);
+        co_return response;
+    }
+    QList<Alert> shown;
+    int response = 1;
+};
+
+class RefusingChooser final : public FolderChooser {
+public:
+    bool choose(const FolderRequest&) override { return false; }
+};
+
+BrowserProfile chrome(const QString& dir, const QString& name, std::optional<QString> detail = {}) {
+    return {chromeID, dir, name, std::move(detail)};
+}
+
+class Routing : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        mac.installChrome();
+        storage.setObjectForKey(qint64(2), u"version"_s);
+        storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
+        writeLocalState({{u"Default"_s, u"Work"_s, u"jane@work.example"_s},
+                         {u"Profile 1"_s, u"Home"_s, {}},
+                         {u"Profile 2"_s, u"Work"_s, u"jane@home.example"_s}});
+        delegate = std::make_unique<AppDelegate>(mac.platform(), storage, registry, prompter, alerts);
+        QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
+    }
+
+    struct Entry {
+        QString dir, name;
+        std::optional<QString> user;
+    };
+    void writeLocalState(const QList<Entry>& entries) {
+        QJsonObject cache;
+        for (const Entry& e : entries) {
+            QJsonObject info{{u"name"_s, e.name}};
+            if (e.user)
+                info.insert(u"user_name"_s, *e.user);
+            cache.insert(e.dir, info);
+        }
+        const QString folder = home.path() + u"/Library/Application Support/Google/Chrome/"_s;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + u"Local State"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{u"profile"_s, QJsonObject{{u"info_cache"_s, cache}}}}).toJson());
+    }
+
+    void link(const QString& text, std::optional<qint64> pid = std::nullopt) {
+        delegate->handleGetURL({text, pid});
+    }
+    // Turns the event loop until `done` holds (the simulated clock wakes sleepers from it).
+    static bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    QList<QStringList> chromeLaunches() const {
+        QList<QStringList> arguments;
+        for (const auto& launch : mac.apps.launches())
+            arguments.append(launch.configuration.arguments);
+        return arguments;
+    }
+    // A running app with a front window titled `title`.
+    qint64 sourceApp(const QString& bundleID, const QString& name, const QString& title) {
+        mac.apps.install({bundleID, u"/Applications/"_s + name + u".app"_s, name, QString(),
+                          std::chrono::milliseconds(0), std::nullopt});
+        const qint64 pid = mac.apps.start(bundleID);
+        const AXElement app = mac.accessibility.addElement();
+        const AXElement window = mac.accessibility.addElement();
+        mac.accessibility.setAttribute(app, u"AXFocusedWindow"_s, window);
+        mac.accessibility.setAttribute(window, u"AXTitle"_s, title);
+        mac.accessibility.setApplicationElement(pid, app);
+        return pid;
+    }
+
+    QTemporaryDir home;
+    sim::SimulatedMac mac{home.path()};
+    RefusingChooser chooser;
+    BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
+    InMemoryStorage storage;
+    ScriptedPrompter prompter;
+    ScriptedAlerts alerts;
+    std::unique_ptr<AppDelegate> delegate;
+    int handled = 0;
+};
+
+} // namespace
+
+TEST_F(Routing, LinksWaitForThePromptAndAreHandledInOrder) {
+    link(u"https://one.example/"_s);
+    link(u"https://two.example/"_s);
+    link(u"https://three.example/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(delegate->queue().size(), 2);
+    EXPECT_TRUE(delegate->isBusy());
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+        prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+        ASSERT_TRUE(waitFor([&] { return handled == i + 1; }));
+    }
+    EXPECT_EQ(prompter.shown[0].url, u"https://one.example/"_s);
+    EXPECT_EQ(prompter.shown[2].url, u"https://three.example/"_s);
+    EXPECT_EQ(chromeLaunches(), (QList<QStringList>{
+                                    {u"--profile-directory=Profile 1"_s, u"https://one.example/"_s},
+                                    {u"--profile-directory=Profile 1"_s, u"https://two.example/"_s},
+                                    {u"--profile-directory=Profile 1"_s, u"https://three.example/"_s}}));
+    EXPECT_FALSE(delegate->isBusy());
+}
+
+TEST_F(Routing, PromptShowsProfilesDetailsSuggestionAndOffer) {
+    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
+    link(u"https://docs.example.com/x"_s, pid);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    const auto& shown = prompter.shown.first();
+    EXPECT_EQ(shown.profiles.size(), 3);
+    EXPECT_EQ(shown.details.value(chrome(u"Default"_s, u"Work"_s).id()), u"jane@work.example"_s);
+    EXPECT_FALSE(shown.details.contains(chrome(u"Profile 1"_s, u"Home"_s).id()));
+    EXPECT_EQ(shown.browserIcons, 0) << "one browser: no icons";
+    EXPECT_EQ(shown.suggested, chrome(u"Profile 1"_s, u"Home"_s)) << "the title names Home";
+    EXPECT_EQ(shown.selection, 1);
+    ASSERT_TRUE(shown.offer);
+    EXPECT_EQ(*shown.offer, (AppPinOffer{u"Mail"_s, u"Home"_s}));
+
+    // Choosing with both rules ticked records them before the browser opens.
+    prompter.answer(Choice{shown.profiles[1], true, true, true});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    Store& store = delegate->store();
+    EXPECT_EQ(store.pinned().value(u"docs.example.com"_s), u"com.google.Chrome:Profile 1"_s);
+    EXPECT_EQ(store.appPins().size(), 1);
+    EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
+                                                    u"https://docs.example.com/x"_s}));
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_FALSE(delegate->lastLink()->pin);
+    const QStringList lines = mac.log.lines(u"Links"_s);
+    EXPECT_TRUE(lines.contains(u"Link from com.example.mail"_s));
+    EXPECT_TRUE(lines.contains(u"Source window title: <private>"_s));
+    EXPECT_TRUE(lines.contains(u"Google Chrome profiles: [\"Work\", \"Home\", \"Work\"]"_s));
+}
+
+TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
+    delegate->store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    delegate->store().setDefaultNewWindow(true);
+    link(u"https://www.example.com/a"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 2"_s, u"--new-window"_s,
+                                                    u"https://www.example.com/a"_s}));
+    EXPECT_FALSE(delegate->store().hasHistory()) << "a rule records nothing";
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_EQ(delegate->lastLink()->pin, Pin::site(u"example.com"_s, u"com.google.Chrome:Profile 2"_s));
+
+    mac.input.setModifierFlags(ModifierFlag::option);
+    link(u"https://www.example.com/b"_s);
+    mac.input.setModifierFlags(0); // Option counts when the link arrives, not later
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(delegate->lastLink()->request.url.absoluteString(), u"https://www.example.com/a"_s)
+        << "a cancelled prompt keeps the last link";
+    EXPECT_EQ(delegate->store().pinned().size(), 1);
+}
+
+TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
+    mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
+    link(u"https://example.org/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].message, u"Couldn’t open the link in that profile"_s);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{u"Open in Google Chrome Anyway"_s, u"Cancel"_s}));
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_EQ(delegate->lastLink()->profile, chrome(u"Profile 1"_s, u"Home"_s));
+    EXPECT_EQ(delegate->store().siteChoices().value(u"example.org"_s), u"com.google.Chrome:Profile 1"_s);
+    EXPECT_TRUE(mac.apps.urlOpens().isEmpty()) << "Cancel opens nothing";
+
+    alerts.response = 0; // "Open in Google Chrome Anyway"
+    link(u"https://example.org/2"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens()[0].urls, QStringList{u"https://example.org/2"_s});
+}
+
+TEST_F(Routing, NoVisibleProfileOpensWithoutAPrompt) {
+    delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
+                                         u"com.google.Chrome:Profile 2"_s});
+    mac.input.setModifierFlags(ModifierFlag::option);
+    link(u"https://example.net/"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens()[0].location, sim::SimulatedMac::chromeLocation);
+    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"No profiles known, so Google Chrome opens the link without a prompt"_s));
+    EXPECT_FALSE(delegate->lastLink());
+}
+
+TEST_F(Routing, ALinkIsNotLostWhenTheEnabledBrowserIsMissing) {
+    // Only Safari is on, and there is no Safari: the installed Chrome takes the link.
+    delegate->store().setEnabledBrowsers({safariID});
+    link(u"https://example.net/"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens()[0].location, sim::SimulatedMac::chromeLocation);
+
+    // No browser at all: the alert names the link and can copy it.
+    mac.apps.uninstall(chromeID);
+    alerts.response = 0;
+    link(u"https://example.net/lost?no=1"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_TRUE(alerts.shown[0].informativeText.contains(u"https://example.net/lost?no=1"_s));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://example.net/lost?no=1"_s);
+}
+
+TEST_F(Routing, InvalidLinksAreDroppedSilently) {
+    for (const QString& text : {u"not a url"_s, u"--gpu-launcher=evil"_s, u""_s}) {
+        link(text);
+        EXPECT_TRUE(delegate->queue().isEmpty());
+        EXPECT_FALSE(delegate->isBusy());
+    }
+    delegate->handleGetURL({std::nullopt, 42});
+    EXPECT_FALSE(delegate->isBusy());
+    EXPECT_TRUE(mac.log.messages().isEmpty());
+}
+
+TEST_F(Routing, UnknownSenderMeansNoSource) {
+    link(u"https://example.com/"_s, 99999);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_FALSE(prompter.shown[0].offer);
+    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"Link from unknown"_s));
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+}
+
+TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
+    delegate->store().setEnabledBrowsers({});
+    mac.log.clear();
+    EXPECT_TRUE(delegate->refreshProfiles().isEmpty());
+    EXPECT_TRUE(mac.log.messages().isEmpty());
+
+    // Safari is installed but not running: it fails, Chrome is still read.
+    mac.installSafari();
+    delegate->store().setEnabledBrowsers({safariID, chromeID});
+    writeLocalState({{u"Default"_s, u"Only"_s, {}}});
+    auto problems = delegate->refreshProfiles();
+    EXPECT_EQ(problems.keys(), QStringList{safariID});
+    EXPECT_EQ(delegate->store().browserProfiles().value(chromeID), QList<BrowserProfile>{chrome(u"Default"_s, u"Only"_s)});
+
+    // Chrome's folder unreadable: one error line, an entry, the old profiles kept.
+    const QString state = home.path() + u"/Library/Application Support/Google/Chrome/Local State"_s;
+    mac.files.protect(state);
+    delegate->store().setEnabledBrowsers({chromeID});
+    mac.log.clear();
+    problems = delegate->refreshProfiles();
+    ASSERT_TRUE(problems.contains(chromeID));
+    EXPECT_EQ(mac.log.lines(u"Links"_s),
+              QStringList{u"Couldn’t read the Google Chrome profiles: macOS doesn’t let Corvane read Google "
+                          u"Chrome’s profiles. Click Allow Access, then click Allow."_s});
+    EXPECT_EQ(delegate->store().browserProfiles().value(chromeID).size(), 1);
+}
+
+#include "RoutingTest.moc"
