@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Choice.h"
+#include "PromptPanel.h"
 #include "Prompter.h"
 
 #include <QObject>
@@ -17,7 +18,6 @@ namespace corvane {
 class EventState;
 class KeyboardLayout;
 class PromptModel;
-class PromptPanel;
 
 // Shows one prompt at a time and completes with the user's choice, or with nothing when the
 // prompt is cancelled (Escape, Cancel, a click elsewhere, the panel closed).
