@@ -96,7 +96,7 @@ bool SimApps::openURL(const QUrl& url) {
 
 std::optional<QString> SimApps::applicationToOpen(const QUrl& url) {
     const auto it = defaultHandlers_.constFind(url.scheme().toLower());
-    if (it == defaultHandlers_.constEnd() || !installed(*it))
+    if (it == defaultHandlers_.constEnd() || (*it != mainBundleID() && !installed(*it)))
         return std::nullopt;
     return *it;
 }
