@@ -1,0 +1,157 @@
+#include "LinkServer.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcLinks, "corvane.links")
+
+namespace corvane {
+
+namespace {
+
+constexpr qint64 maxMessageBytes = 1 << 20; // far more than any batch of links
+constexpr quint32 protocolVersion = 1;
+
+struct PeerCredentials {
+    qint64 pid = 0;
+    uid_t uid = 0;
+};
+
+std::optional<PeerCredentials> credentialsOf(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return PeerCredentials{credentials.pid, credentials.uid};
+}
+
+qint64 parentOf(qint64 pid) {
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // "pid (command) state ppid …": the command may hold spaces and parentheses.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+} // namespace
+
+QString LinkServer::defaultSocketPath() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath() + u"/corvane-"_s + QString::number(::getuid());
+    return runtime + u"/corvane-links"_s;
+}
+
+LinkServer::LinkServer(QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)) {}
+
+LinkServer::~LinkServer() {
+    if (server_)
+        server_->close();
+}
+
+QList<qint64> LinkServer::processChain(qint64 pid, int depth) {
+    QList<qint64> chain;
+    while (pid > 1 && chain.size() < depth && !chain.contains(pid)) {
+        chain.append(pid);
+        pid = parentOf(pid);
+    }
+    return chain;
+}
+
+bool LinkServer::listen() {
+    QDir().mkpath(QFileInfo(socketPath_).absolutePath());
+    // Ask first: with access options Qt would silently replace another instance's socket.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath_);
+        if (probe.waitForConnected(500))
+            return false;
+    }
+    // Nobody answers: a socket left by a crashed instance can go.
+    QLocalServer::removeServer(socketPath_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath_)) {
+        qCWarning(lcLinks, "Couldn't listen for links on %s: %s", qUtf8Printable(socketPath_),
+                  qUtf8Printable(server_->errorString()));
+        return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            accept(socket);
+    });
+    return true;
+}
+
+void LinkServer::accept(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    const auto peer = credentialsOf(*socket);
+    if (!peer || peer->uid != ::getuid()) {
+        qCWarning(lcLinks, "Refused links from a process of another user");
+        socket->abort();
+        return;
+    }
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, pid = peer->pid] {
+        if (socket->bytesAvailable() > maxMessageBytes) {
+            socket->abort();
+            return;
+        }
+        QDataStream in(socket);
+        in.startTransaction();
+        quint32 version = 0;
+        QStringList links;
+        in >> version >> links;
+        if (!in.commitTransaction())
+            return; // wait for the rest
+        if (version != protocolVersion) {
+            socket->abort();
+            return;
+        }
+        // The process that handed the links over is a second Corvane; the app the user
+        // clicked in is among its parents.
+        const QList<qint64> chain = processChain(pid).mid(1);
+        for (const QString& link : links)
+            Q_EMIT linkReceived(IncomingLink{link, chain});
+        socket->write("ok");
+        socket->flush();
+        socket->disconnectFromServer();
+    });
+}
+
+bool LinkServer::forward(const QStringList& links, const QString& socketPath, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << protocolVersion << links;
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // The reply says the links were taken; without it the caller keeps them.
+    while (socket.bytesAvailable() < 2)
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    return socket.read(2) == "ok";
+}
+
+} // namespace corvane
