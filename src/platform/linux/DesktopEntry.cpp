@@ -1,0 +1,234 @@
+#include "DesktopEntry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::linux_desktop {
+
+namespace {
+
+// Unescapes a value of the "string" type: \s \n \t \r \\.
+QString unescapeValue(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 >= value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i].unicode()) {
+        case u's': out += u' '; break;
+        case u'n': out += u'\n'; break;
+        case u't': out += u'\t'; break;
+        case u'r': out += u'\r'; break;
+        case u'\\': out += u'\\'; break;
+        default: out += u'\\'; out += value[i]; break;
+        }
+    }
+    return out;
+}
+
+QString envOr(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+QStringList DesktopEntry::searchFolders() {
+    QStringList folders{envOr("XDG_DATA_HOME", QDir::homePath() + u"/.local/share"_s) +
+                        u"/applications"_s};
+    const QStringList dataDirs =
+        envOr("XDG_DATA_DIRS", u"/usr/local/share:/usr/share"_s).split(u':', Qt::SkipEmptyParts);
+    for (const QString& dir : dataDirs)
+        folders.append(dir + u"/applications"_s);
+    return folders;
+}
+
+std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& id) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    DesktopEntry entry;
+    entry.id = id;
+    entry.path = path;
+    bool inMain = false;
+    bool isApplication = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inMain = line == u"[Desktop Entry]"_s;
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
+        if (key == u"Type"_s)
+            isApplication = value == u"Application"_s;
+        else if (key == u"Name"_s)
+            entry.name = value;
+        else if (key == u"Icon"_s)
+            entry.icon = value;
+        else if (key == u"Exec"_s)
+            entry.exec = value;
+        else if (key == u"StartupWMClass"_s)
+            entry.startupWMClass = value;
+        else if (key == u"Hidden"_s)
+            entry.hidden = value == u"true"_s;
+    }
+    if (!isApplication)
+        return std::nullopt;
+    return entry;
+}
+
+std::optional<DesktopEntry> DesktopEntry::find(const QString& id) {
+    if (id.isEmpty() || id.contains(u"..") || id.startsWith(u'/'))
+        return std::nullopt;
+    for (const QString& folder : searchFolders()) {
+        QStringList candidates{folder + u'/' + id};
+        // "vendor-app.desktop" may be stored as "vendor/app.desktop".
+        for (qsizetype dash = id.indexOf(u'-'); dash > 0; dash = id.indexOf(u'-', dash + 1)) {
+            QString nested = id;
+            nested[dash] = u'/';
+            candidates.append(folder + u'/' + nested);
+        }
+        for (const QString& path : candidates) {
+            if (!QFile::exists(path))
+                continue;
+            auto entry = read(path, id);
+            // An entry earlier in the search path hides later ones, even a hidden one.
+            if (!entry || entry->hidden)
+                return std::nullopt;
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<DesktopEntry> DesktopEntry::all() {
+    QList<DesktopEntry> entries;
+    QSet<QString> seen;
+    for (const QString& folder : searchFolders()) {
+        QDirIterator it(folder, {u"*.desktop"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = path.mid(folder.size() + 1);
+            id.replace(u'/', u'-');
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (auto entry = read(path, id); entry && !entry->hidden)
+                entries.append(*entry);
+        }
+    }
+    return entries;
+}
+
+std::optional<QStringList> DesktopEntry::splitExec(const QString& exec) {
+    QStringList args;
+    QString current;
+    bool inQuotes = false;
+    bool hasToken = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (inQuotes) {
+            if (c == u'"') {
+                inQuotes = false;
+            } else if (c == u'\\' && i + 1 < exec.size() &&
+                       QStringView(u"\"`$\\").contains(exec[i + 1])) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+            continue;
+        }
+        if (c == u'"') {
+            inQuotes = true;
+            hasToken = true;
+        } else if (c == u' ' || c == u'\t') {
+            if (hasToken)
+                args.append(current);
+            current.clear();
+            hasToken = false;
+        } else {
+            current += c;
+            hasToken = true;
+        }
+    }
+    if (inQuotes)
+        return std::nullopt;
+    if (hasToken)
+        args.append(current);
+    if (args.isEmpty())
+        return std::nullopt;
+    return args;
+}
+
+QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
+                                              const QStringList& extra) const {
+    const auto split = splitExec(exec);
+    if (!split)
+        return {};
+    const QStringList& tokens = *split;
+    const bool takesOne = tokens.contains(u"%u"_s) || tokens.contains(u"%f"_s);
+    const bool takesMany = tokens.contains(u"%U"_s) || tokens.contains(u"%F"_s);
+
+    auto expand = [&](const QStringList& given) {
+        QStringList out;
+        for (const QString& token : tokens) {
+            if (token == u"%u"_s || token == u"%f"_s) {
+                if (!given.isEmpty())
+                    out.append(given.first());
+            } else if (token == u"%U"_s || token == u"%F"_s) {
+                out.append(given);
+            } else if (token == u"%i"_s) {
+                if (!icon.isEmpty())
+                    out << u"--icon"_s << icon;
+            } else if (token == u"%c"_s) {
+                out.append(name);
+            } else if (token == u"%k"_s) {
+                out.append(path);
+            } else {
+                // Field codes inside a longer argument are removed, never filled in: that is
+                // how a link could end up inside, say, an "sh -c" script.
+                QString plain;
+                for (qsizetype i = 0; i < token.size(); ++i) {
+                    if (token[i] == u'%' && i + 1 < token.size()) {
+                        if (token[i + 1] == u'%')
+                            plain += u'%';
+                        ++i;
+                        continue;
+                    }
+                    plain += token[i];
+                }
+                out.append(plain);
+            }
+        }
+        if (!takesOne && !takesMany)
+            out.append(given);
+        out.append(extra);
+        return out;
+    };
+
+    QList<QStringList> lines;
+    if (takesOne && !takesMany && urls.size() > 1) {
+        for (const QString& url : urls)
+            lines.append(expand({url}));
+    } else {
+        lines.append(expand(urls));
+    }
+    return lines;
+}
+
+} // namespace corvane::linux_desktop

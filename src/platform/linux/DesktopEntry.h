@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvane::linux_desktop {
+
+// One application's desktop entry (the [Desktop Entry] group of a .desktop file).
+struct DesktopEntry {
+    QString id;    // such as "google-chrome.desktop"
+    QString path;  // the file it was read from
+    QString name;
+    QString icon;
+    QString exec;
+    QString startupWMClass;
+    bool hidden = false;  // Hidden=true or NoDisplay entries still open links; only Hidden hides
+
+    static std::optional<DesktopEntry> read(const QString& path, const QString& id);
+
+    // The folders searched for entries, most important first: $XDG_DATA_HOME/applications,
+    // then each of $XDG_DATA_DIRS/applications.
+    static QStringList searchFolders();
+    // The entry with this id from the first folder that has it ("a-b.desktop" may also live in
+    // a subfolder "a/b.desktop").
+    static std::optional<DesktopEntry> find(const QString& id);
+    // Every visible entry, each id once.
+    static QList<DesktopEntry> all();
+
+    // The command line for opening the entry: the Exec field split into arguments as the
+    // desktop-entry rules say (no shell involved), field codes expanded. `urls` fill %u/%U
+    // (and %f/%F); one command per URL when the entry takes a single one. Extra arguments
+    // follow the entry's own. Nothing is returned for an entry without a usable Exec.
+    QList<QStringList> commandLines(const QStringList& urls, const QStringList& extra) const;
+
+    // Exec split into arguments, quoting and escapes resolved, field codes left in place.
+    static std::optional<QStringList> splitExec(const QString& exec);
+};
+
+} // namespace corvane::linux_desktop

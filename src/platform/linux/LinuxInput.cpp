@@ -1,0 +1,83 @@
+#include "LinuxInput.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QScreen>
+
+#include <array>
+#include <utility>
+
+namespace corvane::linux_desktop {
+
+namespace {
+
+Screen toScreen(const QScreen* screen) {
+    return Screen{QRectF(screen->geometry()), QRectF(screen->availableGeometry())};
+}
+
+} // namespace
+
+quint64 LinuxInput::modifierFlags() const {
+    if (!qGuiApp)
+        return 0;
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    quint64 flags = 0;
+    if (held & Qt::ShiftModifier)
+        flags |= ModifierFlag::shift;
+    if (held & Qt::AltModifier)
+        flags |= ModifierFlag::option;
+    if (held & Qt::ControlModifier)
+        flags |= ModifierFlag::command;
+    if (held & Qt::MetaModifier)
+        flags |= ModifierFlag::control;
+    return flags;
+}
+
+QPointF LinuxInput::pointerLocation() const { return qGuiApp ? QPointF(QCursor::pos()) : QPointF(); }
+
+QList<Screen> LinuxInput::screens() const {
+    QList<Screen> list;
+    if (!qGuiApp)
+        return list;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        list.append(toScreen(primary));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            list.append(toScreen(screen));
+    }
+    return list;
+}
+
+std::optional<Screen> LinuxInput::mainScreen() const {
+    if (!qGuiApp || !QGuiApplication::primaryScreen())
+        return std::nullopt;
+    return toScreen(QGuiApplication::primaryScreen());
+}
+
+bool LinuxInput::isLatin() const {
+    if (!qGuiApp || !QGuiApplication::inputMethod())
+        return true;
+    const QLocale::Script script = QGuiApplication::inputMethod()->locale().script();
+    return script == QLocale::LatinScript || script == QLocale::AnyScript;
+}
+
+std::optional<quint16> LinuxInput::virtualKeyCode(quint32 nativeScanCode) const {
+    // X key code → Mac key code, by physical position on the ANSI keyboard.
+    static constexpr std::array<std::pair<quint32, quint16>, 36> table{{
+        {10, 18}, {11, 19}, {12, 20}, {13, 21}, {14, 23}, {15, 22}, {16, 26}, {17, 28},
+        {18, 25}, {19, 29},                                          // 1 … 9, 0
+        {24, 12}, {25, 13}, {26, 14}, {27, 15}, {28, 17}, {29, 16}, {30, 32}, {31, 34},
+        {32, 31}, {33, 35},                                          // q … p
+        {38, 0},  {39, 1},  {40, 2},  {41, 3},  {42, 5},  {43, 4},  {44, 38}, {45, 40},
+        {46, 37},                                                    // a … l
+        {52, 6},  {53, 7},  {54, 8},  {55, 9},  {56, 11}, {57, 45}, {58, 46}, // z … m
+    }};
+    for (const auto& [x, mac] : table) {
+        if (x == nativeScanCode)
+            return mac;
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "EventState.h"
+#include "KeyboardLayout.h"
+
+namespace corvane::linux_desktop {
+
+// Keyboard, pointer and screens through Qt. Alt counts as Option and Control as Command, as on
+// a PC keyboard used with a Mac.
+class LinuxInput final : public EventState, public KeyboardLayout {
+public:
+    quint64 modifierFlags() const override;
+    QPointF pointerLocation() const override;
+    QList<Screen> screens() const override;
+    std::optional<Screen> mainScreen() const override;
+
+    bool isLatin() const override;
+    // X key codes (evdev + 8) of the digit and letter keys, as Mac key codes.
+    std::optional<quint16> virtualKeyCode(quint32 nativeScanCode) const override;
+};
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,182 @@
+#include "LinuxRunningApplications.h"
+
+#include "LinuxWorkspace.h"
+#include "X11Session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::linux_desktop {
+
+namespace {
+
+bool isSharedBinFolder(const QString& folder) {
+    static const QStringList shared{u"/usr/bin"_s, u"/bin"_s, u"/usr/local/bin"_s, u"/usr/sbin"_s,
+                                    u"/sbin"_s, u"/usr/games"_s, u"/snap/bin"_s};
+    return shared.contains(folder);
+}
+
+QStringList commandLine(qint64 pid) {
+    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList args;
+    for (const QByteArray& part : file.readAll().split('\0'))
+        args.append(QString::fromLocal8Bit(part));
+    while (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast();
+    return args;
+}
+
+} // namespace
+
+void LinuxRunningApplications::refreshIndex() {
+    const auto now = std::chrono::steady_clock::now();
+    // Installed applications change rarely; re-reading the entries once a minute is plenty.
+    if (!byProgram_.isEmpty() && now - indexedAt_ < std::chrono::minutes(1))
+        return;
+    indexedAt_ = now;
+    byProgram_.clear();
+    byFolder_.clear();
+    for (const DesktopEntry& entry : DesktopEntry::all()) {
+        const auto args = DesktopEntry::splitExec(entry.exec);
+        if (!args)
+            continue;
+        QString program = args->first();
+        // Wrappers such as "env VAR=x app" name the app later.
+        if (QFileInfo(program).fileName() == u"env"_s) {
+            for (const QString& arg : args->mid(1)) {
+                if (!arg.contains(u'=')) {
+                    program = arg;
+                    break;
+                }
+            }
+        }
+        const QString path = QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
+        byProgram_.insert(QFileInfo(program).fileName(), entry);
+        if (path.isEmpty())
+            continue;
+        const QFileInfo resolved(QFileInfo(path).canonicalFilePath());
+        if (resolved.exists()) {
+            byProgram_.insert(resolved.fileName(), entry);
+            if (!isSharedBinFolder(resolved.absolutePath()))
+                byFolder_.insert(resolved.absolutePath(), entry);
+        }
+    }
+}
+
+std::optional<LinuxRunningApplications::Process> LinuxRunningApplications::process(qint64 pid) const {
+    QFile file(u"/proc/%1/stat"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The command name is in parentheses and may itself hold spaces and parentheses.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    // After the name: state, ppid, ... starttime is field 22 overall, 20th here.
+    return Process{pid, fields[1].toLongLong(), fields[19].toULongLong()};
+}
+
+std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid) {
+    refreshIndex();
+    const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
+    QStringList candidates;
+    if (!exe.isEmpty())
+        candidates.append(exe);
+    const QStringList args = commandLine(pid);
+    if (!args.isEmpty())
+        candidates.append(args.first());
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (const auto it = byProgram_.constFind(info.fileName()); it != byProgram_.constEnd())
+            return *it;
+        if (const auto it = byFolder_.constFind(info.absolutePath()); it != byFolder_.constEnd())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+RunningApplication LinuxRunningApplications::snapshot(qint64 pid, const DesktopEntry& entry) const {
+    RunningApplication app;
+    app.pid = pid;
+    app.bundleID = entry.id;
+    if (!entry.name.isEmpty())
+        app.localizedName = entry.name;
+    if (!entry.icon.isEmpty())
+        app.icon = QDir::isAbsolutePath(entry.icon) ? QIcon(entry.icon) : QIcon::fromTheme(entry.icon);
+    // A process that exists has started; Linux has no later "finished launching" moment.
+    app.isFinishedLaunching = true;
+    return app;
+}
+
+QList<RunningApplication> LinuxRunningApplications::withBundleID(const QString& bundleID) {
+    const QStringList ids = LinuxWorkspace::desktopIDs(bundleID);
+    if (ids.isEmpty())
+        return {};
+    QList<std::pair<Process, DesktopEntry>> found;
+    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QHash<qint64, QString> idOf;
+    for (const QString& name : pids) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const auto entry = entryFor(pid);
+        if (!entry)
+            continue;
+        idOf.insert(pid, entry->id);
+        if (!ids.contains(entry->id))
+            continue;
+        if (const auto proc = process(pid))
+            found.append({*proc, *entry});
+    }
+    QList<std::pair<Process, DesktopEntry>> roots;
+    for (const auto& [proc, entry] : found) {
+        if (idOf.value(proc.parent) != entry.id)
+            roots.append({proc, entry});
+    }
+    std::sort(roots.begin(), roots.end(),
+              [](const auto& a, const auto& b) { return a.first.startTime < b.first.startTime; });
+    QList<RunningApplication> list;
+    for (const auto& [proc, entry] : roots)
+        list.append(snapshot(proc.pid, entry));
+    return list;
+}
+
+std::optional<RunningApplication> LinuxRunningApplications::withPid(qint64 pid) {
+    if (!QFileInfo::exists(u"/proc/%1"_s.arg(pid)))
+        return std::nullopt;
+    if (const auto entry = entryFor(pid))
+        return snapshot(pid, *entry);
+    // A process without a desktop entry is still a sender; it just has no id.
+    RunningApplication app;
+    app.pid = pid;
+    const QStringList args = commandLine(pid);
+    if (!args.isEmpty())
+        app.localizedName = QFileInfo(args.first()).fileName();
+    app.isFinishedLaunching = true;
+    return app;
+}
+
+bool LinuxRunningApplications::activate(qint64 pid) {
+    const auto windows = x11_.windows();
+    if (!windows)
+        return false;
+    for (const X11Session::Window& window : *windows) {
+        if (window.pid == pid)
+            return x11_.activate(window.id);
+    }
+    return false;
+}
+
+} // namespace corvane::linux_desktop

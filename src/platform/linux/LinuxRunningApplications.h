@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DesktopEntry.h"
+#include "RunningApplications.h"
+
+#include <QHash>
+
+#include <chrono>
+
+namespace corvane::linux_desktop {
+
+class X11Session;
+
+// Running applications from /proc, named by the desktop entry whose program they run. Helper
+// processes (a browser's renderers) are folded into the process that started them.
+class LinuxRunningApplications final : public RunningApplications {
+public:
+    explicit LinuxRunningApplications(X11Session& x11) : x11_(x11) {}
+
+    QList<RunningApplication> withBundleID(const QString& bundleID) override;
+    std::optional<RunningApplication> withPid(qint64 pid) override;
+    bool activate(qint64 pid) override;
+
+    // The desktop entry a process runs: by its executable, its first argument, or the folder
+    // of a program installed outside the usual bin folders (/opt/google/chrome/...).
+    std::optional<DesktopEntry> entryFor(qint64 pid);
+
+private:
+    struct Process {
+        qint64 pid = 0;
+        qint64 parent = 0;
+        quint64 startTime = 0;
+    };
+    void refreshIndex();
+    std::optional<Process> process(qint64 pid) const;
+    RunningApplication snapshot(qint64 pid, const DesktopEntry& entry) const;
+
+    X11Session& x11_;
+    QHash<QString, DesktopEntry> byProgram_;  // program file name → entry
+    QHash<QString, DesktopEntry> byFolder_;   // private install folder → entry
+    std::chrono::steady_clock::time_point indexedAt_{};
+};
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,192 @@
+#include "LinuxWorkspace.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::linux_desktop {
+
+namespace {
+
+QString envOr(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString configHome() { return envOr("XDG_CONFIG_HOME", QDir::homePath() + u"/.config"_s); }
+
+PlatformError error(qint64 code, QString description) {
+    return {u"corvane.linux"_s, code, std::move(description)};
+}
+
+std::optional<DesktopEntry> entryAt(const QString& location) {
+    return DesktopEntry::read(location, QFileInfo(location).fileName());
+}
+
+} // namespace
+
+QStringList LinuxWorkspace::desktopIDs(const QString& bundleID) {
+    if (bundleID == u"com.google.Chrome"_s)
+        return {u"google-chrome.desktop"_s, u"google-chrome-stable.desktop"_s,
+                u"com.google.Chrome.desktop"_s, u"chromium.desktop"_s,
+                u"chromium-browser.desktop"_s, u"org.chromium.Chromium.desktop"_s};
+    if (bundleID == u"com.apple.Safari"_s)
+        return {};
+    if (bundleID.endsWith(u".desktop"_s))
+        return {bundleID};
+    return {bundleID + u".desktop"_s};
+}
+
+std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) {
+    for (const QString& id : desktopIDs(bundleID)) {
+        if (const auto entry = DesktopEntry::find(id))
+            return entry->path;
+    }
+    return std::nullopt;
+}
+
+QIcon LinuxWorkspace::icon(const QString& applicationLocation) {
+    const auto entry = entryAt(applicationLocation);
+    if (!entry || entry->icon.isEmpty())
+        return {};
+    if (QDir::isAbsolutePath(entry->icon))
+        return QIcon(entry->icon);
+    return QIcon::fromTheme(entry->icon);
+}
+
+std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& entry,
+                                                         const QList<QStringList>& commandLines) {
+    if (commandLines.isEmpty())
+        return std::unexpected(error(1, u"“%1” has no command to start it."_s.arg(entry.name)));
+    for (const QStringList& line : commandLines) {
+        QString program = line.first();
+        if (!QDir::isAbsolutePath(program))
+            program = QStandardPaths::findExecutable(program);
+        if (program.isEmpty())
+            return std::unexpected(
+                error(2, u"The program of “%1” can’t be found."_s.arg(entry.name)));
+        // Arguments go to the program as a list: no shell ever sees a link.
+        if (!QProcess::startDetached(program, line.mid(1)))
+            return std::unexpected(error(3, u"“%1” couldn’t be started."_s.arg(entry.name)));
+    }
+    return {};
+}
+
+QCoro::Task<std::expected<void, PlatformError>>
+LinuxWorkspace::openApplication(QString applicationLocation, OpenConfiguration configuration) {
+    const auto entry = entryAt(applicationLocation);
+    if (!entry)
+        co_return std::unexpected(error(4, u"The application can’t be found."_s));
+    // Desktop applications decide themselves whether a second start makes a new window in
+    // the running instance; the request is the same either way.
+    co_return start(*entry, entry->commandLines({}, configuration.arguments));
+}
+
+std::expected<void, PlatformError> LinuxWorkspace::openURLs(const QStringList& urls,
+                                                            const QString& applicationLocation,
+                                                            const OpenConfiguration& configuration) {
+    const auto entry = entryAt(applicationLocation);
+    if (!entry)
+        return std::unexpected(error(4, u"The application can’t be found."_s));
+    return start(*entry, entry->commandLines(urls, configuration.arguments));
+}
+
+bool LinuxWorkspace::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+QStringList LinuxWorkspace::mimeAppsFiles() {
+    QStringList files{configHome() + u"/mimeapps.list"_s};
+    for (const QString& dir : envOr("XDG_CONFIG_DIRS", u"/etc/xdg"_s).split(u':', Qt::SkipEmptyParts))
+        files.append(dir + u"/mimeapps.list"_s);
+    const QStringList folders = DesktopEntry::searchFolders();
+    for (const QString& folder : folders)
+        files.append(folder + u"/mimeapps.list"_s);
+    return files;
+}
+
+std::optional<QString> LinuxWorkspace::applicationToOpen(const QUrl& url) {
+    const QString mime = u"x-scheme-handler/"_s + url.scheme().toLower();
+    for (const QString& path : mimeAppsFiles()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inDefaults = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(u'[')) {
+                inDefaults = line == u"[Default Applications]"_s;
+                continue;
+            }
+            if (!inDefaults || !line.startsWith(mime + u'='))
+                continue;
+            for (const QString& id : line.mid(mime.size() + 1).split(u';', Qt::SkipEmptyParts)) {
+                if (id == ownDesktopID || DesktopEntry::find(id.trimmed()))
+                    return id.trimmed();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<void, PlatformError> LinuxWorkspace::writeDefault(const QString& path,
+                                                                const QString& mime,
+                                                                const QString& desktopID) {
+    QStringList lines;
+    if (QFile file(path); file.open(QIODevice::ReadOnly | QIODevice::Text))
+        lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    const QString entry = mime + u'=' + desktopID + u';';
+    qsizetype group = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == u"[Default Applications]"_s) {
+            group = i;
+            break;
+        }
+    }
+    if (group < 0) {
+        lines << QString() << u"[Default Applications]"_s << entry;
+    } else {
+        qsizetype i = group + 1;
+        bool replaced = false;
+        for (; i < lines.size() && !lines[i].trimmed().startsWith(u'['); ++i) {
+            if (lines[i].trimmed().startsWith(mime + u'=')) {
+                lines[i] = entry;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            lines.insert(group + 1, entry);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(error(5, file.errorString()));
+    file.write((lines.join(u'\n') + u'\n').toUtf8());
+    if (!file.commit())
+        return std::unexpected(error(5, file.errorString()));
+    return {};
+}
+
+QCoro::Task<std::expected<void, PlatformError>>
+LinuxWorkspace::setDefaultApplication(QString applicationLocation, QString scheme) {
+    const QString id = QFileInfo(applicationLocation).fileName();
+    if (!id.endsWith(u".desktop"_s))
+        co_return std::unexpected(error(4, u"The application can’t be found."_s));
+    co_return writeDefault(configHome() + u"/mimeapps.list"_s,
+                           u"x-scheme-handler/"_s + scheme.toLower(), id);
+}
+
+QString LinuxWorkspace::mainBundleLocation() const {
+    if (const auto entry = DesktopEntry::find(ownDesktopID))
+        return entry->path;
+    return envOr("XDG_DATA_HOME", QDir::homePath() + u"/.local/share"_s) + u"/applications/"_s +
+           ownDesktopID;
+}
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "DesktopEntry.h"
+#include "Workspace.h"
+
+namespace corvane::linux_desktop {
+
+// Applications as desktop entries. A bundle id is a desktop entry id ("firefox.desktop"); the
+// Mac ids of the supported browsers map to their Linux entries, so Chrome's profiles open in
+// Google Chrome, or in Chromium when that is what is installed. Safari has no Linux entry.
+class LinuxWorkspace final : public Workspace {
+public:
+    inline static const QString ownDesktopID = QStringLiteral("corvane.desktop");
+
+    // The desktop entry ids that stand for a bundle id, in order of preference.
+    static QStringList desktopIDs(const QString& bundleID);
+
+    std::optional<QString> applicationLocation(const QString& bundleID) override;
+    QIcon icon(const QString& applicationLocation) override;
+    QCoro::Task<std::expected<void, PlatformError>>
+    openApplication(QString applicationLocation, OpenConfiguration configuration) override;
+    std::expected<void, PlatformError> openURLs(const QStringList& urls,
+                                                const QString& applicationLocation,
+                                                const OpenConfiguration& configuration) override;
+    bool openURL(const QUrl& url) override;
+    std::optional<QString> applicationToOpen(const QUrl& url) override;
+    QCoro::Task<std::expected<void, PlatformError>>
+    setDefaultApplication(QString applicationLocation, QString scheme) override;
+    QString mainBundleID() const override { return ownDesktopID; }
+    QString mainBundleLocation() const override;
+
+    // The mimeapps.list files, most important first.
+    static QStringList mimeAppsFiles();
+    // Writes `mime=desktopID` into the [Default Applications] group of a mimeapps.list.
+    static std::expected<void, PlatformError> writeDefault(const QString& file, const QString& mime,
+                                                           const QString& desktopID);
+
+private:
+    static std::expected<void, PlatformError> start(const DesktopEntry& entry,
+                                                    const QList<QStringList>& commandLines);
+};
+
+} // namespace corvane::linux_desktop
