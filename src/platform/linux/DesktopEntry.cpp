@@ -183,6 +183,21 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
     const QStringList& tokens = *split;
     const bool takesOne = tokens.contains(u"%u"_s) || tokens.contains(u"%f"_s);
     const bool takesMany = tokens.contains(u"%U"_s) || tokens.contains(u"%F"_s);
+    // A link code inside a longer argument (as in sh -c "open %u") breaks the rules; filling
+    // it in could run the link as a command, and leaving the link out would lose it.
+    if (!urls.isEmpty()) {
+        for (const QString& token : tokens) {
+            if (token.size() <= 2)
+                continue;
+            for (qsizetype i = 0; i + 1 < token.size(); ++i) {
+                if (token[i] != u'%')
+                    continue;
+                if (QStringView(u"uUfF").contains(token[i + 1]))
+                    return {};
+                ++i;  // "%%" and other codes
+            }
+        }
+    }
 
     auto expand = [&](const QStringList& given) {
         QStringList out;

@@ -31,7 +31,8 @@ struct DesktopEntry {
     // The command line for opening the entry: the Exec field split into arguments as the
     // desktop-entry rules say (no shell involved), field codes expanded. `urls` fill %u/%U
     // (and %f/%F); one command per URL when the entry takes a single one. Extra arguments
-    // follow the entry's own. Nothing is returned for an entry without a usable Exec.
+    // follow the entry's own. Nothing is returned for an entry without a usable Exec, or one
+    // that would put a link inside a longer argument.
     QList<QStringList> commandLines(const QStringList& urls, const QStringList& extra) const;
 
     // Exec split into arguments, quoting and escapes resolved, field codes left in place.

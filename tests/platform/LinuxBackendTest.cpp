@@ -1,0 +1,229 @@
+#include "ChromeBrowser.h"
+#include "LinuxPlatform.h"
+#include "QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace corvane;
+using namespace corvane::linux_desktop;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Points the XDG folders (and DISPLAY) at a temporary tree for one test, and back afterwards.
+class LinuxDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "DISPLAY"})
+            saved.append({name, qgetenv(name)});
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(u"data"_s)));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(path(u"system"_s)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(u"config"_s)));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(path(u"system-config"_s)));
+        qunsetenv("DISPLAY");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
+
+    void writeFile(const QString& relative, const QByteArray& text, bool executable = false) {
+        const QString file = path(relative);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        out.close();
+        if (executable)
+            out.setPermissions(out.permissions() | QFileDevice::ExeOwner);
+    }
+
+    // A stand-in browser that writes the arguments it got, NUL-separated, to a file.
+    QString installRecorder(const QString& desktopID, const QString& execTail) {
+        const QString program = path(u"bin/recorder"_s);
+        writeFile(u"bin/recorder"_s,
+                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n", true);
+        writeFile(u"data/applications/"_s + desktopID,
+                  (u"[Desktop Entry]\nType=Application\nName=Recorder\nExec=\""_s + program + u"\" "_s +
+                   execTail + u"\n"_s).toUtf8());
+        return program + u".args"_s;
+    }
+
+    // Waits (really) for the stand-in to have written its arguments.
+    static QStringList recordedArguments(const QString& file) {
+        LinuxClock clock;
+        for (int i = 0; i < 250 && !QFile::exists(file); ++i)
+            QCoro::waitFor(clock.sleep(20ms));
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return {u"<nothing recorded>"_s};
+        QStringList args = QString::fromUtf8(in.readAll()).split(QChar(0));
+        args.removeLast();
+        return args;
+    }
+
+    QTemporaryDir root;
+    QList<std::pair<const char*, QByteArray>> saved;
+};
+
+} // namespace
+
+TEST(DesktopEntry, ExecIsSplitAndExpandedWithoutAShell) {
+    const struct {
+        const char* exec;
+        QStringList urls;
+        QList<QStringList> expected;
+    } cases[] = {
+        {"/usr/bin/browser %U", {u"https://a/"_s, u"https://b/"_s},
+         {{u"/usr/bin/browser"_s, u"https://a/"_s, u"https://b/"_s}}},
+        // One process per link when the entry takes a single one.
+        {"browser --x %u", {u"https://a/"_s, u"https://b/"_s},
+         {{u"browser"_s, u"--x"_s, u"https://a/"_s}, {u"browser"_s, u"--x"_s, u"https://b/"_s}}},
+        // No field code: the links follow the entry's own arguments.
+        {"browser", {u"https://a/"_s}, {{u"browser"_s, u"https://a/"_s}}},
+        {R"("/opt/My Browser/run" --name="a \"b\"" 100%%)", {}, {{u"/opt/My Browser/run"_s, u"--name=a \"b\""_s, u"100%"_s}}},
+        // A link code inside a longer argument is never filled in: no command at all.
+        {R"(sh -c "open %u")", {u"https://a/;rm -rf ~"_s}, {}},
+        // Without links such an entry still starts; the code is dropped.
+        {R"(sh -c "open %u")", {}, {{u"sh"_s, u"-c"_s, u"open "_s}}},
+        {"app %i %c %k", {}, {{u"app"_s, u"--icon"_s, u"app-icon"_s, u"App"_s, u"/x/app.desktop"_s}}},
+    };
+    for (const auto& c : cases) {
+        DesktopEntry entry;
+        entry.exec = QString::fromUtf8(c.exec);
+        entry.icon = u"app-icon"_s;
+        entry.name = u"App"_s;
+        entry.path = u"/x/app.desktop"_s;
+        EXPECT_EQ(entry.commandLines(c.urls, {}), c.expected) << c.exec;
+    }
+    EXPECT_EQ(DesktopEntry::splitExec(u"\"unterminated"_s), std::nullopt);
+}
+
+TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
+    const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    class NoChooser final : public FolderChooser {
+        bool choose(const FolderRequest&) override { return false; }
+    } chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    ChromeBrowser chrome(desktop.platform(), chooser);
+    ASSERT_TRUE(chrome.isInstalled());
+
+    const BrowserProfile profile{ChromeBrowser::bundleID, u"Profile 1"_s, u"Work"_s, std::nullopt};
+    const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
+    const auto result = QCoro::waitFor(chrome.open(link, profile, true));
+    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+    EXPECT_EQ(recordedArguments(recorded),
+              (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
+                           u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s}));
+}
+
+TEST_F(LinuxDesktopTest, ChromeFallsBackToChromiumAndSafariIsNotThere) {
+    LinuxWorkspace workspace;
+    EXPECT_EQ(workspace.applicationLocation(u"com.google.Chrome"_s), std::nullopt);
+    installRecorder(u"chromium.desktop"_s, u"%U"_s);
+    EXPECT_EQ(workspace.applicationLocation(u"com.google.Chrome"_s), path(u"data/applications/chromium.desktop"_s));
+    EXPECT_EQ(workspace.applicationLocation(u"com.apple.Safari"_s), std::nullopt);
+    EXPECT_EQ(workspace.applicationLocation(u"chromium.desktop"_s), path(u"data/applications/chromium.desktop"_s));
+    // A hidden entry in the user's folder hides the system's.
+    writeFile(u"system/applications/other.desktop"_s, "[Desktop Entry]\nType=Application\nName=O\nExec=o\n");
+    EXPECT_TRUE(workspace.applicationLocation(u"other.desktop"_s));
+    writeFile(u"data/applications/other.desktop"_s, "[Desktop Entry]\nType=Application\nName=O\nHidden=true\n");
+    EXPECT_EQ(workspace.applicationLocation(u"other.desktop"_s), std::nullopt);
+}
+
+TEST_F(LinuxDesktopTest, ChromeReadsARealLocalStateUnderXdgConfigHome) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 3":{"name":"Work","user_name":"w@example.com"}}}})");
+    installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    class NoChooser final : public FolderChooser {
+        bool choose(const FolderRequest&) override { return false; }
+    } chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    ChromeBrowser chrome(desktop.platform(), chooser);
+    EXPECT_EQ(chrome.dataFolder(), path(u"config/google-chrome/"_s));
+    const auto profiles = chrome.profiles();
+    ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
+    EXPECT_EQ(*profiles, (QList<BrowserProfile>{
+                             {ChromeBrowser::bundleID, u"Default"_s, u"Personal"_s, std::nullopt},
+                             {ChromeBrowser::bundleID, u"Profile 3"_s, u"Work"_s, u"w@example.com"_s}}));
+}
+
+TEST_F(LinuxDesktopTest, DefaultHandlerRoundTripThroughMimeappsList) {
+    LinuxWorkspace workspace;
+    installRecorder(u"chromium.desktop"_s, u"%U"_s);
+    writeFile(u"config/mimeapps.list"_s, "[Added Associations]\ntext/html=chromium.desktop;\n\n[Default Applications]\nx-scheme-handler/https=gone.desktop;chromium.desktop;\n");
+    const QUrl probe(u"https://example.com/"_s);
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"chromium.desktop"_s);
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainBundleLocation(), u"https"_s)));
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainBundleLocation(), u"http"_s)));
+    EXPECT_EQ(workspace.applicationToOpen(probe), workspace.mainBundleID());
+    EXPECT_EQ(workspace.applicationToOpen(QUrl(u"http://example.com/"_s)), workspace.mainBundleID());
+    QFile list(path(u"config/mimeapps.list"_s));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    EXPECT_TRUE(text.contains(u"text/html=chromium.desktop;"_s)) << text.toStdString();
+    EXPECT_EQ(text.count(u"x-scheme-handler/https="_s), 1);
+}
+
+TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
+    writeFile(u"data/applications/platform-tests.desktop"_s,
+              (u"[Desktop Entry]\nType=Application\nName=Platform Tests\nExec="_s +
+               QCoreApplication::applicationFilePath() + u"\n"_s).toUtf8());
+    X11Session x11;
+    LinuxRunningApplications running(x11);
+    const auto self = running.withPid(getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->bundleID, u"platform-tests.desktop"_s);
+    EXPECT_EQ(self->localizedName, u"Platform Tests"_s);
+    EXPECT_TRUE(self->isFinishedLaunching);
+    const auto all = running.withBundleID(u"platform-tests.desktop"_s);
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const RunningApplication& a) { return a.pid == getpid(); }));
+    EXPECT_EQ(running.withPid(0x7ffffff0), std::nullopt);
+}
+
+TEST_F(LinuxDesktopTest, WithoutADisplayNothingIsTrustedAndNoScriptRuns) {
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    Platform& p = desktop.platform();
+    EXPECT_FALSE(p.accessibility.isTrusted());
+    EXPECT_EQ(p.accessibility.copyAttribute(p.accessibility.applicationElement(getpid()), u"AXFocusedWindow"_s).error(),
+              AXError::apiDisabled);
+    EXPECT_EQ(p.windowServer.onScreenWindows(), std::nullopt);
+    const auto script = p.appleScript.run(u"return 1"_s);
+    ASSERT_FALSE(script);
+    EXPECT_EQ(script.error().message, u"AppleScript isn’t available on Linux."_s);
+    EXPECT_EQ(p.fileSystem.readAll(path(u"missing"_s)).error().reason, FileReadError::Reason::notFound);
+    EXPECT_EQ(p.keyboardLayout.virtualKeyCode(38), quint16(0));  // the A key
+}
+
+TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
+    LinuxLoginItem item(u"/opt/Cor vane/bin/corvane"_s);
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    ASSERT_TRUE(item.registerItem());
+    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+    const auto entry = DesktopEntry::read(item.entryPath(), u"corvane.desktop"_s);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(DesktopEntry::splitExec(entry->exec), QStringList{u"/opt/Cor vane/bin/corvane"_s});
+    ASSERT_TRUE(item.unregisterItem());
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+}
+
+TEST(LinuxClock, KeepsCountingAndSleepsForReal) {
+    LinuxClock clock;
+    const auto before = clock.now();
+    QCoro::waitFor(clock.sleep(30ms));
+    EXPECT_GE(clock.now() - before, 25ms);
+}
