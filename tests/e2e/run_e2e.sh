@@ -109,9 +109,9 @@ PLIST
 start_corvane
 # Text that is not a link never reaches a browser, not even as a switch.
 "$corvane" -- "--gpu-launcher=/bin/false" "not a link" || true
-"$corvane" "https://www.example.org/page?a=1&b=\"2\"" || fail "the second instance failed"
+"$corvane" "https://www.example.org/page?a=1&b=%222%22#x" || fail "the second instance failed"
 wait_for_args "--profile-directory=Profile 1
-https://www.example.org/page?a=1&b=\"2\""
+https://www.example.org/page?a=1&b=%222%22#x"
 stop_corvane
 grep -q "<string>kept</string>" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "an unknown setting was lost"
