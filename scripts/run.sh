@@ -13,9 +13,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "==> Building"
 cmake --build build
 
-if [ -x build/src/app/corvane ]; then
-  echo "==> Starting Corvane"
-  exec build/src/app/corvane "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "==> No desktop session (DISPLAY is not set): Corvane needs one to show its prompt." >&2
+  exit 1
 fi
-echo "==> Built the libraries, tests and benchmarks. The Corvane application itself is not part"
-echo "    of the code yet, so there is nothing to start; run scripts/test.sh to run the tests."
+echo "==> Starting Corvane (links given as arguments are opened at once; Ctrl+C quits)"
+exec build/src/app/corvane "$@"
