@@ -191,7 +191,13 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     EXPECT_EQ(self->localizedName, u"Platform Tests"_s);
     EXPECT_TRUE(self->isFinishedLaunching);
     const auto all = running.withBundleID(u"platform-tests.desktop"_s);
+    // This process among them, and only processes of this program (other test runs may be
+    // going on): the shell that started it is not the app.
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const RunningApplication& a) { return a.pid == getpid(); }));
+    for (const RunningApplication& app : all) {
+        EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_s.arg(app.pid)).symLinkTarget(),
+                  QCoreApplication::applicationFilePath()) << app.pid;
+    }
     EXPECT_EQ(running.withPid(0x7ffffff0), std::nullopt);
 }
 

@@ -100,6 +100,10 @@ std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid) {
         const QFileInfo info(candidate);
         if (const auto it = byProgram_.constFind(info.fileName()); it != byProgram_.constEnd())
             return *it;
+        // Only a real path says where a program lives; a bare name would be read relative to
+        // our own working folder.
+        if (!QDir::isAbsolutePath(candidate))
+            continue;
         if (const auto it = byFolder_.constFind(info.absolutePath()); it != byFolder_.constEnd())
             return *it;
     }
