@@ -8,11 +8,13 @@ using namespace Qt::StringLiterals;
 
 TEST(Url, OnlyAbsoluteUrlsWithASchemeAreLinks) {
     const char* valid[] = {"https://example.com/a?b=c#d", "mailto:someone@example.com",
-                           "file:///Users/me/report.pdf", "http://[::1]:8080/"};
+                           "file:///Users/me/report.pdf", "http://[::1]:8080/",
+                           "https://example.com/search?q=a|b&x={y}&z=\"w\"", "HTTPS://Example.com"};
     for (const char* text : valid)
         EXPECT_TRUE(Url::fromString(QString::fromUtf8(text))) << text;
     const char* invalid[] = {"", "example.com", "/path/only", "--gpu-launcher=evil",
-                             "-https://example.com", "http://exa mple.com", "://x"};
+                             "-https://example.com", "http://exa mple.com", "://x",
+                             " https://example.com", "https://example.com/\nx", "not a url"};
     for (const char* text : invalid)
         EXPECT_FALSE(Url::fromString(QString::fromUtf8(text))) << text;
 }
