@@ -109,11 +109,3 @@ void LocalState1MBOfProfiles(benchmark::State& state) {
 BENCHMARK(LocalState1MBOfProfiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

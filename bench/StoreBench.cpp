@@ -130,11 +130,3 @@ void PinnedChoiceAndSuggestion(benchmark::State& state) {
 BENCHMARK(PinnedChoiceAndSuggestion)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,7 @@
 #include "SafariMenuText.h"
 
+#include "PlistValue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,11 +9,6 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
-#include <limits>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -40,47 +37,13 @@ bool isGraphemeBoundary(const QString& text, qsizetype position) {
     return finder.isAtBoundary();
 }
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
 // A .strings table as a property list (XML or binary): a dictionary whose values are all
 // texts, or nothing.
 std::optional<QMap<QString, QString>> readStringsTable(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+    const auto values = plist::parseDictionary(bytes);
+    if (!values)
         return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    const PlistPtr owner(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
-        return std::nullopt;
-    QMap<QString, QString> table;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(root, &iter);
-    bool allTexts = true;
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root, iter, &key, &value);
-        if (!key)
-            break;
-        if (value && plist_get_node_type(value) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(value, &text);
-            table.insert(QString::fromUtf8(key), QString::fromUtf8(text));
-            std::free(text);
-        } else {
-            allTexts = false;
-        }
-        std::free(key);
-        if (!allTexts)
-            break;
-    }
-    std::free(iter);
-    if (!allTexts)
-        return std::nullopt;
-    return table;
+    return plist::textDictionary(QVariant(*values));
 }
 
 } // namespace
