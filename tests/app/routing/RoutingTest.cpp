@@ -331,4 +331,45 @@ TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
     EXPECT_EQ(delegate->store().browserProfiles().value(chromeID).size(), 1);
 }
 
+TEST_F(Routing, SafariIsStartedOnceWhenNoneOfItsProfilesIsKnown) {
+    mac.installSafari(std::chrono::milliseconds(300));
+    mac.safari.setProfiles({u"Personal"_s, u"Work"_s});
+    delegate->store().setEnabledBrowsers({safariID, chromeID});
+    link(u"https://example.com/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    mac.safari.addWindow(u"Work"_s, u"Work — Inbox"_s);
+    ASSERT_EQ(mac.apps.launches().size(), 1);
+    EXPECT_EQ(mac.apps.launches()[0].location, sim::SimulatedMac::safariLocation);
+    const auto& shown = prompter.shown.first();
+    ASSERT_EQ(shown.profiles.size(), 5);
+    EXPECT_EQ(shown.profiles[0], (BrowserProfile{safariID, u"Personal"_s, u"Personal"_s, {}}));
+    EXPECT_EQ(shown.browserIcons, 0) << "the simulated apps have no icons";
+
+    // Chosen: Safari opens it in a new tab of the Work window on screen.
+    prompter.answer(Choice{shown.profiles[1], false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    ASSERT_FALSE(mac.appleScript.runs().isEmpty());
+    EXPECT_TRUE(mac.appleScript.runs().last().contains(u"make new tab"_s));
+
+    // Known now: the next link starts nothing.
+    link(u"https://example.com/2"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(mac.apps.launches().size(), 1);
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+}
+
+TEST_F(Routing, WithoutAccessibilitySafariIsNotStarted) {
+    mac.installSafari();
+    mac.accessibility.setTrusted(false);
+    delegate->store().setEnabledBrowsers({safariID, chromeID});
+    link(u"https://example.com/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_TRUE(mac.apps.launches().isEmpty());
+    EXPECT_EQ(prompter.shown.first().profiles.size(), 3) << "Chrome's profiles only";
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+}
+
 #include "RoutingTest.moc"
