@@ -32,6 +32,18 @@ QStringList linksFrom(const QStringList& arguments) {
     return links;
 }
 
+// The links as given, before Qt has looked at the command line. Text starting with "-" is
+// never a link (and may be an option of Qt's).
+QStringList rawLinks(int argc, char** argv) {
+    QStringList links;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!argument.startsWith(u'-'))
+            links.append(argument);
+    }
+    return links;
+}
+
 // The application the user clicked in: the nearest process up the chain that the desktop
 // knows as an application other than Corvane itself.
 std::optional<qint64> sourceOf(const QList<qint64>& chain, Platform& platform) {
@@ -47,6 +59,11 @@ std::optional<qint64> sourceOf(const QList<qint64>& chain, Platform& platform) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A second Corvane hands its links to the first and is done, before it pays for a
+    // connection to the display.
+    if (const QStringList links = rawLinks(argc, argv); !links.isEmpty() && LinkServer::forward(links))
+        return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Corvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
@@ -54,9 +71,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList links = linksFrom(QApplication::arguments());
-    // A second Corvane hands its links to the first and is done.
     if (LinkServer::forward(links))
-        return 0;
+        return 0; // another instance started meanwhile
     LinkServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "Corvane is already running, but did not take the links.\n");

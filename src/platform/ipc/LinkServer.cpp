@@ -126,13 +126,14 @@ void LinkServer::accept(QLocalSocket* socket) {
             return;
         }
         // The process that handed the links over is a second Corvane; the app the user
-        // clicked in is among its parents.
+        // clicked in is among its parents (read now, while that process still runs).
         const QList<qint64> chain = processChain(pid).mid(1);
-        for (const QString& link : links)
-            Q_EMIT linkReceived(IncomingLink{link, chain});
+        // Taken: the sender may go while the links are handled.
         socket->write("ok");
         socket->flush();
         socket->disconnectFromServer();
+        for (const QString& link : links)
+            Q_EMIT linkReceived(IncomingLink{link, chain});
     });
 }
 

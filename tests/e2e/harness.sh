@@ -1,0 +1,74 @@
+# Shared by the end-to-end test and the whole-process timing: an Xvfb display, a user of its
+# own, a stand-in Chrome that records its arguments, and starting and stopping Corvane.
+# Source it with the path of the corvane executable as its argument.
+
+corvane="$1"
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2; exit 1; }
+
+# A display of our own: the first free number from 90 on.
+display=""
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -S "/tmp/.X11-unix/X$n" ] && { display="$n"; break; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+done
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+# A user of our own: home, settings, data, runtime folder.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_DATA_DIRS="$work/share"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_DATA_DIRS" "$XDG_RUNTIME_DIR" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The stand-in Chrome: one argument per line, a blank line after each launch.
+cat >"$work/bin/fake-chrome" <<SCRIPT
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/chrome-args"
+echo >>"$work/chrome-args"
+SCRIPT
+chmod +x "$work/bin/fake-chrome"
+cat >"$XDG_DATA_HOME/applications/google-chrome.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Google Chrome
+Exec=$work/bin/fake-chrome %U
+Terminal=false
+ENTRY
+
+start_corvane() {
+  "$corvane" >>"$work/app.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 2000); do
+    [ -S "$XDG_RUNTIME_DIR/corvane-links" ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "Corvane exited at start"
+    sleep 0.005
+  done
+  fail "Corvane did not start listening"
+}
+
+stop_corvane() {
+  kill -TERM "$app_pid"
+  wait "$app_pid" || fail "Corvane did not quit cleanly on SIGTERM"
+  app_pid=""
+}
+
