@@ -18,13 +18,6 @@ int typeOf(const QVariant& value) { return value.metaType().id(); }
 
 } // namespace
 
-bool isText(const QVariant& value);
-bool isInteger(const QVariant& value);
-bool isBoolean(const QVariant& value);
-bool isData(const QVariant& value);
-bool isArray(const QVariant& value);
-bool isDictionary(const QVariant& value);
-
 namespace {
 
 struct PlistDeleter {
