@@ -351,7 +351,7 @@ private Q_SLOTS:
 
     void screenshot() {
         const QList<BrowserProfile> profiles{
-            profile(safari, u"Work"_s, u"Work"_s), profile(safari, u"Personal"_s, u"Personal"_s),
+            profile(safari, u"Personal"_s, u"Personal"_s),
             profile(chrome, u"Default"_s, u"Work"_s, u"jane@corp.example"_s),
             profile(chrome, u"Profile 1"_s, u"Work"_s, u"jane.doe@gmail.example"_s)};
         PromptModel::Content content{
@@ -360,12 +360,12 @@ private Q_SLOTS:
             solidIcon(QColor(0x2f, 0x7c, 0xf6), u"M"_s),
             u"Quarterly plan — Work"_s,
             profiles,
-            {{profiles[2].id(), *profiles[2].detail}, {profiles[3].id(), *profiles[3].detail}},
+            {{profiles[1].id(), *profiles[1].detail}, {profiles[2].id(), *profiles[2].detail}},
             {{safari, solidIcon(QColor(0x1e, 0x90, 0xff), u"S"_s)},
              {chrome, solidIcon(QColor(0x34, 0xa8, 0x53), u"C"_s)}},
-            profiles[2],
+            profiles[1],
             AppPinOffer{u"Mail"_s, u"Work"_s}};
-        PromptModel model(std::move(content), 2, false, true);
+        PromptModel model(std::move(content), 1, false, true);
         PromptView view(model, {}, true);
         view.adjustSize();
         const QImage image = view.grab().toImage();
