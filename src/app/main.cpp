@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
     linux_desktop::LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     Platform& platform = desktop.platform();
     FileDialogFolderChooser folderChooser;
-    BrowserRegistry browsers(platform, folderChooser, [] { return SafariMenuText::localizedMenuTexts(); });
+    const Logger safariLog(platform.log, u"com.nerlo.corvane"_s, u"Safari"_s);
+    BrowserRegistry browsers(platform, folderChooser, [&safariLog] {
+        return SafariMenuText::localizedMenuTexts([&] { safariLog.error(u"Safari.framework is not readable"_s); });
+    });
     PromptController prompt(platform.eventState, platform.keyboardLayout, windowsCanBeTranslucent());
     MessageBoxAlerts alerts;
     AppDelegate delegate(platform, storage, browsers, prompt, alerts);

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -15,8 +14,6 @@ using namespace Qt::StringLiterals;
 namespace corvane {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSafari, "corvane.safari")
 
 // Safari's tables are a few hundred kilobytes; anything far larger is not one of them.
 constexpr qint64 maxStringsFileSize = 16 * 1024 * 1024;
@@ -137,12 +134,10 @@ SafariMenuText SafariMenuText::matching(const QStringList& menuTitles,
     return kept[best];
 }
 
-QList<SafariMenuText> SafariMenuText::loadLocalized(const QString& frameworkPath) {
+std::optional<QList<SafariMenuText>> SafariMenuText::loadLocalized(const QString& frameworkPath) {
     const QFileInfo framework(frameworkPath);
-    if (!framework.isDir() || !framework.isReadable()) {
-        qCWarning(lcSafari, "Safari.framework is not readable");
-        return {};
-    }
+    if (!framework.isDir() || !framework.isReadable())
+        return std::nullopt;
     // A macOS framework keeps its resources in Resources/; a flat bundle at the top.
     QDir resources(framework.absoluteFilePath() + u"/Resources"_s);
     if (!resources.exists())
@@ -164,8 +159,13 @@ QList<SafariMenuText> SafariMenuText::loadLocalized(const QString& frameworkPath
     return texts;
 }
 
-const QList<SafariMenuText>& SafariMenuText::localizedMenuTexts() {
-    static const QList<SafariMenuText> texts = loadLocalized(defaultFrameworkPath);
+const QList<SafariMenuText>& SafariMenuText::localizedMenuTexts(const std::function<void()>& whenUnreadable) {
+    static const QList<SafariMenuText> texts = [&] {
+        auto loaded = loadLocalized(defaultFrameworkPath);
+        if (!loaded && whenUnreadable)
+            whenUnreadable();
+        return loaded.value_or(QList<SafariMenuText>());
+    }();
     return texts;
 }
 

@@ -52,11 +52,11 @@ struct SafariMenuText {
     // Safari's translations, read from `<frameworkPath>/Resources/<language>.lproj/
     // Localizable.strings` (or `<frameworkPath>/<language>.lproj/...` for a flat bundle), in
     // the order of the language folders' names. Tables that are not property lists of texts,
-    // or lack the two keys, are left out. An unreadable folder gives an empty list and a
-    // warning.
-    static QList<SafariMenuText> loadLocalized(const QString& frameworkPath);
-    // loadLocalized(defaultFrameworkPath), read once per process on first use (thread-safe).
-    static const QList<SafariMenuText>& localizedMenuTexts();
+    // or lack the two keys, are left out. Nothing when the folder cannot be read.
+    static std::optional<QList<SafariMenuText>> loadLocalized(const QString& frameworkPath);
+    // loadLocalized(defaultFrameworkPath), read once per process on first use (thread-safe);
+    // an unreadable folder gives an empty list, and `whenUnreadable` is told, that one time.
+    static const QList<SafariMenuText>& localizedMenuTexts(const std::function<void()>& whenUnreadable = {});
 
     friend bool operator==(const SafariMenuText&, const SafariMenuText&) = default;
 };

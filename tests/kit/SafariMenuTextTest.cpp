@@ -26,29 +26,6 @@ const QString fixtureFramework = QStringLiteral(CORVANE_KIT_FIXTURES "/Safari.fr
 const SafariMenuText french{u"Nouvelle fenêtre "_s, u""_s, u"Nouvelle fenêtre privée"_s};
 const SafariMenuText german{u"Neues Fenster „"_s, u"“"_s, u"Neues privates Fenster"_s};
 
-// Collects the warnings of one category while it lives.
-class WarningRecorder {
-public:
-    explicit WarningRecorder(const char* category) {
-        category_ = category;
-        messages().clear();
-        previous_ = qInstallMessageHandler(&record);
-    }
-    ~WarningRecorder() { qInstallMessageHandler(previous_); }
-    static QStringList& messages() {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtWarningMsg && context.category && qstrcmp(context.category, category_) == 0)
-            messages().append(text);
-    }
-    static inline const char* category_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-};
-
 } // namespace
 
 TEST(SafariMenuText, EnglishWording) {
@@ -214,18 +191,17 @@ TEST(SafariMenuText, LoadsAFlatBundleToo) {
     EXPECT_EQ(SafariMenuText::loadLocalized(dir.path()), QList<SafariMenuText>{french});
 }
 
-TEST(SafariMenuText, MissingFrameworkWarnsAndGivesNothing) {
+TEST(SafariMenuText, MissingFrameworkGivesNothing) {
     QTemporaryDir dir;
-    WarningRecorder warnings("corvane.safari");
-    EXPECT_TRUE(SafariMenuText::loadLocalized(dir.filePath(u"Safari.framework"_s)).isEmpty());
-    EXPECT_EQ(WarningRecorder::messages(), QStringList{u"Safari.framework is not readable"_s});
+    EXPECT_EQ(SafariMenuText::loadLocalized(dir.filePath(u"Safari.framework"_s)), std::nullopt);
+    EXPECT_EQ(SafariMenuText::loadLocalized(dir.path()), QList<SafariMenuText>{}) << "readable, no tables";
 }
 
-TEST(SafariMenuText, SystemTranslationsAreReadOnce) {
+TEST(SafariMenuText, SystemTranslationsAreReadOnceAndAnUnreadableFolderIsToldOnce) {
     if (QFileInfo::exists(SafariMenuText::defaultFrameworkPath))
         GTEST_SKIP() << "this machine has Safari";
-    WarningRecorder warnings("corvane.safari");
-    EXPECT_TRUE(SafariMenuText::localizedMenuTexts().isEmpty());
-    EXPECT_EQ(&SafariMenuText::localizedMenuTexts(), &SafariMenuText::localizedMenuTexts());
-    EXPECT_EQ(WarningRecorder::messages().size(), 1);
+    int told = 0;
+    EXPECT_TRUE(SafariMenuText::localizedMenuTexts([&] { ++told; }).isEmpty());
+    EXPECT_EQ(&SafariMenuText::localizedMenuTexts([&] { ++told; }), &SafariMenuText::localizedMenuTexts());
+    EXPECT_EQ(told, 1);
 }
