@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -75,6 +76,12 @@ int main(int argc, char** argv) {
         return 0; // another instance started meanwhile
     LinkServer server;
     if (!server.listen()) {
+        // Another Corvane is the one, perhaps still starting: give it the links.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (LinkServer::forward(links))
+                return 0;
+            QThread::msleep(100);
+        }
         std::fprintf(stderr, "Corvane is already running, but did not take the links.\n");
         return 1;
     }

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,12 +63,30 @@ TEST_F(LinkServerTest, NobodyListeningMeansTheCallerKeepsTheLinks) {
     EXPECT_FALSE(LinkServer::forward({u"https://a.example/"_s}, path(), 200));
 }
 
-TEST_F(LinkServerTest, AStaleSocketIsTakenOver) {
+TEST_F(LinkServerTest, WhatACrashedInstanceLeftIsTakenOver) {
+    // Its socket file, and its lock naming a process that is gone.
     QFile stale(path());
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
+    QProcess gone;
+    gone.start(u"/bin/sleep"_s, {u"0.05"_s});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    QFile lock(path() + u".lock"_s);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
     LinkServer server(path());
     EXPECT_TRUE(server.listen());
+}
+
+TEST_F(LinkServerTest, AnInstanceStillStartingIsTheOne) {
+    LinkServer starting(path());
+    ASSERT_TRUE(starting.listen());
+    QFile::remove(path()); // as if it had not made its socket yet
+    LinkServer second(path());
+    EXPECT_FALSE(second.listen());
 }
 
 TEST_F(LinkServerTest, GarbageIsRefusedWithoutHarm) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -78,14 +79,15 @@ QList<qint64> LinkServer::processChain(qint64 pid, int depth) {
 
 bool LinkServer::listen() {
     QDir().mkpath(QFileInfo(socketPath_).absolutePath());
-    // Ask first: with access options Qt would silently replace another instance's socket.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath_);
-        if (probe.waitForConnected(500))
-            return false;
+    // The lock decides which of two instances started together is the one; a lock left by a
+    // crashed instance counts as free.
+    lock_ = std::make_unique<QLockFile>(socketPath_ + u".lock"_s);
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        lock_.reset();
+        return false;
     }
-    // Nobody answers: a socket left by a crashed instance can go.
+    // Nobody else can be listening now: a socket left behind can go.
     QLocalServer::removeServer(socketPath_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 namespace corvane {
 
@@ -29,8 +32,8 @@ public:
     explicit LinkServer(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~LinkServer() override;
 
-    // Starts listening; false when another instance already listens (or the socket cannot
-    // be made).
+    // Starts listening; false when another instance is the one (it may still be starting),
+    // or the socket cannot be made.
     bool listen();
     // Hands links to the instance that listens; false when none answered, so the caller
     // should handle them itself.
@@ -47,6 +50,7 @@ private:
     void accept(QLocalSocket* socket);
 
     QString socketPath_;
+    std::unique_ptr<QLockFile> lock_; // held while this instance is the one
     QLocalServer* server_ = nullptr;
 };
 
