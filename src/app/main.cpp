@@ -19,7 +19,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
         tray.show();
 
     delegate.refreshProfiles();
-    const QList<qint64> launcher = LinkServer::processChain(::getppid());
+    const QList<qint64> launcher = LinkServer::launcherChain();
     for (const QString& link : links)
         delegate.handleGetURL({link, sourceOf(launcher, platform)});
     return app.exec();

@@ -112,4 +112,5 @@ TEST(ProcessChain, WalksUpThroughParents) {
     EXPECT_EQ(chain[0], qint64(::getpid()));
     EXPECT_EQ(chain[1], qint64(::getppid()));
     EXPECT_TRUE(LinkServer::processChain(0).isEmpty());
+    EXPECT_EQ(LinkServer::launcherChain().value(0), qint64(::getppid()));
 }

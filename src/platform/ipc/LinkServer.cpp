@@ -77,6 +77,8 @@ QList<qint64> LinkServer::processChain(qint64 pid, int depth) {
     return chain;
 }
 
+QList<qint64> LinkServer::launcherChain() { return processChain(::getppid()); }
+
 bool LinkServer::listen() {
     QDir().mkpath(QFileInfo(socketPath_).absolutePath());
     // The lock decides which of two instances started together is the one; a lock left by a

@@ -42,6 +42,9 @@ public:
 
     // The pids from `pid` up through its parents (at most `depth` of them).
     static QList<qint64> processChain(qint64 pid, int depth = 12);
+    // The chain of the process that started this one: where links given on our own command
+    // line came from.
+    static QList<qint64> launcherChain();
 
 Q_SIGNALS:
     void linkReceived(const IncomingLink& link);
