@@ -94,13 +94,20 @@ TEST_F(LinkServerTest, GarbageIsRefusedWithoutHarm) {
     ASSERT_TRUE(server.listen());
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
-    QLocalSocket socket;
-    socket.connectToServer(path());
-    ASSERT_TRUE(socket.waitForConnected(1000));
-    socket.write(QByteArray("\x00\x00\x00\x07garbage-and-more", 20));
-    socket.flush();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QByteArray messages[] = {
+        QByteArray("\x00\x00\x00\x07garbage-and-more", 20),            // unknown version
+        QByteArray("\x00\x00\x00\x01\x7f\xff\xff\xff", 8),               // a huge length
+        QByteArray("\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x10\x00" "ab", 14), // a link longer than the message
+    };
+    for (const QByteArray& message : messages) {
+        QLocalSocket socket;
+        socket.connectToServer(path());
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write(message);
+        socket.flush();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     EXPECT_EQ(received, 0);
     EXPECT_TRUE(forward({u"https://still.works/"_s}));
     EXPECT_EQ(received, 1);

@@ -1,6 +1,5 @@
 #include "LinkServer.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +23,48 @@ namespace {
 
 constexpr qint64 maxMessageBytes = 1 << 20; // far more than any batch of links
 constexpr quint32 protocolVersion = 1;
+
+// A message: version, payload length, then each link as its length and its UTF-8 bytes; all
+// numbers are 32-bit big-endian. Every length is checked against what arrived, so a broken
+// or hostile message can neither make us allocate wildly nor read past its end.
+void appendNumber(QByteArray& out, quint32 value) {
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    out.append(bytes, 4);
+}
+
+quint32 numberAt(const QByteArray& in, qsizetype at) {
+    const auto byte = [&](qsizetype i) { return quint32(quint8(in[at + i])); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+QByteArray encode(const QStringList& links) {
+    QByteArray payload;
+    for (const QString& link : links) {
+        const QByteArray utf8 = link.toUtf8();
+        appendNumber(payload, quint32(utf8.size()));
+        payload.append(utf8);
+    }
+    QByteArray message;
+    appendNumber(message, protocolVersion);
+    appendNumber(message, quint32(payload.size()));
+    return message + payload;
+}
+
+std::optional<QStringList> decode(const QByteArray& payload) {
+    QStringList links;
+    qsizetype at = 0;
+    while (at < payload.size()) {
+        if (payload.size() - at < 4)
+            return std::nullopt;
+        const quint32 length = numberAt(payload, at);
+        at += 4;
+        if (length > quint32(payload.size() - at))
+            return std::nullopt;
+        links.append(QString::fromUtf8(payload.constData() + at, qsizetype(length)));
+        at += length;
+    }
+    return links;
+}
 
 struct PeerCredentials {
     qint64 pid = 0;
@@ -113,19 +154,21 @@ void LinkServer::accept(QLocalSocket* socket) {
         socket->abort();
         return;
     }
+    socket->setReadBufferSize(8 + maxMessageBytes);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, pid = peer->pid] {
-        if (socket->bytesAvailable() > maxMessageBytes) {
+        if (socket->bytesAvailable() < 8)
+            return; // wait for the header
+        const QByteArray header = socket->peek(8);
+        const quint32 length = numberAt(header, 4);
+        if (numberAt(header, 0) != protocolVersion || length > maxMessageBytes) {
             socket->abort();
             return;
         }
-        QDataStream in(socket);
-        in.startTransaction();
-        quint32 version = 0;
-        QStringList links;
-        in >> version >> links;
-        if (!in.commitTransaction())
+        if (socket->bytesAvailable() < 8 + qint64(length))
             return; // wait for the rest
-        if (version != protocolVersion) {
+        socket->read(8);
+        const auto links = decode(socket->read(length));
+        if (!links) {
             socket->abort();
             return;
         }
@@ -136,7 +179,7 @@ void LinkServer::accept(QLocalSocket* socket) {
         socket->write("ok");
         socket->flush();
         socket->disconnectFromServer();
-        for (const QString& link : links)
+        for (const QString& link : *links)
             Q_EMIT linkReceived(IncomingLink{link, chain});
     });
 }
@@ -146,10 +189,7 @@ bool LinkServer::forward(const QStringList& links, const QString& socketPath, in
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << protocolVersion << links;
-    socket.write(message);
+    socket.write(encode(links));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // The reply says the links were taken; without it the caller keeps them.
