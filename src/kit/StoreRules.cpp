@@ -119,21 +119,19 @@ std::optional<BrowserProfile> Store::suggestion(const Url& url,
     const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
                                         : std::nullopt;
     if (name) {
-        // Among same-named profiles (of different browsers), a remembered one wins.
+        // Among same-named profiles (of different browsers), the first listed one that is
+        // remembered at all wins; else the first listed.
         const BrowserProfile* titled = nullptr;
-        for (const QString& id : remembered) {
-            const BrowserProfile* candidate = findByID(visible, id);
-            if (candidate && candidate->name == *name) {
-                titled = candidate;
+        for (const BrowserProfile& profile : visible) {
+            if (profile.name != *name)
+                continue;
+            if (remembered.contains(profile.id())) {
+                titled = &profile;
                 break;
             }
+            if (!titled)
+                titled = &profile;
         }
-        if (!titled)
-            for (const BrowserProfile& profile : visible)
-                if (profile.name == *name) {
-                    titled = &profile;
-                    break;
-                }
         if (titled)
             ordered.append(titled->id());
     }

@@ -105,7 +105,11 @@ TEST_F(StoreRules, SuggestionPrecedence) {
     EXPECT_EQ(store.suggestion(link, mail, std::nullopt), chromeHome) << "site";
     EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), chromeWork)
         << "title beats site; the remembered Work (Chrome's) wins among same-named";
+    store.setLastProfile(safariWork.id());
+    EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), safariWork)
+        << "both Works remembered: the first listed one";
     store.setDomainChoices({});
+    store.setLastProfile(std::nullopt);
     EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), safariWork) << "first Work without memory";
     store.setPinned({{u"docs.example.com"_s, safariHome.id()}});
     EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), safariHome) << "rule first";
