@@ -120,6 +120,28 @@ void PromptAskToShown(benchmark::State& state) {
 }
 BENCHMARK(PromptAskToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Moving the highlight (the pointer entering another row) repaints the card.
+void PromptSelectionRepaint(benchmark::State& state) {
+    sim::SimulatedMac mac;
+    PromptController controller(mac.input, mac.input);
+    QList<BrowserProfile> profiles;
+    for (int i = 0; i < 6; ++i)
+        profiles.append({chromeID, u"Profile %1"_s.arg(i), u"Person %1"_s.arg(i), {}});
+    PromptModel model({*Url::fromString(u"https://docs.example.com/a/b?c=d"_s), u"Mail"_s, {},
+                       u"Inbox"_s, profiles, {}, {}, profiles[2], std::nullopt},
+                      2, false, false);
+    auto task = controller.ask(model);
+    QCoreApplication::processEvents();
+    int row = 0;
+    for (auto _ : state) {
+        model.setSelection(++row % 6);
+        controller.panel()->repaint();
+    }
+    controller.finish(std::nullopt);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(PromptSelectionRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -45,31 +45,42 @@ void blurAlpha(QImage& image, int radius) {
 
 } // namespace
 
-void PanelShadow::paint(QPainter& painter) const {
+void PanelShadow::setShape(QPainterPath shape) {
+    if (shape == shape_)
+        return;
+    shape_ = std::move(shape);
+    blurred_ = QImage();
+}
+
+void PanelShadow::paint(QPainter& painter) {
     constexpr int blur = 16;
     constexpr qreal offsetY = 8;
     const QRectF bounds = shape_.boundingRect().adjusted(-PromptStyle::margin, -PromptStyle::margin,
                                                           PromptStyle::margin, PromptStyle::margin);
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage shadow((bounds.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    {
-        QPainter p(&shadow);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        p.translate(-bounds.topLeft() + QPointF(0, offsetY));
-        p.fillPath(shape_, QColor(0, 0, 0, 77)); // black at 30%
+    if (blurred_.isNull() || scale != scale_) {
+        QImage shadow((bounds.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter p(&shadow);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            p.translate(-bounds.topLeft() + QPointF(0, offsetY));
+            p.fillPath(shape_, QColor(0, 0, 0, 77)); // black at 30%
+        }
+        blurAlpha(shadow, int(std::lround(blur * scale)));
+        // Premultiplied black: colour channels stay 0, only alpha carries the shadow.
+        shadow.setDevicePixelRatio(scale);
+        blurred_ = std::move(shadow);
+        scale_ = scale;
     }
-    blurAlpha(shadow, int(std::lround(blur * scale)));
-    // Premultiplied black: colour channels stay 0, only alpha carries the shadow.
-    shadow.setDevicePixelRatio(scale);
 
     painter.save();
     QPainterPath outside;
     outside.addRect(bounds);
     outside = outside.subtracted(shape_); // nothing is drawn inside the card's own outline
     painter.setClipPath(outside);
-    painter.drawImage(bounds.topLeft(), shadow);
+    painter.drawImage(bounds.topLeft(), blurred_);
     painter.restore();
 }
 

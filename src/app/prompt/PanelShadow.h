@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPainterPath>
 
 class QPainter;
@@ -10,11 +11,15 @@ namespace corvane {
 // itself is not darkened.
 class PanelShadow {
 public:
-    explicit PanelShadow(QPainterPath shape) : shape_(std::move(shape)) {}
-    void paint(QPainter& painter) const;
+    explicit PanelShadow(QPainterPath shape = {}) : shape_(std::move(shape)) {}
+    void setShape(QPainterPath shape);
+    // The blur is made once per shape and scale, not on every repaint (hovering repaints).
+    void paint(QPainter& painter);
 
 private:
     QPainterPath shape_;
+    QImage blurred_;
+    qreal scale_ = 0;
 };
 
 // The card's material: a blur of what lies behind where the window system composites

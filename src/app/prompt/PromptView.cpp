@@ -222,8 +222,10 @@ void PromptView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = cardShape();
-    if (translucent_)
-        PanelShadow(shape).paint(painter);
+    if (translucent_) {
+        shadow_.setShape(shape);
+        shadow_.paint(painter);
+    }
     VisualEffectBackground::paint(painter, shape, palette(), translucent_);
 }
 

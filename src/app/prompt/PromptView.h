@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PanelShadow.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +61,7 @@ private:
     QWidget* alwaysFromAppRow_ = nullptr;
     QGraphicsOpacityEffect* offerOpacity_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    PanelShadow shadow_;
     QPoint dragOffset_;
     bool dragging_ = false;
 };
