@@ -11,14 +11,6 @@ namespace {
 // The engine's number for "not allowed to send Apple events to this application".
 constexpr qint64 automationDeniedNumber = -1743;
 
-QString listLiteral(const QStringList& titles) {
-    QStringList quoted;
-    quoted.reserve(titles.size());
-    for (const QString& title : titles)
-        quoted.append(u'"' + title + u'"');
-    return u'[' + quoted.join(u", "_s) + u']';
-}
-
 } // namespace
 
 const QString SafariBrowser::windowListScript =
@@ -128,7 +120,7 @@ std::expected<QStringList, SafariError> SafariBrowser::profileNames() const {
         if (auto title = ax_.title(item))
             titles.append(*title);
     }
-    log_.info(u"File menu items: %{public}s"_s, {LogArgument::publicText(listLiteral(titles))});
+    log_.info(u"File menu items: %{public}s"_s, {LogArgument::publicList(titles)});
     const QStringList names = menuText(titles).profiles(titles);
     if (names.isEmpty())
         return std::unexpected(SafariError::noProfiles());

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -17,6 +18,8 @@ struct LogArgument {
 
     static LogArgument publicText(QString text) { return {std::move(text), false}; }
     static LogArgument privateText(QString text) { return {std::move(text), true}; }
+    // A list of texts as logs show one: ["Work", "Home"] (quotes and backslashes escaped).
+    static LogArgument publicList(const QStringList& texts);
 
     friend bool operator==(const LogArgument&, const LogArgument&) = default;
 };

@@ -31,4 +31,14 @@ QString LogMessage::render(bool revealPrivate) const {
     return out;
 }
 
+LogArgument LogArgument::publicList(const QStringList& texts) {
+    QStringList quoted;
+    quoted.reserve(texts.size());
+    for (QString text : texts) {
+        text.replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s);
+        quoted.append(u'"' + text + u'"');
+    }
+    return publicText(u'[' + quoted.join(u", "_s) + u']');
+}
+
 } // namespace corvane

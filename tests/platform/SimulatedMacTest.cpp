@@ -161,3 +161,10 @@ TEST(LogMessage, PrivateArgumentsAreRedactedUnlessRevealed) {
                                    {LogArgument::privateText(u"secret"_s)}};
     EXPECT_EQ(markedPrivate.render(false), u"t=<private>"_s);
 }
+
+TEST(LogMessage, ListsAreWrittenAsListLiterals) {
+    EXPECT_EQ(LogArgument::publicList({}).text, u"[]"_s);
+    EXPECT_EQ(LogArgument::publicList({u"Work"_s, u"Say \"hi\" \\ bye"_s}).text,
+              u"[\"Work\", \"Say \\\"hi\\\" \\\\ bye\"]"_s);
+    EXPECT_FALSE(LogArgument::publicList({u"x"_s}).isPrivate);
+}

@@ -15,20 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-namespace {
-
-// A list of texts as the log writes it: ["Work", "Home"].
-QString describe(const QStringList& texts) {
-    QStringList quoted;
-    for (QString text : texts) {
-        text.replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s);
-        quoted.append(u'"' + text + u'"');
-    }
-    return u'[' + quoted.join(u", "_s) + u']';
-}
-
-} // namespace
-
 QList<Browser*> activeBrowsers(const Store& store, const BrowserRegistry& browsers) {
     QList<Browser*> active;
     for (const QString& id : store.enabledBrowsers())
@@ -229,7 +215,7 @@ QMap<QString, Error> AppDelegate::refreshProfiles() {
         for (const BrowserProfile& profile : *profiles)
             names.append(profile.name);
         log_.info(u"%{public}s profiles: %{public}s"_s,
-                  {LogArgument::publicText(browser->name()), LogArgument::publicText(describe(names))});
+                  {LogArgument::publicText(browser->name()), LogArgument::publicList(names)});
         store_.setProfiles(*profiles, browser->id());
     }
     return problems;
