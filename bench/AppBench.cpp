@@ -99,17 +99,23 @@ void RulePathGetURLToLaunch(benchmark::State& state) {
 }
 BENCHMARK(RulePathGetURLToLaunch)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void PromptAskToShown(benchmark::State& state) {
-    sim::SimulatedMac mac;
-    PromptController controller(mac.input, mac.input);
+// A prompt of six Chrome profiles, the third one suggested and named by the window title.
+std::unique_ptr<PromptModel> sixProfilePrompt() {
     QList<BrowserProfile> profiles;
     for (int i = 0; i < 6; ++i)
         profiles.append({chromeID, u"Profile %1"_s.arg(i), u"Person %1"_s.arg(i), {}});
+    PromptModel::Content content{*Url::fromString(u"https://docs.example.com/a/b?c=d"_s), u"Mail"_s, {},
+                                 u"Inbox — Person 2"_s, profiles, {}, {}, profiles[2],
+                                 AppPinOffer{u"Mail"_s, u"Person 2"_s}};
+    return std::make_unique<PromptModel>(std::move(content), 2, false, false);
+}
+
+void PromptAskToShown(benchmark::State& state) {
+    sim::SimulatedMac mac;
+    PromptController controller(mac.input, mac.input);
     for (auto _ : state) {
-        PromptModel model({*Url::fromString(u"https://docs.example.com/a/b?c=d"_s), u"Mail"_s, {},
-                           u"Inbox — Person 2"_s, profiles, {}, {}, profiles[2], AppPinOffer{u"Mail"_s, u"Person 2"_s}},
-                          2, false, false);
-        auto task = controller.ask(model);
+        const auto model = sixProfilePrompt();
+        auto task = controller.ask(*model);
         // Shown: laid out, placed, mapped and painted once.
         QCoreApplication::processEvents();
         state.PauseTiming();
@@ -124,17 +130,12 @@ BENCHMARK(PromptAskToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 void PromptSelectionRepaint(benchmark::State& state) {
     sim::SimulatedMac mac;
     PromptController controller(mac.input, mac.input);
-    QList<BrowserProfile> profiles;
-    for (int i = 0; i < 6; ++i)
-        profiles.append({chromeID, u"Profile %1"_s.arg(i), u"Person %1"_s.arg(i), {}});
-    PromptModel model({*Url::fromString(u"https://docs.example.com/a/b?c=d"_s), u"Mail"_s, {},
-                       u"Inbox"_s, profiles, {}, {}, profiles[2], std::nullopt},
-                      2, false, false);
-    auto task = controller.ask(model);
+    const auto model = sixProfilePrompt();
+    auto task = controller.ask(*model);
     QCoreApplication::processEvents();
     int row = 0;
     for (auto _ : state) {
-        model.setSelection(++row % 6);
+        model->setSelection(++row % 6);
         controller.panel()->repaint();
     }
     controller.finish(std::nullopt);
