@@ -27,7 +27,6 @@ public:
     // or the file could not be read at start (it is then never overwritten).
     bool flush();
 
-    const QString& filePath() const { return filePath_; }
     bool hasUnsavedChanges() const { return dirty_; }
 
     // Conversions between the XML property-list text and values; public for tests and benches.

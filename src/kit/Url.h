@@ -20,7 +20,6 @@ public:
     QString host() const;
     // The last component of the path, as Foundation names it ("/" for the root path).
     QString lastPathComponent() const;
-    const QUrl& qurl() const { return parsed_; }
 
     friend bool operator==(const Url& a, const Url& b) { return a.text_ == b.text_; }
 

@@ -10,7 +10,6 @@ class KeyCap final : public QWidget {
 public:
     explicit KeyCap(QString key, QWidget* parent = nullptr);
 
-    const QString& key() const { return key_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

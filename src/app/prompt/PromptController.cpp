@@ -153,7 +153,6 @@ void PromptController::present(PromptModel& model) {
     panel->raise();
     panel->activateWindow();
     panel->setFocus(Qt::ActiveWindowFocusReason);
-    Q_EMIT presented();
 }
 
 void PromptController::positionPanel(PromptPanel& panel) const {

@@ -40,10 +40,6 @@ public:
     PromptPanel* panel() const { return panel_; }
     PromptModel* model() const { return model_; }
 
-Q_SIGNALS:
-    // The panel is on screen; benchmarks and tests wait for it.
-    void presented();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
@@ -289,6 +290,16 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[1]);
+    }
+
+    void cancelButtonCancels() {
+        PromptController controller(events, keyboard);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        controller.panel()->findChild<PromptView*>()->cancelButton()->click();
+        QTRY_COMPARE(asked->completions, 1);
+        QVERIFY(!asked->choice);
+        QVERIFY(!controller.isOpen());
     }
 
     void clickReadsOptionBeforeChoosing() {
