@@ -21,9 +21,11 @@ struct X11Session::Impl {
 
     Atom atom(const char* name) const { return XInternAtom(display, name, False); }
 
-    // A property as a list of 32-bit items (Xlib hands them out as longs).
-    std::optional<QList<unsigned long>> cardinals(::Window window, const char* name,
-                                                  Atom type) const {
+    // Reads a property of the given type and item size and hands its items to `read`; none
+    // when the window lacks it or it has another type or size.
+    template <class Read>
+    auto property(::Window window, const char* name, Atom type, int itemBits, Read read) const
+        -> std::optional<decltype(read(nullptr, 0ul))> {
         Atom actualType = 0;
         int format = 0;
         unsigned long count = 0;
@@ -32,36 +34,28 @@ struct X11Session::Impl {
         if (XGetWindowProperty(display, window, atom(name), 0, 1 << 16, False, type, &actualType,
                                &format, &count, &after, &data) != Success)
             return std::nullopt;
-        std::optional<QList<unsigned long>> out;
-        if (data && format == 32 && actualType == type) {
-            QList<unsigned long> list;
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                list.append(items[i]);
-            out = list;
-        }
+        std::optional<decltype(read(nullptr, 0ul))> out;
+        if (data && format == itemBits && actualType == type)
+            out = read(data, count);
         if (data)
             XFree(data);
         return out;
     }
 
+    // A property as a list of 32-bit items (Xlib hands them out as longs).
+    std::optional<QList<unsigned long>> cardinals(::Window window, const char* name,
+                                                  Atom type) const {
+        return property(window, name, type, 32, [](const unsigned char* data, unsigned long count) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            return QList<unsigned long>(items, items + count);
+        });
+    }
+
     std::optional<QString> text(::Window window, const char* name, Atom type) const {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, atom(name), 0, 1 << 16, False, type, &actualType,
-                               &format, &count, &after, &data) != Success)
-            return std::nullopt;
-        std::optional<QString> out;
-        if (data && format == 8 && actualType == type) {
+        return property(window, name, type, 8, [type](const unsigned char* data, unsigned long count) {
             const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(count));
-            out = type == XA_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-        }
-        if (data)
-            XFree(data);
-        return out;
+            return type == XA_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+        });
     }
 };
 
