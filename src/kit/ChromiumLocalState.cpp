@@ -15,19 +15,6 @@ namespace corvane::ChromiumLocalState {
 
 namespace {
 
-// QJsonDocument only takes an object or an array at the top; a lone scalar is still JSON,
-// just not a Local State. Wrapping it in brackets tells the two kinds of refusal apart: the
-// wrapped text is a one-element array exactly when the original is a single JSON value.
-bool isTopLevelScalar(const QByteArray& bytes) {
-    QByteArray wrapped;
-    wrapped.reserve(bytes.size() + 2);
-    wrapped.append('[').append(bytes).append(']');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    return error.error == QJsonParseError::NoError && document.isArray() &&
-           document.array().size() == 1;
-}
-
 // Chrome's own order; missing, or anything but a list of texts, counts as no order at all.
 QStringList profilesOrder(const QJsonObject& profileSection) {
     const QJsonValue value = profileSection.value(u"profiles_order"_s);
@@ -74,13 +61,16 @@ std::expected<QList<BrowserProfile>, QJsonParseError> profiles(const QByteArray&
                                                                const QString& browserID) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(localState, &error);
-    if (error.error != QJsonParseError::NoError) {
-        if (isTopLevelScalar(localState))
-            return QList<BrowserProfile>{};
+    if (error.error != QJsonParseError::NoError)
+        return std::unexpected(error); // a lone value at the top ("42", "null") lands here too
+    if (document.isArray())
+        return QList<BrowserProfile>{};
+    if (!document.isObject()) {
+        // Should a reader ever take a lone value, it still is no Local State.
+        error.error = QJsonParseError::IllegalValue;
+        error.offset = 0;
         return std::unexpected(error);
     }
-    if (!document.isObject())
-        return QList<BrowserProfile>{};
     const QJsonValue profileValue = document.object().value(u"profile"_s);
     if (!profileValue.isObject())
         return QList<BrowserProfile>{};

@@ -87,7 +87,7 @@ TEST(ChromiumLocalState, BuildsProfilesAndSkipsBadEntries) {
 
 TEST(ChromiumLocalState, WrongShapesGiveNoProfilesButNoFailure) {
     const char* documents[] = {
-        "[]", "[1, 2]", "42", "\"text\"", " null ", "true", "{}",
+        "[]", "[1, 2]", "{}",
         R"({"profile":[]})", R"({"profile":{}})", R"({"profile":{"info_cache":[]}})",
         R"({"profile":{"info_cache":{}}})", R"({"profile":{"info_cache":{"Default":null}}})",
     };
@@ -99,10 +99,12 @@ TEST(ChromiumLocalState, WrongShapesGiveNoProfilesButNoFailure) {
 }
 
 TEST(ChromiumLocalState, BytesThatAreNotJsonFailWithTheReadersError) {
-    // Includes texts that become valid JSON once wrapped in brackets, which must not pass.
+    // A lone value at the top is refused too, as a JSON reader without a fragments option
+    // refuses it; so are texts that would only become JSON inside brackets.
     const QByteArray inputs[] = {
         ""_ba,         "   "_ba, "{"_ba, R"({"profile":})"_ba, "1, 2"_ba, "1], [2"_ba,
         "{} trailing"_ba, "\xff\xfe{}"_ba, "Local State"_ba,
+        "42"_ba, "-0.5e3"_ba, "\"text\""_ba, " null "_ba, "true"_ba, "false"_ba,
     };
     for (const QByteArray& bytes : inputs) {
         const auto result = ChromiumLocalState::profiles(bytes, chrome);
