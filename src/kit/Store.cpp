@@ -70,13 +70,17 @@ Store::TextMap toSafariIDs(Store::TextMap map) {
 
 } // namespace
 
-Store::Store(KeyValueStorage& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
-    load();
+Store::Store(KeyValueStorage& defaults, QObject* parent)
+    : Store(defaults, QStringList{BrowserProfile::safariBrowserID}, parent) {}
+
+Store::Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObject* parent)
+    : QObject(parent), defaults_(defaults) {
+    load(std::move(defaultEnabledBrowsers));
 }
 
-void Store::load() {
+void Store::load(QStringList defaultEnabledBrowsers) {
     enabledBrowsers_ = plist::textArray(defaults_.objectForKey(keys::enabledBrowsers))
-                           .value_or(QStringList{BrowserProfile::safariBrowserID});
+                           .value_or(std::move(defaultEnabledBrowsers));
     browserProfiles_ = decodeProfileLists(defaults_.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
     if (auto hidden = plist::textArray(defaults_.objectForKey(keys::hiddenProfiles)))
         hiddenProfiles_ = QSet<QString>(hidden->cbegin(), hidden->cend());

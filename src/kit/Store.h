@@ -27,7 +27,11 @@ public:
 
     static constexpr qint64 formatVersion = 2;
 
+    // Enables Safari alone until the storage holds a list of its own.
     explicit Store(KeyValueStorage& defaults, QObject* parent = nullptr);
+    // Enables the given browsers until the storage holds a list of its own; the default is
+    // not written, so a later launch can choose another.
+    Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObject* parent = nullptr);
 
     KeyValueStorage& defaults() const { return defaults_; }
 
@@ -113,7 +117,7 @@ Q_SIGNALS:
     void lastProfileChanged();
 
 private:
-    void load();
+    void load(QStringList defaultEnabledBrowsers);
     void migrateFromVersion1();
 
     void addAppPin(const QString& appID, const BrowserProfile& profile);

@@ -125,6 +125,22 @@ TEST(Store, VersionThatIsNotAnIntegerMigrates) {
     EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
 }
 
+TEST(Store, TheCreatorChoosesTheDefaultEnabledBrowsers) {
+    const QStringList installed{chrome, safari};
+    InMemoryStorage empty;
+    EXPECT_EQ(Store(empty, installed).enabledBrowsers(), installed);
+    EXPECT_FALSE(empty.objectForKey(u"enabledBrowsers"_s).isValid()) << "the default is not written";
+
+    InMemoryStorage wrongForm = current({{u"enabledBrowsers"_s, u"com.google.Chrome"_s}});
+    EXPECT_EQ(Store(wrongForm, installed).enabledBrowsers(), installed);
+
+    // A stored list wins, even an empty one.
+    InMemoryStorage chosen = current({{u"enabledBrowsers"_s, texts({safari})}});
+    EXPECT_EQ(Store(chosen, installed).enabledBrowsers(), QStringList{safari});
+    InMemoryStorage none = current({{u"enabledBrowsers"_s, QVariantList{}}});
+    EXPECT_TRUE(Store(none, installed).enabledBrowsers().isEmpty());
+}
+
 TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
     InMemoryStorage storage = current({
         {u"enabledBrowsers"_s, u"com.google.Chrome"_s},
