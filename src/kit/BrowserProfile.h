@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +20,10 @@ struct BrowserProfile {
 
     // Inline so that other constants built from it at start-up see it initialised.
     inline static const QString safariBrowserID = QStringLiteral("com.apple.Safari");
+    // Every browser the kit knows by id (add new ones, Chromium's kin among them, here). A
+    // stored text that starts with one of them and ":" is a profile id.
+    inline static const QStringList knownBrowserIDs{safariBrowserID,
+                                                    QStringLiteral("com.google.Chrome")};
 
     QString id() const { return browserID + QLatin1Char(':') + profileID; }
 

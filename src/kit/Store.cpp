@@ -62,9 +62,20 @@ QString safariProfileID(const QString& name) {
     return BrowserProfile::safariBrowserID + u':' + name;
 }
 
+// A file without its version (or with one of another type) may already hold format-2 ids;
+// prefixing one of them again would make it match nothing.
+bool isProfileID(const QString& text) {
+    const QStringList& browserIDs = BrowserProfile::knownBrowserIDs;
+    return std::any_of(browserIDs.cbegin(), browserIDs.cend(), [&text](const QString& browserID) {
+        return text.size() > browserID.size() && text.startsWith(browserID) &&
+               text[browserID.size()] == u':';
+    });
+}
+
 Store::TextMap toSafariIDs(Store::TextMap map) {
     for (auto it = map.begin(); it != map.end(); ++it)
-        it.value() = safariProfileID(it.value());
+        if (!isProfileID(it.value()))
+            it.value() = safariProfileID(it.value());
     return map;
 }
 
@@ -125,7 +136,7 @@ void Store::migrateFromVersion1() {
     migrateMap(siteChoices_, keys::siteChoices, &Store::siteChoicesChanged);
     migrateMap(domainChoices_, keys::domainChoices, &Store::domainChoicesChanged);
     migrateMap(appChoices_, keys::appChoices, &Store::appChoicesChanged);
-    if (lastProfile_) {
+    if (lastProfile_ && !isProfileID(*lastProfile_)) {
         lastProfile_ = safariProfileID(*lastProfile_);
         Q_EMIT lastProfileChanged();
     }

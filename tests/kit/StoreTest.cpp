@@ -69,7 +69,7 @@ TEST(Store, MigratesAVersion1Store) {
     InMemoryStorage storage(QVariantMap{
         {u"profiles"_s, texts({u"Personal"_s, u"Work"_s})},
         {u"pinned"_s, dict({{u"example.com"_s, u"Work"_s}})},
-        {u"siteChoices"_s, dict({{u"news.com"_s, u"Personal"_s}})},
+        {u"siteChoices"_s, dict({{u"news.com"_s, u"Personal"_s}, {u"acme.com"_s, u"Client: Acme"_s}})},
         {u"lastProfile"_s, u"Personal"_s},
     });
     Store store(storage);
@@ -78,6 +78,7 @@ TEST(Store, MigratesAVersion1Store) {
               (QList<BrowserProfile>{safariProfile(u"Personal"_s), safariProfile(u"Work"_s)}));
     EXPECT_EQ(store.pinned().value(u"example.com"_s), u"com.apple.Safari:Work"_s);
     EXPECT_EQ(store.siteChoices().value(u"news.com"_s), u"com.apple.Safari:Personal"_s);
+    EXPECT_EQ(store.siteChoices().value(u"acme.com"_s), u"com.apple.Safari:Client: Acme"_s);
     EXPECT_EQ(store.lastProfile(), u"com.apple.Safari:Personal"_s);
 
     EXPECT_FALSE(storage.objectForKey(u"profiles"_s).isValid());
@@ -116,6 +117,32 @@ TEST(Store, Version2IsNeverMigratedAgain) {
     EXPECT_TRUE(store.browserProfiles().isEmpty());
     EXPECT_TRUE(storage.objectForKey(u"profiles"_s).isValid());
     EXPECT_EQ(storage.writes(), QStringList{u"lastProfile"_s});
+}
+
+TEST(Store, IdsThatAlreadyNameABrowserAreNotPrefixedAgain) {
+    // A file that lost its version, or holds it as text, may already be in format 2; only
+    // the bare names among its entries are format 1.
+    for (const QVariant& version : {QVariant(), QVariant(u"2"_s)}) {
+        QVariantMap values{
+            {u"pinned"_s, dict({{u"a.com"_s, u"com.apple.Safari:Work"_s}, {u"b.com"_s, u"Home"_s}})},
+            {u"siteChoices"_s, dict({{u"c.com"_s, u"com.google.Chrome:Default"_s}})},
+            {u"domainChoices"_s, dict({{u"c.com"_s, u"com.google.Chrome:Profile 1"_s}})},
+            {u"appChoices"_s, dict({{u"com.example.mail"_s, u"com.apple.Safari:Client: Acme"_s}})},
+            {u"lastProfile"_s, u"com.google.Chrome:Default"_s},
+        };
+        if (version.isValid())
+            values.insert(u"version"_s, version);
+        InMemoryStorage storage(values);
+        Store store(storage);
+        EXPECT_EQ(store.pinned(), (Store::TextMap{{u"a.com"_s, u"com.apple.Safari:Work"_s},
+                                                  {u"b.com"_s, u"com.apple.Safari:Home"_s}}));
+        EXPECT_EQ(store.siteChoices().value(u"c.com"_s), u"com.google.Chrome:Default"_s);
+        EXPECT_EQ(store.domainChoices().value(u"c.com"_s), u"com.google.Chrome:Profile 1"_s);
+        EXPECT_EQ(store.appChoices().value(u"com.example.mail"_s), u"com.apple.Safari:Client: Acme"_s);
+        EXPECT_EQ(store.lastProfile(), u"com.google.Chrome:Default"_s);
+        EXPECT_EQ(storage.objectForKey(u"lastProfile"_s), QVariant(u"com.google.Chrome:Default"_s));
+        EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
+    }
 }
 
 TEST(Store, VersionThatIsNotAnIntegerMigrates) {
