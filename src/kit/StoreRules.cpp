@@ -37,7 +37,7 @@ QStringList namesOf(const QList<BrowserProfile>& profiles) {
 } // namespace
 
 std::optional<QString> Store::siteKey(const Url& url) {
-    QString host = url.host().toLower();
+    QString host = url.asciiHost().toLower();
     if (host.isEmpty())
         return std::nullopt;
     if (host.startsWith(u"www."_s))

@@ -24,6 +24,8 @@ std::optional<Url> Url::fromString(const QString& text) {
 
 QString Url::host() const { return parsed_.host(QUrl::FullyDecoded); }
 
+QString Url::asciiHost() const { return parsed_.host(QUrl::EncodeUnicode); }
+
 QString Url::lastPathComponent() const {
     QString path = parsed_.path(QUrl::FullyDecoded);
     if (path.isEmpty())

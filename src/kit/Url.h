@@ -18,6 +18,9 @@ public:
     QString scheme() const { return parsed_.scheme(); }
     // The host, percent-decoded; empty when the URL has none.
     QString host() const;
+    // The host as a name server sees it: percent-decoded, with internationalized labels in
+    // their ASCII ("xn--") form, so that a look-alike name never reads as the site it imitates.
+    QString asciiHost() const;
     // The last component of the path, as Foundation names it ("/" for the root path).
     QString lastPathComponent() const;
 

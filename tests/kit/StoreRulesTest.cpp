@@ -51,6 +51,24 @@ TEST(StoreKeys, SiteKey) {
         EXPECT_EQ(Store::siteKey(url(QString::fromUtf8(c.url))), c.key) << c.url;
 }
 
+TEST(StoreKeys, SiteKeyKeepsTheAsciiFormOfTheHost) {
+    // A look-alike name must not pass for the site it imitates, and both spellings of an
+    // internationalized name are one site.
+    const struct {
+        const char* url;
+        const char* key;
+    } cases[] = {
+        {"http://xn--pple-43d.com/", "xn--pple-43d.com"}, // Cyrillic "а", shown as "аpple.com"
+        {"http://WWW.XN--PPLE-43D.COM/", "xn--pple-43d.com"},
+        {"http://bücher.example/", "xn--bcher-kva.example"},
+        {"http://www.BÜCHER.example/", "xn--bcher-kva.example"},
+        {"http://b%C3%BCcher.example/", "xn--bcher-kva.example"},
+        {"http://[::1]:8080/", "::1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Store::siteKey(url(QString::fromUtf8(c.url))), QString::fromUtf8(c.key)) << c.url;
+}
+
 TEST(StoreKeys, DomainKey) {
     const struct {
         const char* site;
