@@ -1,12 +1,12 @@
 // In-process timings of the app's two hot paths on the simulated Mac: a link opened by a rule
 // (from the get-URL request to the browser's launch request), and the prompt coming up.
-#include "AppDelegate.h"
-#include "BrowserRegistry.h"
-#include "InMemoryStorage.h"
-#include "PromptController.h"
-#include "PromptModel.h"
-#include "SimulatedMac.h"
-#include "Alerts.h"
+#include "app/routing/AppDelegate.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "kit/InMemoryStorage.h"
+#include "app/prompt/PromptController.h"
+#include "app/prompt/PromptModel.h"
+#include "platform/sim/SimulatedMac.h"
+#include "app/routing/Alerts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +35,7 @@ public:
 };
 class NoChooser final : public FolderChooser {
 public:
-    bool choose(const FolderRequest&) override { return false; }
+    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
 };
 
 // A Local State with 20 profiles, and a store with 10,000 remembered choices and a site rule.
@@ -82,7 +82,8 @@ void RulePathGetURLToLaunch(benchmark::State& state) {
     BrowserRegistry registry(mac.platform(), chooser, [] { return QList<SafariMenuText>{}; });
     NoPrompt prompt;
     NoAlerts alerts;
-    AppDelegate delegate(mac.platform(), storage, registry, prompt, alerts);
+    Store store(storage);
+    AppDelegate delegate(mac.platform(), store, registry, prompt, alerts);
     delegate.refreshProfiles();
     for (auto _ : state) {
         const qsizetype before = mac.apps.launches().size();
@@ -112,7 +113,7 @@ std::unique_ptr<PromptModel> sixProfilePrompt() {
 
 void PromptAskToShown(benchmark::State& state) {
     sim::SimulatedMac mac;
-    PromptController controller(mac.input, mac.input);
+    PromptController controller(mac.input, mac.input, mac.platform().conventions);
     for (auto _ : state) {
         const auto model = sixProfilePrompt();
         auto task = controller.ask(*model);
@@ -129,7 +130,7 @@ BENCHMARK(PromptAskToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Moving the highlight (the pointer entering another row) repaints the card.
 void PromptSelectionRepaint(benchmark::State& state) {
     sim::SimulatedMac mac;
-    PromptController controller(mac.input, mac.input);
+    PromptController controller(mac.input, mac.input, mac.platform().conventions);
     const auto model = sixProfilePrompt();
     auto task = controller.ask(*model);
     QCoreApplication::processEvents();

@@ -1,10 +1,10 @@
 // Store load, one field assignment and the settings-file flush with a large history:
 // 10,000 remembered choices and 1,000 rules.
-#include "InMemoryStorage.h"
-#include "PlistFileStorage.h"
-#include "PlistValue.h"
-#include "ProfileMatch.h"
-#include "Store.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/PlistFileStorage.h"
+#include "kit/PlistValue.h"
+#include "kit/ProfileMatch.h"
+#include "kit/Store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

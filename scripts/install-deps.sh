@@ -9,7 +9,7 @@ packages=(
   libplist++-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libx11-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
-  xvfb xauth x11-utils fonts-dejavu-core
+  xvfb xauth x11-utils xdotool fonts-dejavu-core
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXElement.h"
+#include "platform/AXElement.h"
 
 #include <expected>
 

@@ -26,9 +26,9 @@ public:
     virtual std::expected<QByteArray, FileReadError> readAll(const QString& path) = 0;
     // The user's home folder, without a trailing slash.
     virtual QString homePath() const = 0;
-    // The folder where a browser keeps its own data (Chrome: the one holding "Local State"),
-    // ending in a slash; none for a browser this platform does not know.
-    virtual std::optional<QString> browserDataFolder(const QString& bundleID) const = 0;
+    // The folder where applications keep the user's settings ($XDG_CONFIG_HOME on Linux),
+    // without a trailing slash.
+    virtual QString configPath() const = 0;
 };
 
 } // namespace corvane

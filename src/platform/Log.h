@@ -45,11 +45,13 @@ public:
     virtual void write(const LogMessage& message) = 0;
 };
 
-// One subsystem and category of a Log, for the code that logs.
+// The subsystem of every message Corvane writes: its bundle id.
+inline const QString logSubsystem = QStringLiteral("com.nerlo.corvane");
+
+// One category of Corvane's messages in a Log, for the code that logs.
 class Logger {
 public:
-    Logger(Log& log, QString subsystem, QString category)
-        : log_(log), subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+    Logger(Log& log, QString category) : log_(log), category_(std::move(category)) {}
 
     void debug(const QString& format, std::initializer_list<LogArgument> arguments = {}) const {
         write(LogLevel::debug, format, arguments);
@@ -64,11 +66,10 @@ public:
 private:
     void write(LogLevel level, const QString& format,
                std::initializer_list<LogArgument> arguments) const {
-        log_.write({subsystem_, category_, level, format, QList<LogArgument>(arguments)});
+        log_.write({logSubsystem, category_, level, format, QList<LogArgument>(arguments)});
     }
 
     Log& log_;
-    QString subsystem_;
     QString category_;
 };
 

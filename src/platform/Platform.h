@@ -1,16 +1,17 @@
 #pragma once
 
-#include "Accessibility.h"
-#include "AppleScriptEngine.h"
-#include "Clock.h"
-#include "EventState.h"
-#include "FileSystem.h"
-#include "KeyboardLayout.h"
-#include "Log.h"
-#include "LoginItem.h"
-#include "RunningApplications.h"
-#include "WindowServer.h"
-#include "Workspace.h"
+#include "platform/Accessibility.h"
+#include "platform/AppleScriptEngine.h"
+#include "platform/Clock.h"
+#include "platform/DesktopConventions.h"
+#include "platform/EventState.h"
+#include "platform/FileSystem.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/Log.h"
+#include "platform/LoginItem.h"
+#include "platform/RunningApplications.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace corvane {
 
@@ -28,6 +29,7 @@ struct Platform {
     Log& log;
     Clock& clock;
     FileSystem& fileSystem;
+    const DesktopConventions& conventions;
 };
 
 } // namespace corvane

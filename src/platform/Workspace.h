@@ -1,6 +1,7 @@
 #pragma once
 
-#include "PlatformError.h"
+#include "platform/BrowserInstallation.h"
+#include "platform/PlatformError.h"
 
 #include <QIcon>
 #include <QList>
@@ -25,14 +26,16 @@ struct OpenConfiguration {
 };
 
 // Finding, opening and choosing applications. An application is named by its bundle id (on
-// Linux: its desktop entry id, with the macOS ids of the supported browsers mapped to their
-// Linux entries) and located by a path (an app bundle, or a desktop entry file).
+// Linux: its desktop entry id) and located by a path (an app bundle, or a desktop entry file).
 class Workspace {
 public:
     virtual ~Workspace() = default;
 
     // The application's location, or none when the system knows no such application.
     virtual std::optional<QString> applicationLocation(const QString& bundleID) = 0;
+    // The first of a browser's installations on this desktop that the machine has; its program
+    // and its data folder always belong together.
+    virtual std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) = 0;
     // The icon of the application at a location; a null icon when there is none.
     virtual QIcon icon(const QString& applicationLocation) = 0;
 

@@ -13,6 +13,17 @@ wait_for_args() { # expected text
   fail "Chrome got: $(cat "$work/chrome-args" 2>/dev/null || echo nothing); expected: $1"
 }
 
+# The prompt: Corvane's only visible window while a link waits for a choice.
+wait_for_prompt() {
+  for _ in $(seq 100); do
+    local id
+    id="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 echo "1. No profiles known: the link goes to Chrome without a profile."
 start_corvane
 "$corvane" "https://example.net/first?q=1#top" || fail "the second instance failed"
@@ -50,13 +61,30 @@ grep -q "<string>kept</string>" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plis
 grep -q "Profile 1" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "the profiles were not stored"
 
-echo "3. A corrupt settings file is kept aside and Corvane still routes."
+echo "3. A corrupt settings file is kept aside; Corvane starts afresh and asks, with Chrome on."
 echo "garbage" >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist"
 rm -f "$work/chrome-args"
 start_corvane
 ls "$XDG_CONFIG_HOME/corvane/" | grep -q "com.nerlo.corvane.plist.corrupt-" || fail "the corrupt file was not kept"
 "$corvane" "https://example.com/after-corruption" || fail "the second instance failed"
-wait_for_args "https://example.com/after-corruption"
+prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
+[ -f "$work/chrome-args" ] && fail "Chrome was started before a profile was chosen"
+# The second profile in Chrome's order is Home (Profile 1).
+xdotool windowfocus --sync "$prompt" key 2 || fail "could not type into the prompt"
+wait_for_args "--profile-directory=Profile 1
+https://example.com/after-corruption"
 stop_corvane
+
+echo "4. A fresh account with Chrome and its profiles: the prompt shows without any setting."
+rm -rf "$XDG_CONFIG_HOME/corvane" "$work/chrome-args"
+start_corvane
+"$corvane" "https://fresh.example/" || fail "the second instance failed"
+prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
+xdotool windowfocus --sync "$prompt" key Return || fail "could not type into the prompt"
+wait_for_args "--profile-directory=Default
+https://fresh.example/"
+stop_corvane
+grep -q "com.google.Chrome:Default" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
+  || fail "the choice was not remembered"
 
 echo "PASS"

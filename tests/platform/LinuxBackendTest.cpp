@@ -1,5 +1,6 @@
-#include "ChromeBrowser.h"
-#include "LinuxPlatform.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/ChromeBrowser.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,9 @@ class LinuxDesktopTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "DISPLAY"})
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "DISPLAY"})
             saved.append({name, qgetenv(name)});
+        qputenv("HOME", QFile::encodeName(path(u"home"_s)));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(u"data"_s)));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(path(u"system"_s)));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(u"config"_s)));
@@ -113,16 +115,18 @@ TEST(DesktopEntry, ExecIsSplitAndExpandedWithoutAShell) {
     EXPECT_EQ(DesktopEntry::splitExec(u"\"unterminated"_s), std::nullopt);
 }
 
+class NoChooser final : public FolderChooser {
+    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
+};
+
 TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
     const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
-    class NoChooser final : public FolderChooser {
-        bool choose(const FolderRequest&) override { return false; }
-    } chooser;
+    NoChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
-    ChromeBrowser chrome(desktop.platform(), chooser);
+    ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
     ASSERT_TRUE(chrome.isInstalled());
 
-    const BrowserProfile profile{ChromeBrowser::bundleID, u"Profile 1"_s, u"Work"_s, std::nullopt};
+    const BrowserProfile profile{chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt};
     const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
     const auto result = QCoro::waitFor(chrome.open(link, profile, true));
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
@@ -131,13 +135,51 @@ TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
                            u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s}));
 }
 
-TEST_F(LinuxDesktopTest, ChromeFallsBackToChromiumAndSafariIsNotThere) {
-    LinuxWorkspace workspace;
-    EXPECT_EQ(workspace.applicationLocation(u"com.google.Chrome"_s), std::nullopt);
+// Each installation pairs a program with its own data folder: a leftover folder of another
+// browser is never read for the one that is installed.
+TEST_F(LinuxDesktopTest, ProgramAndProfilesComeFromTheSameInstallation) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Leftover Chrome"}}}})");
+    writeFile(u"config/chromium/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Chromium Person"}}}})");
+    NoChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    BrowserRegistry browsers(desktop.platform(), chooser, {});
+    auto& chrome = dynamic_cast<ChromeBrowser&>(*browsers.browser(chromeBrowserID));
+    auto& chromium = dynamic_cast<ChromeBrowser&>(*browsers.browser(u"org.chromium.Chromium"_s));
+    EXPECT_EQ(browsers.safari()->installation(), std::nullopt) << "Safari never runs on Linux";
+    EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions), QStringList{});
+
     installRecorder(u"chromium.desktop"_s, u"%U"_s);
-    EXPECT_EQ(workspace.applicationLocation(u"com.google.Chrome"_s), path(u"data/applications/chromium.desktop"_s));
-    EXPECT_EQ(workspace.applicationLocation(u"com.apple.Safari"_s), std::nullopt);
+    EXPECT_FALSE(chrome.isInstalled());
+    EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
+    ASSERT_TRUE(chromium.isInstalled());
+    EXPECT_EQ(chromium.appURL(), path(u"data/applications/chromium.desktop"_s));
+    EXPECT_EQ(chromium.dataFolder(), path(u"config/chromium/"_s));
+    EXPECT_EQ(chromium.profiles()->first().name, u"Chromium Person"_s);
+    EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions),
+              QStringList{u"org.chromium.Chromium"_s});
+
+    // Chrome as a Flatpak keeps its data in its sandbox's folder, not in ~/.config.
+    installRecorder(u"com.google.Chrome.desktop"_s, u"@@u %U @@"_s);
+    const auto flatpak = chrome.installation();
+    ASSERT_TRUE(flatpak);
+    EXPECT_EQ(flatpak->packaging, BrowserInstallation::Packaging::flatpak);
+    EXPECT_EQ(flatpak->dataFolder, path(u"home/.var/app/com.google.Chrome/config/google-chrome/"_s));
+    EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::noProfiles(u"Google Chrome"_s)));
+    // Every installed browser is on by default, in registry order.
+    EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions),
+              (QStringList{chromeBrowserID, u"org.chromium.Chromium"_s}));
+}
+
+TEST_F(LinuxDesktopTest, DesktopEntriesAreFoundByIdAndHiddenOnesHide) {
+    LinuxWorkspace workspace;
+    EXPECT_EQ(workspace.applicationLocation(u"chromium.desktop"_s), std::nullopt);
+    installRecorder(u"chromium.desktop"_s, u"%U"_s);
     EXPECT_EQ(workspace.applicationLocation(u"chromium.desktop"_s), path(u"data/applications/chromium.desktop"_s));
+    EXPECT_EQ(workspace.applicationLocation(u"chromium"_s), path(u"data/applications/chromium.desktop"_s));
+    // Mac bundle ids name nothing here.
+    EXPECT_EQ(workspace.applicationLocation(u"com.google.Chrome"_s), std::nullopt);
     // A hidden entry in the user's folder hides the system's.
     writeFile(u"system/applications/other.desktop"_s, "[Desktop Entry]\nType=Application\nName=O\nExec=o\n");
     EXPECT_TRUE(workspace.applicationLocation(u"other.desktop"_s));
@@ -149,17 +191,15 @@ TEST_F(LinuxDesktopTest, ChromeReadsARealLocalStateUnderXdgConfigHome) {
     writeFile(u"config/google-chrome/Local State"_s,
               R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 3":{"name":"Work","user_name":"w@example.com"}}}})");
     installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
-    class NoChooser final : public FolderChooser {
-        bool choose(const FolderRequest&) override { return false; }
-    } chooser;
+    NoChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
-    ChromeBrowser chrome(desktop.platform(), chooser);
+    ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
     EXPECT_EQ(chrome.dataFolder(), path(u"config/google-chrome/"_s));
     const auto profiles = chrome.profiles();
     ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
     EXPECT_EQ(*profiles, (QList<BrowserProfile>{
-                             {ChromeBrowser::bundleID, u"Default"_s, u"Personal"_s, std::nullopt},
-                             {ChromeBrowser::bundleID, u"Profile 3"_s, u"Work"_s, u"w@example.com"_s}}));
+                             {chromeBrowserID, u"Default"_s, u"Personal"_s, std::nullopt},
+                             {chromeBrowserID, u"Profile 3"_s, u"Work"_s, u"w@example.com"_s}}));
 }
 
 TEST_F(LinuxDesktopTest, DefaultHandlerRoundTripThroughMimeappsList) {
@@ -183,8 +223,8 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     writeFile(u"data/applications/platform-tests.desktop"_s,
               (u"[Desktop Entry]\nType=Application\nName=Platform Tests\nExec="_s +
                QCoreApplication::applicationFilePath() + u"\n"_s).toUtf8());
-    X11Session x11;
-    LinuxRunningApplications running(x11);
+    TitlelessSession session;
+    LinuxRunningApplications running(session);
     const auto self = running.withPid(getpid());
     ASSERT_TRUE(self);
     EXPECT_EQ(self->bundleID, u"platform-tests.desktop"_s);

@@ -1,6 +1,6 @@
-#include "AppleScript.h"
+#include "kit/AppleScript.h"
 #include "QtPrinters.h"
-#include "SimulatedMac.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -151,7 +151,7 @@ TEST_F(SimSafariTest, PressingANewWindowItemOpensAWindowAfterTheDelay) {
 }
 
 TEST(LogMessage, PrivateArgumentsAreRedactedUnlessRevealed) {
-    const LogMessage message{u"com.nerlo.corvane"_s, u"Links"_s, LogLevel::debug,
+    const LogMessage message{logSubsystem, u"Links"_s, LogLevel::debug,
                              u"Link from %{public}s in “%{private}s”, %{public}s"_s,
                              {LogArgument::publicText(u"com.example.Mail"_s),
                               LogArgument::publicText(u"Work — Inbox"_s)}};

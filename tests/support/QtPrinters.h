@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "BrowserProfile.h"
+#include "kit/BrowserProfile.h"
 
 #include <optional>
 #include <ostream>

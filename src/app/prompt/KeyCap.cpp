@@ -1,6 +1,6 @@
-#include "KeyCap.h"
+#include "app/prompt/KeyCap.h"
 
-#include "PromptStyle.h"
+#include "app/prompt/PromptStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "PanelShadow.h"
+#include "app/prompt/PanelShadow.h"
 
-#include "PromptStyle.h"
+#include "app/prompt/PromptStyle.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "ProfileRow.h"
+#include "app/prompt/ProfileRow.h"
 
-#include "KeyCap.h"
-#include "PromptModel.h"
-#include "PromptStyle.h"
+#include "app/prompt/KeyCap.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/PromptStyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>

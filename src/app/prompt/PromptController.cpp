@@ -1,12 +1,12 @@
-#include "PromptController.h"
+#include "app/prompt/PromptController.h"
 
-#include "PromptModel.h"
-#include "PromptPanel.h"
-#include "PromptView.h"
-#include "ShortcutKey.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/PromptPanel.h"
+#include "app/prompt/PromptView.h"
+#include "kit/ShortcutKey.h"
 
-#include "EventState.h"
-#include "KeyboardLayout.h"
+#include "platform/EventState.h"
+#include "platform/KeyboardLayout.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -113,8 +113,10 @@ struct PromptController::Awaiter {
 };
 
 PromptController::PromptController(EventState& events, KeyboardLayout& keyboard,
-                                   bool translucentWindows, QObject* parent)
-    : QObject(parent), events_(events), keyboard_(keyboard), translucentWindows_(translucentWindows) {}
+                                   const DesktopConventions& conventions, bool translucentWindows,
+                                   QObject* parent)
+    : QObject(parent), events_(events), keyboard_(keyboard), conventions_(conventions),
+      translucentWindows_(translucentWindows) {}
 
 PromptController::~PromptController() {
     if (panel_) {
@@ -143,7 +145,7 @@ void PromptController::present(PromptModel& model) {
             self->finish(std::nullopt);
     };
     actions.modifierFlags = [this] { return events_.modifierFlags(); };
-    auto* view = new PromptView(model, std::move(actions), translucentWindows_);
+    auto* view = new PromptView(model, std::move(actions), translucentWindows_, conventions_.optionKeyName);
     auto* panel = new PromptPanel(view, translucentWindows_);
     positionPanel(*panel);
     panel_ = panel;

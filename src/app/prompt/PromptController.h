@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Choice.h"
-#include "PromptPanel.h"
-#include "Prompter.h"
+#include "app/prompt/Choice.h"
+#include "app/prompt/PromptPanel.h"
+#include "app/prompt/Prompter.h"
+#include "platform/DesktopConventions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +25,9 @@ class PromptModel;
 class PromptController final : public QObject, public Prompter {
     Q_OBJECT
 public:
-    PromptController(EventState& events, KeyboardLayout& keyboard, bool translucentWindows = true,
+    // The desktop's conventions name the keys in the prompt's hints.
+    PromptController(EventState& events, KeyboardLayout& keyboard,
+                     const DesktopConventions& conventions, bool translucentWindows = true,
                      QObject* parent = nullptr);
     ~PromptController() override;
 
@@ -53,6 +56,7 @@ private:
 
     EventState& events_;
     KeyboardLayout& keyboard_;
+    const DesktopConventions& conventions_;
     bool translucentWindows_;
     QPointer<PromptPanel> panel_;
     PromptModel* model_ = nullptr;

@@ -1,6 +1,6 @@
-#include "PromptModel.h"
+#include "app/prompt/PromptModel.h"
 
-#include "Store.h"
+#include "kit/Store.h"
 
 using namespace Qt::StringLiterals;
 

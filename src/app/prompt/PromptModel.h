@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BrowserProfile.h"
-#include "Choice.h"
-#include "Url.h"
+#include "kit/BrowserProfile.h"
+#include "app/prompt/Choice.h"
+#include "kit/Url.h"
 
 #include <QHash>
 #include <QIcon>

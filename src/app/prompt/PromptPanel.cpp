@@ -1,6 +1,6 @@
-#include "PromptPanel.h"
+#include "app/prompt/PromptPanel.h"
 
-#include "PromptView.h"
+#include "app/prompt/PromptView.h"
 
 #include <QPainterPath>
 #include <QRegion>

@@ -1,4 +1,4 @@
-#include "PromptStyle.h"
+#include "app/prompt/PromptStyle.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
-#include "PromptView.h"
+#include "app/prompt/PromptView.h"
 
-#include "KeyCap.h"
-#include "PanelShadow.h"
-#include "ProfileRow.h"
-#include "PromptModel.h"
-#include "PromptStyle.h"
+#include "app/prompt/KeyCap.h"
+#include "app/prompt/PanelShadow.h"
+#include "app/prompt/ProfileRow.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/PromptStyle.h"
 
-#include "EventState.h"
+#include "platform/EventState.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
@@ -72,7 +72,8 @@ QWidget* labelled(QCheckBox* box, const QString& key, QWidget* parent) {
 
 } // namespace
 
-PromptView::PromptView(PromptModel& model, Actions actions, bool translucent, QWidget* parent)
+PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
+                       const QString& optionKeyName, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)), translucent_(translucent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -96,7 +97,7 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent, QW
     }
     card->addLayout(list);
     card->addWidget(makeCheckBoxes());
-    card->addWidget(makeFooter());
+    card->addWidget(makeFooter(optionKeyName));
 }
 
 QWidget* PromptView::makeHeader() {
@@ -161,7 +162,7 @@ QWidget* PromptView::makeCheckBoxes() {
     return boxes;
 }
 
-QWidget* PromptView::makeFooter() {
+QWidget* PromptView::makeFooter(const QString& optionKeyName) {
     auto* footer = new QWidget(this);
     footer->setFont(PromptStyle::font(TextStyle::caption));
     QPalette palette = footer->palette();
@@ -182,7 +183,7 @@ QWidget* PromptView::makeFooter() {
         return group;
     };
     layout->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
-    layout->addLayout(hint({u"⌥"_s}, u"Flip new window"_s));
+    layout->addLayout(hint({optionKeyName}, u"Flip new window"_s));
     layout->addStretch(1);
     cancelButton_ = new QPushButton(u"Cancel"_s, footer);
     cancelButton_->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PanelShadow.h"
+#include "app/prompt/PanelShadow.h"
 
 #include <QWidget>
 
@@ -27,7 +27,9 @@ public:
         std::function<quint64()> modifierFlags;
     };
 
-    PromptView(PromptModel& model, Actions actions, bool translucent, QWidget* parent = nullptr);
+    // `optionKeyName` is the key that flips "new window", as the desktop names it.
+    PromptView(PromptModel& model, Actions actions, bool translucent, const QString& optionKeyName,
+               QWidget* parent = nullptr);
 
     QList<ProfileRow*> rows() const { return rows_; }
     QCheckBox* newWindowBox() const { return newWindowBox_; }
@@ -47,7 +49,7 @@ protected:
 private:
     QWidget* makeHeader();
     QWidget* makeCheckBoxes();
-    QWidget* makeFooter();
+    QWidget* makeFooter(const QString& optionKeyName);
     void rowClicked(int row);
     void refreshOfferOpacity();
 

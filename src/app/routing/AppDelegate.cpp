@@ -1,12 +1,13 @@
-#include "AppDelegate.h"
+#include "app/routing/AppDelegate.h"
 
-#include "AX.h"
-#include "Alerts.h"
-#include "Browser.h"
-#include "BrowserRegistry.h"
-#include "Platform.h"
-#include "PromptModel.h"
-#include "Prompter.h"
+#include "app/browsers/AX.h"
+#include "app/routing/Alerts.h"
+#include "app/browsers/Browser.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/SafariBrowser.h"
+#include "platform/Platform.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/Prompter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,10 +24,10 @@ QList<Browser*> activeBrowsers(const Store& store, const BrowserRegistry& browse
     return active;
 }
 
-AppDelegate::AppDelegate(Platform& platform, KeyValueStorage& defaults, BrowserRegistry& browsers,
+AppDelegate::AppDelegate(Platform& platform, Store& store, BrowserRegistry& browsers,
                          Prompter& prompt, Alerts& alerts, QObject* parent)
-    : QObject(parent), platform_(platform), store_(defaults), prompt_(prompt), alerts_(alerts),
-      browsers_(browsers), log_(platform.log, u"com.nerlo.corvane"_s, u"Links"_s) {}
+    : QObject(parent), platform_(platform), store_(store), prompt_(prompt), alerts_(alerts),
+      browsers_(browsers), log_(platform.log, u"Links"_s) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -81,9 +82,10 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
 
     // Safari's profiles can only be read while it runs: start it once when none are known.
     const QString& safariID = BrowserProfile::safariBrowserID;
-    if (store_.enabledBrowsers().contains(safariID) && store_.browserProfiles().value(safariID).isEmpty() &&
-        platform_.accessibility.isTrusted()) {
-        co_await browsers_.safari().launchIfNeeded();
+    SafariBrowser* safari = browsers_.safari();
+    if (safari && store_.enabledBrowsers().contains(safariID) &&
+        store_.browserProfiles().value(safariID).isEmpty() && platform_.accessibility.isTrusted()) {
+        co_await safari->launchIfNeeded();
         refreshProfiles();
     }
 
@@ -137,21 +139,26 @@ QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url) {
             browser = candidate;
     }
     if (!browser) {
-        log_.error(u"No browser is installed, so the link can’t open: %{public}s"_s,
-                   {LogArgument::publicText(url.absoluteString())});
-        Alert alert;
-        alert.message = u"Couldn’t open the link"_s;
-        alert.informativeText =
-            u"Neither Safari nor Google Chrome is installed. The link was:\n"_s + url.absoluteString();
-        alert.buttons = QStringList{u"Copy Link"_s, u"Cancel"_s};
-        const int chosen = co_await alerts_.run(std::move(alert));
-        if (chosen == 0)
-            QGuiApplication::clipboard()->setText(url.absoluteString());
+        // Links are private in the log: they may carry tokens.
+        log_.error(u"No browser is installed, so the link can’t open: %{private}s"_s,
+                   {LogArgument::privateText(url.absoluteString())});
+        co_await showLinkNotOpened(platform_.conventions.noBrowserInstalled, url);
         co_return;
     }
     log_.info(u"No profiles known, so %{public}s opens the link without a prompt"_s,
               {LogArgument::publicText(browser->name())});
-    browser->openWithoutProfile({url});
+    if (const auto opened = browser->openWithoutProfile({url}); !opened)
+        co_await showLinkNotOpened(opened.error().localizedDescription(), url);
+}
+
+QCoro::Task<> AppDelegate::showLinkNotOpened(QString reason, Url url) {
+    Alert alert;
+    alert.message = u"Couldn’t open the link"_s;
+    alert.informativeText = reason + u" The link was:\n"_s + url.absoluteString();
+    alert.buttons = QStringList{u"Copy Link"_s, u"Cancel"_s};
+    const int chosen = co_await alerts_.run(std::move(alert));
+    if (chosen == 0)
+        QGuiApplication::clipboard()->setText(url.absoluteString());
 }
 
 std::unique_ptr<PromptModel> AppDelegate::makePromptModel(const LinkRequest& request) const {
@@ -196,8 +203,11 @@ QCoro::Task<> AppDelegate::showOpenFailure(Error error, Url url, Browser& browse
     alert.informativeText = error.localizedDescription();
     alert.buttons = QStringList{u"Open in "_s + browser.name() + u" Anyway"_s, u"Cancel"_s};
     const int chosen = co_await alerts_.run(std::move(alert));
-    if (chosen == 0)
-        browser.openWithoutProfile({url});
+    if (chosen != 0)
+        co_return;
+    // A link that no browser took is given to the user, never dropped.
+    if (const auto opened = browser.openWithoutProfile({url}); !opened)
+        co_await showLinkNotOpened(opened.error().localizedDescription(), url);
 }
 
 QMap<QString, Error> AppDelegate::refreshProfiles() {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Error.h"
-#include "LinkRequest.h"
-#include "Log.h"
-#include "Store.h"
+#include "app/browsers/Error.h"
+#include "app/routing/LinkRequest.h"
+#include "platform/Log.h"
+#include "kit/Store.h"
 
 #include <QList>
 #include <QMap>
@@ -31,8 +31,8 @@ QList<Browser*> activeBrowsers(const Store& store, const BrowserRegistry& browse
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    AppDelegate(Platform& platform, KeyValueStorage& defaults, BrowserRegistry& browsers,
-                Prompter& prompt, Alerts& alerts, QObject* parent = nullptr);
+    AppDelegate(Platform& platform, Store& store, BrowserRegistry& browsers, Prompter& prompt,
+                Alerts& alerts, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The system's get-URL request: a link with the process that sent it.
@@ -45,10 +45,13 @@ public:
     std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request) const;
     std::optional<AppPinOffer> appPinOffer(const LinkRequest& request) const;
     QCoro::Task<> showOpenFailure(Error error, Url url, Browser& browser);
+    // The link could not be handed to any browser: says why, shows the link, offers to copy it.
+    QCoro::Task<> showLinkNotOpened(QString reason, Url url);
     // Reads every active browser's profiles into the Store; the browsers that failed, by id.
     QMap<QString, Error> refreshProfiles();
 
     Store& store() { return store_; }
+    const Store& store() const { return store_; }
     const QList<LinkRequest>& queue() const { return queue_; }
     bool isBusy() const { return busy_; }
     const std::optional<LastLink>& lastLink() const { return lastLink_; }
@@ -63,7 +66,7 @@ private:
     bool optionHeld() const;
 
     Platform& platform_;
-    Store store_;
+    Store& store_;
     Prompter& prompt_;
     Alerts& alerts_;
     BrowserRegistry& browsers_;

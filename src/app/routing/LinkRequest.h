@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BrowserProfile.h"
-#include "Pin.h"
-#include "RunningApplications.h"
-#include "Url.h"
+#include "kit/BrowserProfile.h"
+#include "kit/Pin.h"
+#include "platform/RunningApplications.h"
+#include "kit/Url.h"
 
 #include <chrono>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "MessageBoxAlerts.h"
+#include "app/routing/MessageBoxAlerts.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Alerts.h"
+#include "app/routing/Alerts.h"
 
 namespace corvane {
 

@@ -1,4 +1,6 @@
-#include "LinkServer.h"
+#include "platform/ipc/LinkServer.h"
+
+#include "platform/linux/ProcStat.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,16 +82,8 @@ std::optional<PeerCredentials> credentialsOf(const QLocalSocket& socket) {
 }
 
 qint64 parentOf(qint64 pid) {
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // "pid (command) state ppid …": the command may hold spaces and parentheses.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+    const auto stat = linux_desktop::ProcStat::read(pid);
+    return stat ? stat->parent : 0;
 }
 
 } // namespace

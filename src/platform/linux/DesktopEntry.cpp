@@ -1,4 +1,6 @@
-#include "DesktopEntry.h"
+#include "platform/linux/DesktopEntry.h"
+
+#include "platform/linux/Xdg.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,19 +35,11 @@ QString unescapeValue(const QString& value) {
     return out;
 }
 
-QString envOr(const char* name, const QString& fallback) {
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
 } // namespace
 
 QStringList DesktopEntry::searchFolders() {
-    QStringList folders{envOr("XDG_DATA_HOME", QDir::homePath() + u"/.local/share"_s) +
-                        u"/applications"_s};
-    const QStringList dataDirs =
-        envOr("XDG_DATA_DIRS", u"/usr/local/share:/usr/share"_s).split(u':', Qt::SkipEmptyParts);
-    for (const QString& dir : dataDirs)
+    QStringList folders{xdg::dataHome() + u"/applications"_s};
+    for (const QString& dir : xdg::dataDirs())
         folders.append(dir + u"/applications"_s);
     return folders;
 }

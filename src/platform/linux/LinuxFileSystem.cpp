@@ -1,4 +1,6 @@
-#include "LinuxFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
+
+#include "platform/linux/Xdg.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,17 +40,6 @@ std::expected<QByteArray, FileReadError> LinuxFileSystem::readAll(const QString&
 
 QString LinuxFileSystem::homePath() const { return QDir::homePath(); }
 
-std::optional<QString> LinuxFileSystem::browserDataFolder(const QString& bundleID) const {
-    if (bundleID != u"com.google.Chrome"_s)
-        return std::nullopt;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + u"/.config"_s;
-    const QString chrome = config + u"/google-chrome/"_s;
-    const QString chromium = config + u"/chromium/"_s;
-    if (!QFileInfo::exists(chrome) && QFileInfo::exists(chromium))
-        return chromium;
-    return chrome;
-}
+QString LinuxFileSystem::configPath() const { return xdg::configHome(); }
 
 } // namespace corvane::linux_desktop

@@ -1,12 +1,9 @@
-#include "LinuxInput.h"
+#include "platform/linux/LinuxInput.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QScreen>
-
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
 
 #include <array>
 #include <utility>
@@ -61,18 +58,9 @@ std::optional<Screen> LinuxInput::mainScreen() const {
 bool LinuxInput::isLatin() const {
     if (!qGuiApp)
         return true;
-    // On X11 ask the keyboard itself: the active group's symbol on the key where "A" sits.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (Display* display = x11 ? x11->display() : nullptr) {
-            XkbStateRec state{};
-            if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
-                const KeySym symbol = XkbKeycodeToKeysym(display, 38, state.group, 0);
-                if (symbol != NoSymbol)
-                    return symbol >= XK_a && symbol <= XK_z;
-            }
-        }
-    }
+    // The keyboard itself where the session can ask it; otherwise the input method.
+    if (const auto latin = session_.layoutIsLatin())
+        return *latin;
     if (!QGuiApplication::inputMethod())
         return true;
     const QLocale::Script script = QGuiApplication::inputMethod()->locale().script();

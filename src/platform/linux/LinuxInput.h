@@ -1,7 +1,8 @@
 #pragma once
 
-#include "EventState.h"
-#include "KeyboardLayout.h"
+#include "platform/EventState.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/linux/DisplaySession.h"
 
 namespace corvane::linux_desktop {
 
@@ -9,6 +10,8 @@ namespace corvane::linux_desktop {
 // a PC keyboard used with a Mac.
 class LinuxInput final : public EventState, public KeyboardLayout {
 public:
+    explicit LinuxInput(const DisplaySession& session) : session_(session) {}
+
     quint64 modifierFlags() const override;
     QPointF pointerLocation() const override;
     QList<Screen> screens() const override;
@@ -17,6 +20,9 @@ public:
     bool isLatin() const override;
     // X key codes (evdev + 8) of the digit and letter keys, as Mac key codes.
     std::optional<quint16> virtualKeyCode(quint32 nativeScanCode) const override;
+
+private:
+    const DisplaySession& session_;
 };
 
 } // namespace corvane::linux_desktop

@@ -1,4 +1,4 @@
-#include "LinuxLog.h"
+#include "platform/linux/LinuxLog.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,7 @@
-#include "LinuxLoginItem.h"
+#include "platform/linux/LinuxLoginItem.h"
 
-#include "DesktopEntry.h"
+#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/Xdg.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,7 @@ QString execArgument(const QString& arg) {
 LinuxLoginItem::LinuxLoginItem(QString program) : program_(std::move(program)) {}
 
 QString LinuxLoginItem::entryPath() const {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + u"/.config"_s;
-    return config + u"/autostart/corvane.desktop"_s;
+    return xdg::configHome() + u"/autostart/corvane.desktop"_s;
 }
 
 LoginItem::Status LinuxLoginItem::status() const {

@@ -1,10 +1,29 @@
-#include "LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include "platform/linux/Xdg.h"
+
+using namespace Qt::StringLiterals;
 
 namespace corvane::linux_desktop {
 
-LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs)
-    : loginItem_(program), log_(revealPrivateLogs),
-      platform_{accessibility_, appleScript_, workspace_, running_, windowServer_, input_,
-                input_,         loginItem_,  log_,       clock_,   files_} {}
+const DesktopConventions LinuxPlatform::conventions{
+    // Safari never runs here: every supported browser that is installed is on.
+    .enablesEveryInstalledBrowser = true,
+    .optionKeyName = u"Alt"_s,
+    .accessDeniedFormat =
+        u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,
+    .noBrowserInstalled = u"No supported browser is installed."_s,
+};
+
+QString LinuxPlatform::settingsFilePath() {
+    return xdg::configHome() + u"/corvane/com.nerlo.corvane.plist"_s;
+}
+
+LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
+                             std::unique_ptr<DisplaySession> session)
+    : session_(std::move(session)), loginItem_(program), log_(revealPrivateLogs),
+      platform_{session_->accessibility(), appleScript_, workspace_, running_,
+                session_->windowServer(), input_,     input_,     loginItem_,
+                log_,                     clock_,     files_,     conventions} {}
 
 } // namespace corvane::linux_desktop

@@ -1,36 +1,44 @@
 #pragma once
 
-#include "LinuxAccessibility.h"
-#include "LinuxAppleScript.h"
-#include "LinuxClock.h"
-#include "LinuxFileSystem.h"
-#include "LinuxInput.h"
-#include "LinuxLog.h"
-#include "LinuxLoginItem.h"
-#include "LinuxRunningApplications.h"
-#include "LinuxWindowServer.h"
-#include "LinuxWorkspace.h"
-#include "Platform.h"
-#include "X11Session.h"
+#include "platform/DesktopConventions.h"
+#include "platform/Platform.h"
+#include "platform/linux/DisplaySession.h"
+#include "platform/linux/LinuxAppleScript.h"
+#include "platform/linux/LinuxClock.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxInput.h"
+#include "platform/linux/LinuxLog.h"
+#include "platform/linux/LinuxLoginItem.h"
+#include "platform/linux/LinuxRunningApplications.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+#include <memory>
 
 namespace corvane::linux_desktop {
 
 // The Linux desktop as the app's platform. Made once at start, after the Qt application.
 class LinuxPlatform {
 public:
-    // `program` is this application's executable, for the login item.
-    explicit LinuxPlatform(const QString& program, bool revealPrivateLogs = false);
+    // `program` is this application's executable, for the login item. The display session is
+    // the one that answers (see DisplaySession::open) unless one is given.
+    explicit LinuxPlatform(const QString& program, bool revealPrivateLogs = false,
+                           std::unique_ptr<DisplaySession> session = DisplaySession::open());
 
     Platform& platform() { return platform_; }
+    DisplaySession& session() { return *session_; }
+
+    // Where Corvane keeps its settings: $XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist.
+    static QString settingsFilePath();
+
+    // How Linux names things, and which browsers are on before the user chooses.
+    static const DesktopConventions conventions;
 
 private:
-    X11Session x11_;
-    LinuxAccessibility accessibility_{x11_};
+    std::unique_ptr<DisplaySession> session_;
     LinuxAppleScript appleScript_;
     LinuxWorkspace workspace_;
-    LinuxRunningApplications running_{x11_};
-    LinuxWindowServer windowServer_{x11_};
-    LinuxInput input_;
+    LinuxRunningApplications running_{*session_};
+    LinuxInput input_{*session_};
     LinuxLoginItem loginItem_;
     LinuxLog log_;
     LinuxClock clock_;

@@ -1,7 +1,7 @@
-#include "LinuxRunningApplications.h"
+#include "platform/linux/LinuxRunningApplications.h"
 
-#include "LinuxWorkspace.h"
-#include "X11Session.h"
+#include "platform/linux/DisplaySession.h"
+#include "platform/linux/ProcStat.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,22 +71,6 @@ void LinuxRunningApplications::refreshIndex() {
     }
 }
 
-std::optional<LinuxRunningApplications::Process> LinuxRunningApplications::process(qint64 pid) const {
-    QFile file(u"/proc/%1/stat"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray stat = file.readAll();
-    // The command name is in parentheses and may itself hold spaces and parentheses.
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 20)
-        return std::nullopt;
-    // After the name: state, ppid, ... starttime is field 22 overall, 20th here.
-    return Process{pid, fields[1].toLongLong(), fields[19].toULongLong()};
-}
-
 std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid) {
     refreshIndex();
     const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
@@ -124,10 +108,9 @@ RunningApplication LinuxRunningApplications::snapshot(qint64 pid, const DesktopE
 }
 
 QList<RunningApplication> LinuxRunningApplications::withBundleID(const QString& bundleID) {
-    const QStringList ids = LinuxWorkspace::desktopIDs(bundleID);
-    if (ids.isEmpty())
-        return {};
-    QList<std::pair<Process, DesktopEntry>> found;
+    // A bundle id here is a desktop entry id; "firefox" stands for "firefox.desktop".
+    const QString id = bundleID.endsWith(u".desktop"_s) ? bundleID : bundleID + u".desktop"_s;
+    QList<std::pair<ProcStat, DesktopEntry>> found;
     const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QHash<qint64, QString> idOf;
     for (const QString& name : pids) {
@@ -139,12 +122,12 @@ QList<RunningApplication> LinuxRunningApplications::withBundleID(const QString& 
         if (!entry)
             continue;
         idOf.insert(pid, entry->id);
-        if (!ids.contains(entry->id))
+        if (entry->id != id)
             continue;
-        if (const auto proc = process(pid))
+        if (const auto proc = ProcStat::read(pid))
             found.append({*proc, *entry});
     }
-    QList<std::pair<Process, DesktopEntry>> roots;
+    QList<std::pair<ProcStat, DesktopEntry>> roots;
     for (const auto& [proc, entry] : found) {
         if (idOf.value(proc.parent) != entry.id)
             roots.append({proc, entry});
@@ -172,15 +155,6 @@ std::optional<RunningApplication> LinuxRunningApplications::withPid(qint64 pid) 
     return app;
 }
 
-bool LinuxRunningApplications::activate(qint64 pid) {
-    const auto windows = x11_.windows();
-    if (!windows)
-        return false;
-    for (const X11Session::Window& window : *windows) {
-        if (window.pid == pid)
-            return x11_.activate(window.id);
-    }
-    return false;
-}
+bool LinuxRunningApplications::activate(qint64 pid) { return session_.activate(pid); }
 
 } // namespace corvane::linux_desktop

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopEntry.h"
-#include "RunningApplications.h"
+#include "platform/linux/DesktopEntry.h"
+#include "platform/RunningApplications.h"
 
 #include <QHash>
 
@@ -9,13 +9,13 @@
 
 namespace corvane::linux_desktop {
 
-class X11Session;
+class DisplaySession;
 
 // Running applications from /proc, named by the desktop entry whose program they run. Helper
 // processes (a browser's renderers) are folded into the process that started them.
 class LinuxRunningApplications final : public RunningApplications {
 public:
-    explicit LinuxRunningApplications(X11Session& x11) : x11_(x11) {}
+    explicit LinuxRunningApplications(DisplaySession& session) : session_(session) {}
 
     QList<RunningApplication> withBundleID(const QString& bundleID) override;
     std::optional<RunningApplication> withPid(qint64 pid) override;
@@ -26,16 +26,10 @@ public:
     std::optional<DesktopEntry> entryFor(qint64 pid);
 
 private:
-    struct Process {
-        qint64 pid = 0;
-        qint64 parent = 0;
-        quint64 startTime = 0;
-    };
     void refreshIndex();
-    std::optional<Process> process(qint64 pid) const;
     RunningApplication snapshot(qint64 pid, const DesktopEntry& entry) const;
 
-    X11Session& x11_;
+    DisplaySession& session_;
     QHash<QString, DesktopEntry> byProgram_;  // program file name → entry
     QHash<QString, DesktopEntry> byFolder_;   // private install folder → entry
     std::chrono::steady_clock::time_point indexedAt_{};

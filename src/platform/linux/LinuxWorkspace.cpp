@@ -1,4 +1,6 @@
-#include "LinuxWorkspace.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "platform/linux/Xdg.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -14,13 +16,6 @@ namespace corvane::linux_desktop {
 
 namespace {
 
-QString envOr(const char* name, const QString& fallback) {
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
-QString configHome() { return envOr("XDG_CONFIG_HOME", QDir::homePath() + u"/.config"_s); }
-
 PlatformError error(qint64 code, QString description) {
     return {u"corvane.linux"_s, code, std::move(description)};
 }
@@ -31,22 +26,17 @@ std::optional<DesktopEntry> entryAt(const QString& location) {
 
 } // namespace
 
-QStringList LinuxWorkspace::desktopIDs(const QString& bundleID) {
-    if (bundleID == u"com.google.Chrome"_s)
-        return {u"google-chrome.desktop"_s, u"google-chrome-stable.desktop"_s,
-                u"com.google.Chrome.desktop"_s, u"chromium.desktop"_s,
-                u"chromium-browser.desktop"_s, u"org.chromium.Chromium.desktop"_s};
-    if (bundleID == u"com.apple.Safari"_s)
-        return {};
-    if (bundleID.endsWith(u".desktop"_s))
-        return {bundleID};
-    return {bundleID + u".desktop"_s};
+std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) {
+    const QString id = bundleID.endsWith(u".desktop"_s) ? bundleID : bundleID + u".desktop"_s;
+    if (const auto entry = DesktopEntry::find(id))
+        return entry->path;
+    return std::nullopt;
 }
 
-std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) {
-    for (const QString& id : desktopIDs(bundleID)) {
-        if (const auto entry = DesktopEntry::find(id))
-            return entry->path;
+std::optional<InstalledBrowser> LinuxWorkspace::installedBrowser(const BrowserInstallations& installations) {
+    for (const BrowserInstallation& installation : installations.linuxDesktop) {
+        if (const auto location = applicationLocation(installation.appID))
+            return placed(installation, *location, QDir::homePath(), xdg::configHome());
     }
     return std::nullopt;
 }
@@ -100,8 +90,8 @@ std::expected<void, PlatformError> LinuxWorkspace::openURLs(const QStringList& u
 bool LinuxWorkspace::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 QStringList LinuxWorkspace::mimeAppsFiles() {
-    QStringList files{configHome() + u"/mimeapps.list"_s};
-    for (const QString& dir : envOr("XDG_CONFIG_DIRS", u"/etc/xdg"_s).split(u':', Qt::SkipEmptyParts))
+    QStringList files{xdg::configHome() + u"/mimeapps.list"_s};
+    for (const QString& dir : xdg::configDirs())
         files.append(dir + u"/mimeapps.list"_s);
     const QStringList folders = DesktopEntry::searchFolders();
     for (const QString& folder : folders)
@@ -178,15 +168,14 @@ LinuxWorkspace::setDefaultApplication(QString applicationLocation, QString schem
     const QString id = QFileInfo(applicationLocation).fileName();
     if (!id.endsWith(u".desktop"_s))
         co_return std::unexpected(error(4, u"The application can’t be found."_s));
-    co_return writeDefault(configHome() + u"/mimeapps.list"_s,
+    co_return writeDefault(xdg::configHome() + u"/mimeapps.list"_s,
                            u"x-scheme-handler/"_s + scheme.toLower(), id);
 }
 
 QString LinuxWorkspace::mainBundleLocation() const {
     if (const auto entry = DesktopEntry::find(ownDesktopID))
         return entry->path;
-    return envOr("XDG_DATA_HOME", QDir::homePath() + u"/.local/share"_s) + u"/applications/"_s +
-           ownDesktopID;
+    return xdg::dataHome() + u"/applications/"_s + ownDesktopID;
 }
 
 } // namespace corvane::linux_desktop

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "DesktopEntry.h"
-#include "Workspace.h"
+#include "platform/linux/DesktopEntry.h"
+#include "platform/Workspace.h"
 
 namespace corvane::linux_desktop {
 
-// Applications as desktop entries. A bundle id is a desktop entry id ("firefox.desktop"); the
-// Mac ids of the supported browsers map to their Linux entries, so Chrome's profiles open in
-// Google Chrome, or in Chromium when that is what is installed. Safari has no Linux entry.
+// Applications as desktop entries. A bundle id is a desktop entry id ("firefox.desktop"; the
+// suffix may be left out).
 class LinuxWorkspace final : public Workspace {
 public:
     inline static const QString ownDesktopID = QStringLiteral("corvane.desktop");
 
-    // The desktop entry ids that stand for a bundle id, in order of preference.
-    static QStringList desktopIDs(const QString& bundleID);
-
     std::optional<QString> applicationLocation(const QString& bundleID) override;
+    std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
     QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) override;

@@ -1,4 +1,4 @@
-#include "SimAccessibility.h"
+#include "platform/sim/SimAccessibility.h"
 
 namespace corvane::sim {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "SimAppleScript.h"
+#include "platform/sim/SimAppleScript.h"
 
-#include "SimSafari.h"
+#include "platform/sim/SimSafari.h"
 
 namespace corvane::sim {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppleScriptEngine.h"
+#include "platform/AppleScriptEngine.h"
 
 #include <QStringList>
 

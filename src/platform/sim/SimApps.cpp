@@ -1,6 +1,6 @@
-#include "SimApps.h"
+#include "platform/sim/SimApps.h"
 
-#include "SimClock.h"
+#include "platform/sim/SimClock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +14,7 @@ PlatformError notFound() {
 
 } // namespace
 
-SimApps::SimApps(SimClock& clock) : clock_(clock) {}
+SimApps::SimApps(SimClock& clock, std::function<QString()> home) : home_(std::move(home)), clock_(clock) {}
 
 const InstalledApp* SimApps::byLocation(const QString& location) const {
     for (const InstalledApp& app : installed_) {
@@ -35,6 +35,15 @@ InstalledApp* SimApps::installed(const QString& bundleID) {
 std::optional<QString> SimApps::applicationLocation(const QString& bundleID) {
     if (const InstalledApp* app = installed(bundleID))
         return app->location;
+    return std::nullopt;
+}
+
+std::optional<InstalledBrowser> SimApps::installedBrowser(const BrowserInstallations& installations) {
+    const QString home = home_();
+    for (const BrowserInstallation& installation : installations.mac) {
+        if (const auto location = applicationLocation(installation.appID))
+            return placed(installation, *location, home, home + u"/Library/Preferences"_s);
+    }
     return std::nullopt;
 }
 

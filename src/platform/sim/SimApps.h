@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunningApplications.h"
-#include "Workspace.h"
+#include "platform/RunningApplications.h"
+#include "platform/Workspace.h"
 
 #include <QList>
 #include <QMap>
@@ -44,10 +44,12 @@ struct UrlOpenRecord {
 // Launch Services and the running-application list of the simulated Mac.
 class SimApps final : public Workspace, public RunningApplications {
 public:
-    explicit SimApps(SimClock& clock);
+    // `home` gives the simulated user's home folder, where browsers keep their data.
+    SimApps(SimClock& clock, std::function<QString()> home);
 
     // Workspace
     std::optional<QString> applicationLocation(const QString& bundleID) override;
+    std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
     QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) override;
@@ -94,6 +96,7 @@ public:
     std::optional<qint64> frontmost() const { return frontmost_; }
 
 private:
+    std::function<QString()> home_;
     struct Running {
         qint64 pid;
         QString bundleID;

@@ -1,4 +1,4 @@
-#include "SimFileSystem.h"
+#include "platform/sim/SimFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +17,6 @@ std::expected<QByteArray, FileReadError> SimFileSystem::readAll(const QString& p
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(FileReadError{FileReadError::Reason::other, file.errorString()});
     return file.readAll();
-}
-
-std::optional<QString> SimFileSystem::browserDataFolder(const QString& bundleID) const {
-    if (bundleID == u"com.google.Chrome"_s)
-        return home_ + u"/Library/Application Support/Google/Chrome/"_s;
-    return std::nullopt;
 }
 
 } // namespace corvane::sim

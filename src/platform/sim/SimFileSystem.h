@@ -1,12 +1,12 @@
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QSet>
 
 namespace corvane::sim {
 
-// Real files under a home folder the test chooses, with the Mac's layout of application data.
+// Real files under a home folder the test chooses.
 // Paths can be protected, as macOS protects other applications' data until the user allows
 // access.
 class SimFileSystem final : public FileSystem {
@@ -15,7 +15,7 @@ public:
 
     std::expected<QByteArray, FileReadError> readAll(const QString& path) override;
     QString homePath() const override { return home_; }
-    std::optional<QString> browserDataFolder(const QString& bundleID) const override;
+    QString configPath() const override { return home_ + QStringLiteral("/Library/Preferences"); }
 
     void setHomePath(QString path) { home_ = std::move(path); }
     void protect(const QString& path) { protected_.insert(path); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EventState.h"
-#include "KeyboardLayout.h"
+#include "platform/EventState.h"
+#include "platform/KeyboardLayout.h"
 
 namespace corvane::sim {
 

@@ -1,7 +1,7 @@
-#include "SimSafari.h"
+#include "platform/sim/SimSafari.h"
 
-#include "SimApps.h"
-#include "SimClock.h"
+#include "platform/sim/SimApps.h"
+#include "platform/sim/SimClock.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppleScriptEngine.h"
-#include "SimAccessibility.h"
+#include "platform/AppleScriptEngine.h"
+#include "platform/sim/SimAccessibility.h"
 
 #include <QList>
 #include <QMap>

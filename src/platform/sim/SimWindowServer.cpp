@@ -1,6 +1,6 @@
-#include "SimWindowServer.h"
+#include "platform/sim/SimWindowServer.h"
 
-#include "SimSafari.h"
+#include "platform/sim/SimSafari.h"
 
 namespace corvane::sim {
 

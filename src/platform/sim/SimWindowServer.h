@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowServer.h"
+#include "platform/WindowServer.h"
 
 namespace corvane::sim {
 

@@ -1,4 +1,4 @@
-#include "SimulatedMac.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <QDir>
 
@@ -6,10 +6,18 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::sim {
 
+const DesktopConventions SimulatedMac::conventions{
+    .enablesEveryInstalledBrowser = false,
+    .optionKeyName = u"⌥"_s,
+    .accessDeniedFormat =
+        u"macOS doesn’t let Corvane read %1’s profiles. Click Allow Access, then click Allow."_s,
+    .noBrowserInstalled = u"Neither Safari nor Google Chrome is installed."_s,
+};
+
 SimulatedMac::SimulatedMac(QString homePath)
     : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
       platform_{accessibility, appleScript, apps, apps, windowServer, input, input, loginItem,
-                log, clock, files} {}
+                log, clock, files, conventions} {}
 
 void SimulatedMac::installSafari(std::optional<std::chrono::nanoseconds> launchTime) {
     apps.install(InstalledApp{SimSafari::bundleID, safariLocation, u"Safari"_s, QString(),

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Platform.h"
-#include "SimAccessibility.h"
-#include "SimAppleScript.h"
-#include "SimApps.h"
-#include "SimClock.h"
-#include "SimFileSystem.h"
-#include "SimInput.h"
-#include "SimLog.h"
-#include "SimLoginItem.h"
-#include "SimSafari.h"
-#include "SimWindowServer.h"
+#include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimAppleScript.h"
+#include "platform/sim/SimApps.h"
+#include "platform/sim/SimClock.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimLog.h"
+#include "platform/sim/SimLoginItem.h"
+#include "platform/sim/SimSafari.h"
+#include "platform/sim/SimWindowServer.h"
 
 namespace corvane::sim {
 
@@ -30,16 +30,19 @@ public:
     void installSafari(std::optional<std::chrono::nanoseconds> launchTime = std::chrono::milliseconds(0));
     void installChrome();
 
+    // How the Mac names things; Safari alone is on before the user chooses.
+    static const DesktopConventions conventions;
+
     SimClock clock;
     SimLog log;
+    SimFileSystem files;
     SimAccessibility accessibility;
-    SimApps apps{clock};
+    SimApps apps{clock, [this] { return files.homePath(); }};
     SimSafari safari{apps, accessibility, clock};
     SimAppleScript appleScript{safari};
     SimWindowServer windowServer{safari};
     SimInput input;
     SimLoginItem loginItem;
-    SimFileSystem files;
 
 private:
     Platform platform_;

@@ -1,11 +1,12 @@
-#include "EventState.h"
-#include "KeyboardLayout.h"
-#include "KeyCap.h"
-#include "ProfileRow.h"
-#include "PromptController.h"
-#include "PromptModel.h"
-#include "PromptPanel.h"
-#include "PromptView.h"
+#include "platform/EventState.h"
+#include "platform/KeyboardLayout.h"
+#include "app/prompt/KeyCap.h"
+#include "app/prompt/ProfileRow.h"
+#include "app/prompt/PromptController.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/PromptPanel.h"
+#include "app/prompt/PromptView.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -171,7 +172,7 @@ private Q_SLOTS:
     }
 
     void arrowsStopAtTheEnds() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         for (int i = 0; i < 5; ++i)
@@ -186,7 +187,7 @@ private Q_SLOTS:
     }
 
     void digitsChooseListedRowsOnly() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QKeyEvent four(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, Mac::four, 0, 0, u"4"_s);
@@ -206,7 +207,7 @@ private Q_SLOTS:
     }
     void optionFlipsTheNewWindowChoice() {
         QFETCH(bool, ticked);
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three, three[1], {}, ticked);
         auto asked = ask(controller, *f.model);
         press(controller.panel(), Qt::Key_Alt, 0, {}, Qt::NoModifier);
@@ -218,7 +219,7 @@ private Q_SLOTS:
     }
 
     void commandCCopiesAndCommandReturnChooses() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QGuiApplication::clipboard()->setText(u"old"_s);
@@ -234,7 +235,7 @@ private Q_SLOTS:
 
     void lettersFollowPositionsOnANonLatinLayout() {
         keyboard.latin = false;
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three, {}, AppPinOffer{u"Mail"_s, u"Work"_s});
         auto asked = ask(controller, *f.model);
         press(controller.panel(), 0x0442, Mac::n, u"т"_s); // Cyrillic te, on the N key
@@ -252,7 +253,7 @@ private Q_SLOTS:
     }
 
     void lWithoutAnOfferGoesOn() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, Mac::l, 0, 0, u"l"_s);
@@ -263,7 +264,7 @@ private Q_SLOTS:
     }
 
     void losingFocusCancelsOnlyAfterHavingIt() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QEvent deactivate(QEvent::WindowDeactivate);
@@ -278,7 +279,7 @@ private Q_SLOTS:
     }
 
     void completesExactlyOnce() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QPointer<PromptPanel> panel = controller.panel();
@@ -293,7 +294,7 @@ private Q_SLOTS:
     }
 
     void cancelButtonCancels() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         controller.panel()->findChild<PromptView*>()->cancelButton()->click();
@@ -303,7 +304,7 @@ private Q_SLOTS:
     }
 
     void clickReadsOptionBeforeChoosing() {
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         events.flags = ModifierFlag::option;
@@ -319,7 +320,7 @@ private Q_SLOTS:
         events.allScreens = {{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)},
                              {QRectF(1440, 0, 1920, 1080), QRectF(1440, 0, 1920, 1040)}};
         events.pointer = QPointF(2000, 500);
-        PromptController controller(events, keyboard);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         const QRect geometry = controller.panel()->geometry();
@@ -340,7 +341,7 @@ private Q_SLOTS:
     void viewShowsRowsBadgesAndOpacity() {
         auto f = Fixture::make(three + QList<BrowserProfile>{profile(chrome, u"P10"_s, u"Ten"_s)}, three[0],
                                AppPinOffer{u"Mail"_s, u"Home"_s});
-        PromptView view(*f.model, {}, true);
+        PromptView view(*f.model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
         QCOMPARE(view.rows().size(), 4);
         QCOMPARE(view.alwaysFromAppOpacity(), 0.45);
         f.model->setSelection(1);
@@ -377,7 +378,7 @@ private Q_SLOTS:
             profiles[1],
             AppPinOffer{u"Mail"_s, u"Work"_s}};
         PromptModel model(std::move(content), 1, false, true);
-        PromptView view(model, {}, true);
+        PromptView view(model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
         view.adjustSize();
         const QImage image = view.grab().toImage();
         const QString path = QCoreApplication::applicationDirPath() + u"/prompt.png"_s;

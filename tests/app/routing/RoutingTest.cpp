@@ -1,11 +1,11 @@
-#include "AppDelegate.h"
-#include "BrowserRegistry.h"
-#include "InMemoryStorage.h"
-#include "PromptModel.h"
-#include "Prompter.h"
+#include "app/routing/AppDelegate.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "kit/InMemoryStorage.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/Prompter.h"
 #include "QtPrinters.h"
-#include "SimulatedMac.h"
-#include "Alerts.h"
+#include "platform/sim/SimulatedMac.h"
+#include "app/routing/Alerts.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -71,7 +71,7 @@ public:
 
 class RefusingChooser final : public FolderChooser {
 public:
-    bool choose(const FolderRequest&) override { return false; }
+    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
 };
 
 BrowserProfile chrome(const QString& dir, const QString& name, std::optional<QString> detail = {}) {
@@ -88,7 +88,8 @@ protected:
         writeLocalState({{u"Default"_s, u"Work"_s, u"jane@work.example"_s},
                          {u"Profile 1"_s, u"Home"_s, {}},
                          {u"Profile 2"_s, u"Work"_s, u"jane@home.example"_s}});
-        delegate = std::make_unique<AppDelegate>(mac.platform(), storage, registry, prompter, alerts);
+        store = std::make_unique<Store>(storage);
+        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, prompter, alerts);
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
     }
 
@@ -146,6 +147,7 @@ protected:
     RefusingChooser chooser;
     BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
     InMemoryStorage storage;
+    std::unique_ptr<Store> store;
     ScriptedPrompter prompter;
     ScriptedAlerts alerts;
     std::unique_ptr<AppDelegate> delegate;
@@ -194,9 +196,8 @@ TEST_F(Routing, PromptShowsProfilesDetailsSuggestionAndOffer) {
     // Choosing with both rules ticked records them before the browser opens.
     prompter.answer(Choice{shown.profiles[1], true, true, true});
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-    Store& store = delegate->store();
-    EXPECT_EQ(store.pinned().value(u"docs.example.com"_s), u"com.google.Chrome:Profile 1"_s);
-    EXPECT_EQ(store.appPins().size(), 1);
+    EXPECT_EQ(store->pinned().value(u"docs.example.com"_s), u"com.google.Chrome:Profile 1"_s);
+    EXPECT_EQ(store->appPins().size(), 1);
     EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
                                                     u"https://docs.example.com/x"_s}));
     ASSERT_TRUE(delegate->lastLink());

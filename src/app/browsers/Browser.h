@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/browsers/BrowserDescriptor.h"
+#include "app/browsers/Error.h"
+#include "kit/BrowserProfile.h"
+#include "kit/Url.h"
+#include "platform/Platform.h"
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <expected>
+#include <optional>
+
+namespace corvane {
+
+// One supported browser. Every other part of the app reaches a browser only through this.
+// Links are `Url` values, so text that is not an absolute URL (or starts with "-") can never
+// reach a browser's command line.
+class Browser {
+public:
+    Browser(Platform& platform, BrowserDescriptor descriptor)
+        : platform_(platform), descriptor_(std::move(descriptor)) {}
+    virtual ~Browser() = default;
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    const BrowserDescriptor& descriptor() const { return descriptor_; }
+    // The bundle id; also the browserID of every profile of this browser.
+    const QString& id() const { return descriptor_.id; }
+    const QString& name() const { return descriptor_.name; }
+    const QString& shortName() const { return descriptor_.shortName; }
+
+    // Reads the profiles now; never an empty list (no profiles is an error).
+    virtual std::expected<QList<BrowserProfile>, Error> profiles() = 0;
+    // Completes once the browser has been handed the link.
+    virtual QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
+                                                         bool newWindow) = 0;
+    // Asks the user for access to the browser's data; true when granted. Waits without
+    // blocking the event loop.
+    virtual QCoro::Task<bool> requestAccess() = 0;
+
+    // The installation this machine has, its program and data folder together; none when the
+    // browser is not installed.
+    std::optional<InstalledBrowser> installation() const;
+    // The application's location; none when the system does not know the browser.
+    std::optional<QString> appURL() const;
+    bool isInstalled() const { return installation().has_value(); }
+    QIcon icon() const;
+    // Hands the links to the browser's application with no profile chosen. Fails when the
+    // browser is not installed or its program could not be started, so the caller can still
+    // give the links to the user.
+    std::expected<void, Error> openWithoutProfile(const QList<Url>& urls) const;
+
+protected:
+    Platform& platform_;
+
+private:
+    BrowserDescriptor descriptor_;
+};
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/BrowserInstallation.h"
+
+#include <QList>
+#include <QString>
+
+namespace corvane {
+
+// Chrome's id, under which its profiles, rules and choices are stored.
+inline const QString chromeBrowserID = QStringLiteral("com.google.Chrome");
+
+// What Corvane knows of one supported browser: who it is, how its profiles are read, and where
+// it may be installed on each desktop. A browser of a known profile format is added by adding
+// its descriptor.
+struct BrowserDescriptor {
+    enum class ProfileFormat {
+        safariMenus,          // read from Safari's File menu, opened through its windows
+        chromiumLocalState,   // read from "Local State", opened with --profile-directory
+    };
+
+    QString id;  // the Mac bundle id; also the browserID of every profile of the browser
+    QString name;
+    QString shortName;
+    ProfileFormat format = ProfileFormat::chromiumLocalState;
+    BrowserInstallations installations;
+};
+
+// Every supported browser, in the registry's order: Safari, Chrome, then the others.
+const QList<BrowserDescriptor>& supportedBrowsers();
+// The supported browser with this id, or null.
+const BrowserDescriptor* supportedBrowser(const QString& id);
+
+} // namespace corvane

@@ -1,0 +1,86 @@
+#include "app/browsers/ChromeBrowser.h"
+
+#include "app/browsers/FolderCheck.h"
+#include "kit/ChromiumLocalState.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+ChromeBrowser::ChromeBrowser(Platform& platform, FolderChooser& folderChooser,
+                             BrowserDescriptor descriptor)
+    : Browser(platform, std::move(descriptor)), folderChooser_(folderChooser),
+      log_(platform.log, u"Chrome"_s) {}
+
+QString ChromeBrowser::dataFolder() const {
+    const auto installed = installation();
+    return installed ? installed->dataFolder : QString();
+}
+
+std::expected<QList<BrowserProfile>, Error> ChromeBrowser::profiles() {
+    // The program and the folder come from one installation: never another one's profiles.
+    const auto installed = installation();
+    if (!installed)
+        return std::unexpected(BrowserError::notInstalled(name()));
+    if (installed->dataFolder.isEmpty())
+        return std::unexpected(BrowserError::noProfiles(name()));
+    const auto bytes = platform_.fileSystem.readAll(installed->dataFolder + u"Local State"_s);
+    if (!bytes) {
+        if (bytes.error().reason == FileReadError::Reason::noPermission)
+            return std::unexpected(BrowserError::accessDenied(name(), platform_.conventions));
+        return std::unexpected(BrowserError::noProfiles(name()));
+    }
+    auto list = ChromiumLocalState::profiles(*bytes, id());
+    if (!list) {
+        // The JSON reader's own error, passed on as it is.
+        return std::unexpected(
+            PlatformError{u"QJsonParseError"_s, list.error().error, list.error().errorString()});
+    }
+    if (list->isEmpty())
+        return std::unexpected(BrowserError::noProfiles(name()));
+    return std::move(*list);
+}
+
+QStringList ChromeBrowser::arguments(const Url& url, const BrowserProfile& profile,
+                                     bool newWindow) {
+    QStringList args{u"--profile-directory="_s + profile.profileID};
+    if (newWindow)
+        args.append(u"--new-window"_s);
+    args.append(url.absoluteString());
+    return args;
+}
+
+QCoro::Task<std::expected<void, Error>> ChromeBrowser::open(Url url, BrowserProfile profile,
+                                                            bool newWindow) {
+    const auto location = appURL();
+    if (!location)
+        co_return std::unexpected(BrowserError::notInstalled(name()));
+    OpenConfiguration configuration;
+    configuration.createsNewApplicationInstance = true;
+    configuration.activates = true;
+    configuration.arguments = arguments(url, profile, newWindow);
+    const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
+    if (!launched)
+        co_return std::unexpected(launched.error());
+    co_return {};
+}
+
+QCoro::Task<bool> ChromeBrowser::requestAccess() {
+    const QString folder = dataFolder();
+    const FolderCheck check(folder, name(), platform_.fileSystem.homePath());
+    FolderRequest request;
+    request.directory = folder;
+    request.message = u"Click Allow to let Corvane read the list of your "_s + name() + u" profiles."_s;
+    request.prompt = u"Allow"_s;
+    request.validate = [check](const QString& chosen) -> std::optional<QString> {
+        if (const auto error = check.validate(chosen))
+            return error->localizedDescription();
+        return std::nullopt;
+    };
+    const bool allowed = co_await folderChooser_.choose(std::move(request));
+    log_.info(u"Access to Chrome’s folder: %{public}s"_s,
+              {LogArgument::publicText(allowed ? u"allowed"_s : u"cancelled"_s)});
+    co_return allowed;
+}
+
+} // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/browsers/Browser.h"
+#include "app/browsers/FolderChooser.h"
+#include "platform/Log.h"
+
+namespace corvane {
+
+// A browser of the Chromium family (Google Chrome first): profiles from its "Local State"
+// file, links opened by launching it with the profile's directory.
+class ChromeBrowser final : public Browser {
+public:
+    ChromeBrowser(Platform& platform, FolderChooser& folderChooser, BrowserDescriptor descriptor);
+
+    // The folder holding "Local State" of the installation found, ending in a slash; empty
+    // when the browser is not installed.
+    QString dataFolder() const;
+
+    std::expected<QList<BrowserProfile>, Error> profiles() override;
+    QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
+                                                 bool newWindow) override;
+    QCoro::Task<bool> requestAccess() override;
+
+    // The command line for one link: the profile directory as one argument, then
+    // "--new-window" when asked, then the link's exact text.
+    static QStringList arguments(const Url& url, const BrowserProfile& profile, bool newWindow);
+
+private:
+    FolderChooser& folderChooser_;
+    Logger log_;
+};
+
+} // namespace corvane

@@ -1,0 +1,16 @@
+#include "app/routing/SourceApplication.h"
+
+namespace corvane {
+
+std::optional<qint64> sourceApplication(const QList<qint64>& chain,
+                                        RunningApplications& runningApplications,
+                                        const QString& ownBundleID) {
+    for (const qint64 pid : chain) {
+        const auto app = runningApplications.withPid(pid);
+        if (app && app->bundleID && *app->bundleID != ownBundleID)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// What one desktop calls things and which defaults suit it. Each text is written once per
+// desktop, in its backend.
+struct DesktopConventions {
+    // Before the user has chosen: only the desktop's own browser is on (the Mac's Safari), or
+    // every supported browser that is installed.
+    bool enablesEveryInstalledBrowser = false;
+    // The key that flips "new window" in the prompt, as printed on the keyboard.
+    QString optionKeyName;
+    // Why a browser's profiles can't be read for lack of permission; "%1" is the browser's name.
+    QString accessDeniedFormat;
+    // Why a link found no browser at all.
+    QString noBrowserInstalled;
+};
+
+} // namespace corvane

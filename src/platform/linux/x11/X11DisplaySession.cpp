@@ -1,0 +1,35 @@
+#include "platform/linux/x11/X11DisplaySession.h"
+
+#include <QGuiApplication>
+
+namespace corvane::linux_desktop {
+
+std::unique_ptr<X11DisplaySession> X11DisplaySession::connect() {
+    auto x11 = std::make_unique<X11Session>();
+    if (!x11->isConnected())
+        return nullptr;
+    return std::unique_ptr<X11DisplaySession>(new X11DisplaySession(std::move(x11)));
+}
+
+X11DisplaySession::X11DisplaySession(std::unique_ptr<X11Session> x11)
+    : x11_(std::move(x11)), accessibility_(*x11_), windowServer_(*x11_) {}
+
+bool X11DisplaySession::activate(qint64 pid) {
+    const auto windows = x11_->windows();
+    if (!windows)
+        return false;
+    for (const X11Session::Window& window : *windows) {
+        if (window.pid == pid)
+            return x11_->activate(window.id);
+    }
+    return false;
+}
+
+bool X11DisplaySession::windowsCanBeTranslucent() const {
+    // Qt on Wayland (beside XWayland) or off screen composites by itself.
+    if (qGuiApp && QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    return x11_->hasCompositor();
+}
+
+} // namespace corvane::linux_desktop

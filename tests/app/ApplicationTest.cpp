@@ -1,0 +1,88 @@
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "kit/InMemoryStorage.h"
+#include "platform/sim/SimulatedMac.h"
+#include "QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+TEST(CommandLine, OnlyArgumentsThatCanBeLinks) {
+    const struct {
+        QStringList arguments;
+        QStringList links;
+    } cases[] = {
+        {{u"corvane"_s}, {}},
+        {{u"corvane"_s, u"https://a.example/"_s, u"http://b.example/"_s},
+         {u"https://a.example/"_s, u"http://b.example/"_s}},
+        // A switch is never a link, before or after "--"; what is left is checked as a link later.
+        {{u"corvane"_s, u"--"_s, u"--gpu-launcher=/bin/false"_s, u"not a link"_s}, {u"not a link"_s}},
+        {{u"corvane"_s, u"-new-window"_s, u"https://a.example/"_s}, {u"https://a.example/"_s}},
+        // Qt's own options and their values.
+        {{u"corvane"_s, u"-platform"_s, u"offscreen"_s, u"https://a.example/"_s}, {u"https://a.example/"_s}},
+        {{u"corvane"_s, u"--style"_s, u"fusion"_s, u"-reverse"_s, u"https://a.example/"_s},
+         {u"https://a.example/"_s}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLine::parse(c.arguments).links, c.links) << c.arguments.join(u' ').toStdString();
+
+    const char* argv[] = {"corvane", "-platform", "xcb", "https://ü.example/"};
+    EXPECT_EQ(CommandLine::parse(4, const_cast<char**>(argv)).links, QStringList{u"https://ü.example/"_s});
+}
+
+namespace {
+
+class ApplicationTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    static bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+
+    QTemporaryDir home;
+    sim::SimulatedMac mac{home.path()};
+    InMemoryStorage storage;
+};
+
+} // namespace
+
+TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
+    mac.installChrome();
+    {
+        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+        EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.apple.Safari"_s});
+    }
+    EXPECT_FALSE(storage.objectForKey(u"enabledBrowsers"_s).isValid()) << "the default is not stored";
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.google.Chrome"_s});
+}
+
+TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
+    mac.installChrome();
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    int handled = 0;
+    QObject::connect(&application.delegate(), &AppDelegate::linkHandled, [&] { ++handled; });
+
+    mac.apps.install({u"com.example.Mail"_s, u"/Applications/Mail.app"_s, u"Mail"_s, QString(),
+                      std::chrono::milliseconds(0), std::nullopt});
+    const qint64 mail = mac.apps.start(u"com.example.Mail"_s);
+    application.openLinks({u"https://example.com/a"_s, u"--not-a-link"_s}, {4242, mail});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    // No Chrome profile is known yet: the link goes to Chrome without one, from Mail.
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens().first().urls, QStringList{u"https://example.com/a"_s});
+    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"Link from com.example.Mail"_s));
+}

@@ -1,0 +1,35 @@
+#include "app/routing/SourceApplication.h"
+#include "platform/sim/SimulatedMac.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+// The chain runs from the process that handed the link over up through its parents: the
+// first one that is an application other than Corvane is where the user clicked.
+TEST(SourceApplication, NearestKnownApplicationThatIsNotCorvane) {
+    sim::SimulatedMac mac;
+    const auto app = [&](const QString& id) {
+        mac.apps.install({id, u"/Applications/"_s + id + u".app"_s, id, QString(),
+                          std::chrono::milliseconds(0), std::nullopt});
+        return mac.apps.start(id);
+    };
+    const QString self = mac.apps.mainBundleID();
+    const qint64 corvane = app(self);
+    const qint64 mail = app(u"com.example.Mail"_s);
+    const qint64 terminal = app(u"com.example.Terminal"_s);
+    const qint64 helper = 9999;  // a process the system knows no application for
+
+    const struct {
+        QList<qint64> chain;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {{helper, mail, terminal}, mail},
+        {{corvane, terminal}, terminal},
+        {{helper, corvane}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sourceApplication(c.chain, mac.apps, self), c.expected) << c.chain.size();
+}
