@@ -1,4 +1,4 @@
-#include "LinkServer.h"
+#include "platform/ipc/LinkServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
