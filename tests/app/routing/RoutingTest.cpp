@@ -63,9 +63,10 @@ class ScriptedAlerts final : public Alerts {
 public:
     QCoro::Task<int> run(Alert alert) override {
         shown.append(alert);
-        co_return response;
+        co_return responses.isEmpty() ? response : responses.takeFirst();
     }
     QList<Alert> shown;
+    QList<int> responses;  // answered first, in order
     int response = 1;
 };
 
@@ -283,6 +284,60 @@ TEST_F(Routing, ALinkIsNotLostWhenTheEnabledBrowserIsMissing) {
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_TRUE(alerts.shown[0].informativeText.contains(u"https://example.net/lost?no=1"_s));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://example.net/lost?no=1"_s);
+    // Links are private in the log.
+    for (const QString& line : mac.log.lines(u"Links"_s))
+        EXPECT_FALSE(line.contains(u"lost?no=1"_s)) << line.toStdString();
+}
+
+// A link that no browser took, with or without a profile, ends in the alert that shows it and
+// can copy it; it is never dropped after "opens the link" was said.
+TEST_F(Routing, ALinkNoBrowserTookIsGivenToTheUser) {
+    const PlatformError refused{u"corvane.linux"_s, 2, u"The program of “Google Chrome” can’t be found."_s};
+    mac.apps.installed(chromeID)->launchError = refused;
+    const auto expectCopyAlert = [&](const Alert& alert, const QString& link) {
+        EXPECT_EQ(alert.message, u"Couldn’t open the link"_s);
+        EXPECT_TRUE(alert.informativeText.contains(refused.description)) << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.contains(link)) << alert.informativeText.toStdString();
+        EXPECT_EQ(alert.buttons, (QStringList{u"Copy Link"_s, u"Cancel"_s}));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    };
+
+    // No visible profile: straight to Chrome, which fails.
+    delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
+                                         u"com.google.Chrome:Profile 2"_s});
+    alerts.responses = {0};
+    link(u"https://example.net/first"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    expectCopyAlert(alerts.shown[0], u"https://example.net/first"_s);
+
+    // A chosen profile fails, and so does "Open in Google Chrome Anyway".
+    delegate->store().setHiddenProfiles({});
+    alerts.responses = {0, 0};
+    link(u"https://example.net/second"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    ASSERT_EQ(alerts.shown.size(), 3);
+    EXPECT_EQ(alerts.shown[1].message, u"Couldn’t open the link in that profile"_s);
+    expectCopyAlert(alerts.shown[2], u"https://example.net/second"_s);
+}
+
+TEST_F(Routing, TheChoiceIsRecordedBeforeTheBrowserIsAsked) {
+    std::optional<QString> recordedAtLaunch;
+    bool lastLinkAtLaunch = false;
+    mac.apps.onStart([&](const QString& bundleID, qint64) {
+        if (bundleID == chromeID) {
+            recordedAtLaunch = store->siteChoices().value(u"example.org"_s);
+            lastLinkAtLaunch = delegate->lastLink().has_value();
+        }
+    });
+    link(u"https://example.org/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(recordedAtLaunch, u"com.google.Chrome:Profile 1"_s);
+    EXPECT_TRUE(lastLinkAtLaunch);
 }
 
 TEST_F(Routing, InvalidLinksAreDroppedSilently) {
