@@ -1,9 +1,14 @@
+#include "app/Application.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
+#include "app/prompt/PromptModel.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -253,6 +258,35 @@ TEST_F(LinuxDesktopTest, WithoutADisplayNothingIsTrustedAndNoScriptRuns) {
     EXPECT_EQ(script.error().message, u"AppleScript isn’t available on Linux."_s);
     EXPECT_EQ(p.fileSystem.readAll(path(u"missing"_s)).error().reason, FileReadError::Reason::notFound);
     EXPECT_EQ(p.keyboardLayout.virtualKeyCode(38), quint16(0));  // the A key
+}
+
+// A Wayland session without X access (or no display at all): no window titles, yet links are
+// routed, the prompt opens and answers keys, and nothing waits on the display.
+TEST_F(LinuxDesktopTest, WithoutXAccessRoutingAndThePromptStillWork) {
+    EXPECT_FALSE(DisplaySession::open()->accessibility().isTrusted()) << "DISPLAY is unset here";
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 3":{"name":"Work"}}}})");
+    const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    EXPECT_EQ(desktop.platform().windowServer.onScreenWindows(), std::nullopt);
+    EXPECT_FALSE(desktop.platform().runningApplications.activate(getpid()));
+
+    // A fresh account: no settings at all, so every installed browser is on.
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    application.openLinks({u"https://example.com/w"_s}, {getpid()});
+    QElapsedTimer timer;
+    timer.start();
+    while (!application.prompt().isOpen() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(application.prompt().isOpen());
+    ASSERT_TRUE(application.prompt().model());
+    EXPECT_EQ(application.prompt().model()->profiles().size(), 2);
+    EXPECT_EQ(application.prompt().model()->sourceWindowTitle(), std::nullopt);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(application.prompt().handleKey(&enter));
+    EXPECT_EQ(recordedArguments(recorded), (QStringList{u"--profile-directory=Default"_s, u"https://example.com/w"_s}));
 }
 
 TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
