@@ -1,7 +1,7 @@
-#include "AppInfo.h"
+#include "kit/AppInfo.h"
 
-#include "DecimalInteger.h"
-#include "PlistValue.h"
+#include "kit/DecimalInteger.h"
+#include "kit/PlistValue.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "AppPin.h"
+#include "kit/AppPin.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "AppleScript.h"
+#include "kit/AppleScript.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "BrowserProfile.h"
+#include "kit/BrowserProfile.h"
 
 using namespace Qt::StringLiterals;
 

@@ -20,10 +20,12 @@ struct BrowserProfile {
 
     // Inline so that other constants built from it at start-up see it initialised.
     inline static const QString safariBrowserID = QStringLiteral("com.apple.Safari");
-    // Every browser the kit knows by id (add new ones, Chromium's kin among them, here). A
-    // stored text that starts with one of them and ":" is a profile id.
-    inline static const QStringList knownBrowserIDs{safariBrowserID,
-                                                    QStringLiteral("com.google.Chrome")};
+    inline static const QString chromeBrowserID = QStringLiteral("com.google.Chrome");
+    inline static const QString chromiumBrowserID = QStringLiteral("org.chromium.Chromium");
+    // Every supported browser's id (a new browser's id goes here too). A stored text that
+    // starts with one of them and ":" is already a profile id.
+    inline static const QStringList knownBrowserIDs{safariBrowserID, chromeBrowserID,
+                                                    chromiumBrowserID};
 
     QString id() const { return browserID + QLatin1Char(':') + profileID; }
 

@@ -1,4 +1,4 @@
-#include "ChromiumLocalState.h"
+#include "kit/ChromiumLocalState.h"
 
 #include <QCollator>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserProfile.h"
+#include "kit/BrowserProfile.h"
 
 #include <QByteArray>
 #include <QJsonParseError>

@@ -1,4 +1,4 @@
-#include "DecimalInteger.h"
+#include "kit/DecimalInteger.h"
 
 #include <QtNumeric>
 

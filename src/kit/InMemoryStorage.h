@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyValueStorage.h"
+#include "kit/KeyValueStorage.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppPin.h"
+#include "kit/AppPin.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "PlistFileStorage.h"
+#include "kit/PlistFileStorage.h"
 
-#include "PlistValue.h"
+#include "kit/PlistValue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,13 +17,6 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcStorage, "corvane.storage")
 
 namespace corvane {
-
-QString PlistFileStorage::defaultFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + u"/.config"_s;
-    return base + u"/corvane/com.nerlo.corvane.plist"_s;
-}
 
 PlistFileStorage::PlistFileStorage(QString filePath, QObject* parent)
     : QObject(parent), filePath_(std::move(filePath)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyValueStorage.h"
+#include "kit/KeyValueStorage.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -14,9 +14,6 @@ namespace corvane {
 class PlistFileStorage final : public QObject, public KeyValueStorage {
     Q_OBJECT
 public:
-    // `$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist`, with ~/.config when the variable is unset.
-    static QString defaultFilePath();
-
     explicit PlistFileStorage(QString filePath, QObject* parent = nullptr);
     ~PlistFileStorage() override;
 

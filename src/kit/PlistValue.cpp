@@ -1,4 +1,4 @@
-#include "PlistValue.h"
+#include "kit/PlistValue.h"
 
 #include <QByteArray>
 #include <QDateTime>

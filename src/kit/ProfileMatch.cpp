@@ -1,4 +1,4 @@
-#include "ProfileMatch.h"
+#include "kit/ProfileMatch.h"
 
 #include <QList>
 #include <QSet>

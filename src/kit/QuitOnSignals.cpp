@@ -1,4 +1,4 @@
-#include "QuitOnSignals.h"
+#include "kit/QuitOnSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
-#include "SafariMenuText.h"
+#include "kit/SafariMenuText.h"
 
-#include "PlistValue.h"
+#include "kit/PlistValue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "SafariWindow.h"
+#include "kit/SafariWindow.h"
 
-#include "DecimalInteger.h"
+#include "kit/DecimalInteger.h"
 
 using namespace Qt::StringLiterals;
 

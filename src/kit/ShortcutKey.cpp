@@ -1,6 +1,6 @@
-#include "ShortcutKey.h"
+#include "kit/ShortcutKey.h"
 
-#include "DecimalInteger.h"
+#include "kit/DecimalInteger.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "Store.h"
+#include "kit/Store.h"
 
-#include "PlistValue.h"
-#include "StoreKeys.h"
+#include "kit/PlistValue.h"
+#include "kit/StoreKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

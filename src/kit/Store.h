@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppPin.h"
-#include "BrowserProfile.h"
-#include "KeyValueStorage.h"
-#include "Pin.h"
-#include "Url.h"
+#include "kit/AppPin.h"
+#include "kit/BrowserProfile.h"
+#include "kit/KeyValueStorage.h"
+#include "kit/Pin.h"
+#include "kit/Url.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
 // The Store's decisions: rules, suggestion and the bookkeeping of choices.
-#include "ProfileMatch.h"
-#include "Store.h"
+#include "kit/ProfileMatch.h"
+#include "kit/Store.h"
 
 #include <QSet>
 

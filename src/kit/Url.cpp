@@ -1,6 +1,6 @@
-#include "Url.h"
+#include "kit/Url.h"
 
-#include "UrlHost.h"
+#include "kit/UrlHost.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UrlHost.h"
+#include "kit/UrlHost.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "AppInfo.h"
+#include "kit/AppInfo.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ChromiumLocalState.h"
+#include "kit/ChromiumLocalState.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

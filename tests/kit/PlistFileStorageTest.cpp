@@ -1,7 +1,7 @@
-#include "PlistFileStorage.h"
-#include "PlistValue.h"
+#include "kit/PlistFileStorage.h"
+#include "kit/PlistValue.h"
 #include "QtPrinters.h"
-#include "Store.h"
+#include "kit/Store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -59,13 +59,6 @@ QVariantMap everyType() {
 }
 
 } // namespace
-
-TEST_F(PlistFileStorageTest, DefaultPathFollowsXdgConfigHome) {
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    EXPECT_EQ(PlistFileStorage::defaultFilePath(), path());
-    qputenv("XDG_CONFIG_HOME", "relative/ignored");
-    EXPECT_EQ(PlistFileStorage::defaultFilePath(), QDir::homePath() + u"/.config/corvane/com.nerlo.corvane.plist"_s);
-}
 
 TEST_F(PlistFileStorageTest, EveryTypeSurvivesTheFileExactly) {
     const QVariantMap values = everyType();

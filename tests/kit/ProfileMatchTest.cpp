@@ -1,4 +1,4 @@
-#include "ProfileMatch.h"
+#include "kit/ProfileMatch.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

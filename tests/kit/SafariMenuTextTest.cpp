@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "SafariMenuText.h"
+#include "kit/SafariMenuText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AppleScript.h"
+#include "kit/AppleScript.h"
 #include "QtPrinters.h"
-#include "SafariWindow.h"
+#include "kit/SafariWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ShortcutKey.h"
+#include "kit/ShortcutKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A helper process for the storage tests: it writes settings until it is killed or told to quit.
-#include "PlistFileStorage.h"
-#include "QuitOnSignals.h"
+#include "kit/PlistFileStorage.h"
+#include "kit/QuitOnSignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "QtPrinters.h"
-#include "Store.h"
+#include "kit/Store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "InMemoryStorage.h"
-#include "PlistValue.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/PlistValue.h"
 #include "QtPrinters.h"
-#include "Store.h"
+#include "kit/Store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

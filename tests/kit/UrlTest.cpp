@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "Url.h"
+#include "kit/Url.h"
 
 #include <gtest/gtest.h>
 

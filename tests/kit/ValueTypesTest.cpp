@@ -1,7 +1,7 @@
-#include "AppPin.h"
-#include "BrowserProfile.h"
-#include "InMemoryStorage.h"
-#include "Pin.h"
+#include "kit/AppPin.h"
+#include "kit/BrowserProfile.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/Pin.h"
 #include "QtPrinters.h"
 
 #include <QJsonDocument>

@@ -4,6 +4,7 @@
 #include "app/prompt/PromptModel.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/ProcStat.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>
@@ -287,6 +288,35 @@ TEST_F(LinuxDesktopTest, WithoutXAccessRoutingAndThePromptStillWork) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     EXPECT_TRUE(application.prompt().handleKey(&enter));
     EXPECT_EQ(recordedArguments(recorded), (QStringList{u"--profile-directory=Default"_s, u"https://example.com/w"_s}));
+}
+
+// One reading of the XDG base folders for every file Corvane places: settings, mimeapps.list,
+// autostart, desktop entries. A variable that is empty or relative counts as unset.
+TEST_F(LinuxDesktopTest, XdgFoldersFollowTheBaseDirectoryRules) {
+    EXPECT_EQ(LinuxPlatform::settingsFilePath(), path(u"config/corvane/com.nerlo.corvane.plist"_s));
+    EXPECT_EQ(DesktopEntry::searchFolders(), (QStringList{path(u"data/applications"_s), path(u"system/applications"_s)}));
+    for (const char* unusable : {"", "relative/ignored"}) {
+        qputenv("XDG_CONFIG_HOME", unusable);
+        qputenv("XDG_DATA_HOME", unusable);
+        qputenv("XDG_DATA_DIRS", unusable);
+        EXPECT_EQ(LinuxPlatform::settingsFilePath(), path(u"home/.config/corvane/com.nerlo.corvane.plist"_s));
+        EXPECT_EQ(LinuxLoginItem(u"corvane"_s).entryPath(), path(u"home/.config/autostart/corvane.desktop"_s));
+        EXPECT_EQ(LinuxWorkspace::mimeAppsFiles().first(), path(u"home/.config/mimeapps.list"_s));
+        EXPECT_EQ(DesktopEntry::searchFolders(),
+                  (QStringList{path(u"home/.local/share/applications"_s), u"/usr/local/share/applications"_s,
+                               u"/usr/share/applications"_s}));
+    }
+}
+
+TEST(ProcStat, ParsesTheFieldsAfterTheCommandName) {
+    const QByteArray line = "42 (a (weird) name) S 7 42 42 0 -1 4194560 1 0 0 0 0 0 0 0 20 0 1 0 12345 0 0";
+    const auto stat = ProcStat::parse(42, line);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->parent, 7);
+    EXPECT_EQ(stat->startTime, 12345u);
+    EXPECT_EQ(ProcStat::parse(1, "1 (x) S"), std::nullopt);
+    EXPECT_EQ(ProcStat::parse(1, "no parenthesis"), std::nullopt);
+    EXPECT_EQ(ProcStat::read(getpid())->parent, getppid());
 }
 
 TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {

@@ -32,7 +32,7 @@ BrowserDescriptor chrome() {
 }
 
 BrowserDescriptor chromium() {
-    const QString id = u"org.chromium.Chromium"_s;
+    const QString& id = BrowserProfile::chromiumBrowserID;
     return {id, u"Chromium"_s, u"Chromium"_s, BrowserDescriptor::ProfileFormat::chromiumLocalState,
             {.mac = {{Packaging::native, id, Root::home, u"Library/Application Support/Chromium"_s}},
              .linuxDesktop = {

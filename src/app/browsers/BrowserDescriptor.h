@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/BrowserProfile.h"
 #include "platform/BrowserInstallation.h"
 
 #include <QList>
@@ -8,7 +9,7 @@
 namespace corvane {
 
 // Chrome's id, under which its profiles, rules and choices are stored.
-inline const QString chromeBrowserID = QStringLiteral("com.google.Chrome");
+inline const QString& chromeBrowserID = BrowserProfile::chromeBrowserID;
 
 // What Corvane knows of one supported browser: who it is, how its profiles are read, and where
 // it may be installed on each desktop. A browser of a known profile format is added by adding

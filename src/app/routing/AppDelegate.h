@@ -40,13 +40,6 @@ public:
     // Links the system asks the app to open, without a known source.
     void openURLs(const QList<Url>& urls);
 
-    void processQueue();
-    QCoro::Task<> handle(LinkRequest request);
-    std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request) const;
-    std::optional<AppPinOffer> appPinOffer(const LinkRequest& request) const;
-    QCoro::Task<> showOpenFailure(Error error, Url url, Browser& browser);
-    // The link could not be handed to any browser: says why, shows the link, offers to copy it.
-    QCoro::Task<> showLinkNotOpened(QString reason, Url url);
     // Reads every active browser's profiles into the Store; the browsers that failed, by id.
     QMap<QString, Error> refreshProfiles();
 
@@ -61,7 +54,14 @@ Q_SIGNALS:
     void linkHandled();
 
 private:
+    void processQueue();
     QCoro::Task<> run(LinkRequest request);
+    QCoro::Task<> handle(LinkRequest request);
+    std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request) const;
+    std::optional<AppPinOffer> appPinOffer(const LinkRequest& request) const;
+    QCoro::Task<> showOpenFailure(Error error, Url url, Browser& browser);
+    // The link could not be handed to any browser: says why, shows the link, offers to copy it.
+    QCoro::Task<> showLinkNotOpened(QString reason, Url url);
     QCoro::Task<> openWithoutAnyProfile(const Url& url);
     bool optionHeld() const;
 

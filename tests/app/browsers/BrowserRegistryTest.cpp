@@ -107,3 +107,15 @@ TEST(Errors, BrowserErrorTexts) {
     EXPECT_NE(Error(BrowserError::noProfiles(chrome)), Error(BrowserError::noProfiles(u"Chromium"_s)));
     EXPECT_NE(Error(BrowserError::notInstalled(u"Safari"_s)), Error(SafariError::notInstalled()));
 }
+
+// Stored profile ids start with a browser's id; the settings migration must know every one,
+// or it would prefix a new browser's ids a second time.
+TEST(Descriptors, EveryBrowserIsKnownToTheStoreAndFindable) {
+    for (const BrowserDescriptor& descriptor : supportedBrowsers()) {
+        EXPECT_TRUE(BrowserProfile::knownBrowserIDs.contains(descriptor.id)) << descriptor.id.toStdString();
+        EXPECT_EQ(supportedBrowser(descriptor.id), &descriptor);
+        for (const BrowserInstallation& installation : descriptor.installations.linuxDesktop)
+            EXPECT_TRUE(installation.appID.endsWith(u".desktop"_s)) << installation.appID.toStdString();
+    }
+    EXPECT_EQ(supportedBrowser(u"org.mozilla.firefox"_s), nullptr);
+}
