@@ -1,12 +1,12 @@
 // In-process timings of the app's two hot paths on the simulated Mac: a link opened by a rule
 // (from the get-URL request to the browser's launch request), and the prompt coming up.
-#include "app/routing/AppDelegate.h"
 #include "app/browsers/BrowserRegistry.h"
-#include "kit/InMemoryStorage.h"
 #include "app/prompt/PromptController.h"
 #include "app/prompt/PromptModel.h"
-#include "platform/sim/SimulatedMac.h"
 #include "app/routing/Alerts.h"
+#include "app/routing/AppDelegate.h"
+#include "kit/InMemoryStorage.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QDir>

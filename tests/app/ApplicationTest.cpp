@@ -1,8 +1,8 @@
+#include "QtPrinters.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
-#include "QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "kit/AppInfo.h"
 #include "QtPrinters.h"
+#include "kit/AppInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "kit/ChromiumLocalState.h"
 #include "QtPrinters.h"
+#include "kit/ChromiumLocalState.h"
 
 #include <gtest/gtest.h>
 

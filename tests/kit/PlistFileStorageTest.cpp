@@ -1,6 +1,6 @@
+#include "QtPrinters.h"
 #include "kit/PlistFileStorage.h"
 #include "kit/PlistValue.h"
-#include "QtPrinters.h"
 #include "kit/Store.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "kit/ProfileMatch.h"
 #include "QtPrinters.h"
+#include "kit/ProfileMatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "kit/AppleScript.h"
 #include "QtPrinters.h"
+#include "kit/AppleScript.h"
 #include "kit/SafariWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "kit/InMemoryStorage.h"
 #include "QtPrinters.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 
 #include <gtest/gtest.h>

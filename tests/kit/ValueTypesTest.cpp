@@ -1,8 +1,8 @@
+#include "QtPrinters.h"
 #include "kit/AppPin.h"
 #include "kit/BrowserProfile.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Pin.h"
-#include "QtPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

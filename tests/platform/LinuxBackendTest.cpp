@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "app/Application.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
@@ -5,7 +6,6 @@
 #include "kit/InMemoryStorage.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/ProcStat.h"
-#include "QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "kit/AppleScript.h"
 #include "QtPrinters.h"
+#include "kit/AppleScript.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <qcoro/qcorotask.h>

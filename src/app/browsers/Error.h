@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/browsers/BrowserError.h"
-#include "platform/PlatformError.h"
 #include "app/browsers/SafariError.h"
+#include "platform/PlatformError.h"
 
 #include <variant>
 

@@ -2,10 +2,10 @@
 
 #include "app/browsers/AX.h"
 #include "app/browsers/Browser.h"
-#include "platform/Log.h"
 #include "app/browsers/SafariError.h"
 #include "kit/SafariMenuText.h"
 #include "kit/SafariWindow.h"
+#include "platform/Log.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/BrowserProfile.h"
 #include "app/prompt/Choice.h"
+#include "kit/BrowserProfile.h"
 #include "kit/Url.h"
 
 #include <QHash>

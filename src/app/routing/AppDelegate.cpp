@@ -1,13 +1,13 @@
 #include "app/routing/AppDelegate.h"
 
 #include "app/browsers/AX.h"
-#include "app/routing/Alerts.h"
 #include "app/browsers/Browser.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/SafariBrowser.h"
-#include "platform/Platform.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/Prompter.h"
+#include "app/routing/Alerts.h"
+#include "platform/Platform.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

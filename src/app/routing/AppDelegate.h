@@ -2,8 +2,8 @@
 
 #include "app/browsers/Error.h"
 #include "app/routing/LinkRequest.h"
-#include "platform/Log.h"
 #include "kit/Store.h"
+#include "platform/Log.h"
 
 #include <QList>
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "kit/BrowserProfile.h"
 #include "kit/Pin.h"
-#include "platform/RunningApplications.h"
 #include "kit/Url.h"
+#include "platform/RunningApplications.h"
 
 #include <chrono>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/linux/DesktopEntry.h"
 #include "platform/RunningApplications.h"
+#include "platform/linux/DesktopEntry.h"
 
 #include <QHash>
 

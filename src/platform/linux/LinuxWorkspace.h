@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/linux/DesktopEntry.h"
 #include "platform/Workspace.h"
+#include "platform/linux/DesktopEntry.h"
 
 namespace corvane::linux_desktop {
 

@@ -1,5 +1,5 @@
-#include "app/browsers/AX.h"
 #include "QtPrinters.h"
+#include "app/browsers/AX.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>

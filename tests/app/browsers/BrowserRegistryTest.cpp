@@ -1,8 +1,8 @@
+#include "QtPrinters.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "kit/InMemoryStorage.h"
-#include "QtPrinters.h"
-#include "platform/sim/SimulatedMac.h"
 #include "kit/Store.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 

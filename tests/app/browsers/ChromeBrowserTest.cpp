@@ -1,8 +1,8 @@
+#include "QtPrinters.h"
+#include "TaskRunner.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "app/browsers/FolderCheck.h"
-#include "QtPrinters.h"
 #include "platform/sim/SimulatedMac.h"
-#include "TaskRunner.h"
 
 #include <QDir>
 #include <QFile>

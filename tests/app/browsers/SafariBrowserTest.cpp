@@ -1,8 +1,8 @@
-#include "kit/AppleScript.h"
 #include "QtPrinters.h"
-#include "app/browsers/SafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
 #include "TaskRunner.h"
+#include "app/browsers/SafariBrowser.h"
+#include "kit/AppleScript.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 

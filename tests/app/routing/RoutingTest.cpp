@@ -1,11 +1,11 @@
-#include "app/routing/AppDelegate.h"
+#include "QtPrinters.h"
 #include "app/browsers/BrowserRegistry.h"
-#include "kit/InMemoryStorage.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/Prompter.h"
-#include "QtPrinters.h"
-#include "platform/sim/SimulatedMac.h"
 #include "app/routing/Alerts.h"
+#include "app/routing/AppDelegate.h"
+#include "kit/InMemoryStorage.h"
+#include "platform/sim/SimulatedMac.h"
 
 #include <QClipboard>
 #include <QDir>
