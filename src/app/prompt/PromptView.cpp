@@ -1,6 +1,7 @@
 #include "app/prompt/PromptView.h"
 
 #include "app/prompt/KeyCap.h"
+#include "app/prompt/LiteralText.h"
 #include "app/prompt/PanelShadow.h"
 #include "app/prompt/ProfileRow.h"
 #include "app/prompt/PromptModel.h"
@@ -52,7 +53,7 @@ private:
 };
 
 QCheckBox* checkBox(const QString& text, QWidget* parent) {
-    auto* box = new QCheckBox(text, parent);
+    auto* box = new QCheckBox(LiteralText::forButton(text), parent);
     box->setFocusPolicy(Qt::NoFocus); // keys belong to the prompt, not to a control
     box->setFont(PromptStyle::font(TextStyle::body));
     return box;
@@ -109,7 +110,7 @@ QWidget* PromptView::makeHeader() {
         auto* icon = new QLabel(header);
         icon->setPixmap(model_.sourceIcon().pixmap(QSize(36, 36), devicePixelRatioF()));
         icon->setFixedSize(36, 36);
-        icon->setToolTip(model_.sourceDescription());
+        icon->setToolTip(LiteralText::forToolTip(model_.sourceDescription()));
         layout->addWidget(icon);
     }
     auto* texts = new QVBoxLayout();
@@ -120,7 +121,7 @@ QWidget* PromptView::makeHeader() {
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(title);
     auto* link = new MiddleElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout), header);
-    link->setToolTip(model_.url().absoluteString());
+    link->setToolTip(LiteralText::forToolTip(model_.url().absoluteString()));
     texts->addWidget(link);
     layout->addLayout(texts, 1);
     return header;

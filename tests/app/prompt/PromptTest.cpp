@@ -1,11 +1,11 @@
-#include "platform/EventState.h"
-#include "platform/KeyboardLayout.h"
 #include "app/prompt/KeyCap.h"
 #include "app/prompt/ProfileRow.h"
 #include "app/prompt/PromptController.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/PromptPanel.h"
 #include "app/prompt/PromptView.h"
+#include "platform/EventState.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <qcoro/qcorotask.h>
 
@@ -101,6 +102,23 @@ void press(QWidget* target, int qtKey, quint32 scanCode, const QString& text,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, scanCode, 0, 0, text);
     QCoreApplication::sendEvent(target, &event);
+}
+
+// What a button draws for its text: "&&" shows one "&"; a single "&" does not show and marks
+// the next letter as an Alt shortcut.
+QString shownOnButton(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// What a tool tip shows: Qt reads it as rich text when it looks like markup.
+QString shownInToolTip(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
 } // namespace
@@ -359,6 +377,69 @@ private Q_SLOTS:
         QCOMPARE(f.model->selection(), 3);
         view.alwaysFromAppBox()->click(); // still toggles at 45%
         QVERIFY(f.model->alwaysFromApp());
+    }
+
+    void userTextShowsLiterally() {
+        const QList<BrowserProfile> profiles{profile(safari, u"R&D"_s, u"R&D"_s)};
+        PromptModel::Content content{*Url::fromString(u"file:///home/me/Q&A.pdf"_s),
+                                     {},
+                                     solidIcon(Qt::darkBlue, u"M"_s),
+                                     u"<i>Budget</i> & plans"_s,
+                                     profiles,
+                                     {},
+                                     {},
+                                     {},
+                                     AppPinOffer{u"AT&T Mail"_s, u"R&D"_s}};
+        PromptModel model(std::move(content), 0, false, false);
+        PromptView view(model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
+        QCOMPARE(shownOnButton(view.alwaysBox()->text()), u"Always open Q&A.pdf without asking"_s);
+        QCOMPARE(shownOnButton(view.alwaysFromAppBox()->text()),
+                 u"Always open R&D links from AT&T Mail without asking"_s);
+        QStringList tips;
+        for (const QWidget* widget : view.findChildren<QWidget*>())
+            tips.append(shownInToolTip(widget->toolTip()));
+        QVERIFY2(tips.contains(u"<i>Budget</i> & plans"_s), qPrintable(tips.join(u'|')));
+    }
+
+    // An "&" in a label would mark an Alt shortcut that ticks its box. The prompt's own
+    // letters still work with Alt held, as Option does not change them.
+    void ampersandsAddNoShortcut_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("profileName");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("always");
+        QTest::newRow("profile name")
+            << u"https://example.com/"_s << u"R&D"_s << u"Mail"_s << int(Qt::Key_D) << false;
+        QTest::newRow("app name") << u"https://example.com/"_s << u"Work"_s << u"AT&T Mail"_s
+                                  << int(Qt::Key_T) << false;
+        QTest::newRow("file name") << u"file:///home/me/Terms&Conditions.pdf"_s << u"Work"_s
+                                   << u"Mail"_s << int(Qt::Key_C) << false;
+        QTest::newRow("file name on the prompt's own letter")
+            << u"file:///home/me/Q&A.pdf"_s << u"Work"_s << u"Mail"_s << int(Qt::Key_A) << true;
+    }
+    void ampersandsAddNoShortcut() {
+        QFETCH(QString, link);
+        QFETCH(QString, profileName);
+        QFETCH(QString, appName);
+        QFETCH(int, key);
+        QFETCH(bool, always);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        const QList<BrowserProfile> profiles{profile(safari, u"P"_s, profileName),
+                                             profile(chrome, u"Default"_s, u"Personal"_s)};
+        auto f = Fixture::make(profiles, {}, AppPinOffer{appName, profileName}, false, link);
+        auto asked = ask(controller, *f.model);
+        QVERIFY(QTest::qWaitForWindowActive(controller.panel()));
+        auto* view = controller.panel()->findChild<PromptView*>();
+        QTest::keyClick(controller.panel(), Qt::Key(key), Qt::AltModifier);
+        // A shortcut presses its box at once and ticks it a moment later.
+        for (QCheckBox* box : {view->newWindowBox(), view->alwaysBox(), view->alwaysFromAppBox()})
+            QVERIFY2(!box->isDown(), qPrintable(box->text()));
+        QVERIFY(!view->newWindowBox()->isChecked());
+        QCOMPARE(view->alwaysBox()->isChecked(), always);
+        QVERIFY(!view->alwaysFromAppBox()->isChecked());
+        controller.finish(std::nullopt);
+        QTRY_COMPARE(asked->completions, 1);
     }
 
     void screenshot() {
