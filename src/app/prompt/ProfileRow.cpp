@@ -1,6 +1,7 @@
 #include "app/prompt/ProfileRow.h"
 
 #include "app/prompt/KeyCap.h"
+#include "app/prompt/LiteralText.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/PromptStyle.h"
 
@@ -18,6 +19,7 @@ constexpr int hPad = 10;
 constexpr int vPad = 7;
 constexpr int spacing = 10;
 constexpr int iconSize = 20;
+constexpr qreal symbolWidth = 16;
 const QString suggestedText = u"Suggested"_s;
 const QString newWindowText = u"New window"_s;
 
@@ -44,117 +46,164 @@ void paintNewWindowSymbol(QPainter& painter, const QRectF& box, const QColor& co
 
 } // namespace
 
+// The row's parts from left to right. Empty rectangles are parts that do not show.
+struct ProfileRow::Parts {
+    QRectF key;
+    QRectF icon;
+    QRectF marker; // the "New window" symbol and its text
+    QString name;
+    QRectF nameRect;
+    QString detail;
+    QRectF detailRect;
+    QRectF badge; // "Suggested"
+    bool cut = false; // the name or the detail is shortened or left out
+};
+
 ProfileRow::ProfileRow(PromptModel& model, int index, std::function<void(int)> clicked, QWidget* parent)
     : QWidget(parent), model_(model), index_(index), clicked_(std::move(clicked)) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const auto refresh = [this] { update(); };
-    connect(&model_, &PromptModel::selectionChanged, this, refresh);
-    connect(&model_, &PromptModel::newWindowChanged, this, refresh);
-    connect(&model_, &PromptModel::optionHeldChanged, this, refresh);
+    // The marker takes room from the texts, so what fits changes with these.
+    connect(&model_, &PromptModel::selectionChanged, this, &ProfileRow::refresh);
+    connect(&model_, &PromptModel::newWindowChanged, this, &ProfileRow::refresh);
+    connect(&model_, &PromptModel::optionHeldChanged, this, &ProfileRow::refresh);
 }
 
 bool ProfileRow::isSelected() const { return model_.selection() == index_; }
 
 bool ProfileRow::showsNewWindowMarker() const { return isSelected() && model_.effectiveNewWindow(); }
 
+QString ProfileRow::shownName() const { return parts().name; }
+
 QSize ProfileRow::sizeHint() const {
     const QFontMetrics body(PromptStyle::font(PromptStyle::TextStyle::body, QFont::Medium));
-    return {PromptStyle::cardWidth - 24, std::max({20, iconSize, body.height()}) + 2 * vPad};
+    return {PromptStyle::contentWidth, std::max({20, iconSize, body.height()}) + 2 * vPad};
 }
 
 QSize ProfileRow::minimumSizeHint() const { return {100, sizeHint().height()}; }
 
-void ProfileRow::paintEvent(QPaintEvent*) {
+ProfileRow::Parts ProfileRow::parts() const {
     const BrowserProfile& profile = model_.profiles().at(index_);
-    const bool selected = isSelected();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
-
-    if (selected) {
-        QPainterPath background;
-        background.addRoundedRect(area, PromptStyle::rowRadius, PromptStyle::rowRadius);
-        painter.fillPath(background, PromptStyle::accent(palette()));
-    }
-    const QColor foreground = selected ? QColor(Qt::white) : PromptStyle::primary(palette());
-    const QColor softWhite(255, 255, 255, 217); // white at 85%
     const qreal midY = area.center().y();
+    const auto span = [&area](qreal left, qreal width) {
+        return QRectF(left, area.top(), width, area.height());
+    };
+    Parts parts;
     qreal x = hPad;
     qreal right = area.width() - hPad;
 
-    const QString key = PromptModel::keyLabel(index_);
-    const QSize capSize = KeyCap::sizeFor(key);
-    KeyCap::paint(painter, QRectF(x, midY - capSize.height() / 2.0, capSize.width(), capSize.height()),
-                  key, foreground, palette());
+    const QSize capSize = KeyCap::sizeFor(PromptModel::keyLabel(index_));
+    parts.key = QRectF(x, midY - capSize.height() / 2.0, capSize.width(), capSize.height());
     x += capSize.width() + spacing;
 
-    const auto icon = model_.browserIcons().constFind(profile.browserID);
-    if (icon != model_.browserIcons().constEnd()) {
-        icon->paint(&painter, QRect(int(x), int(midY - iconSize / 2.0), iconSize, iconSize));
+    if (model_.browserIcons().contains(profile.browserID)) {
+        parts.icon = QRectF(int(x), int(midY - iconSize / 2.0), iconSize, iconSize);
         x += iconSize + spacing;
     }
 
     // The marker sits at the right end; the texts share what is left, the name first.
     if (showsNewWindowMarker()) {
-        const QFont caption = PromptStyle::font(PromptStyle::TextStyle::caption);
-        const QFontMetrics metrics(caption);
-        const qreal textWidth = metrics.horizontalAdvance(newWindowText);
-        const qreal symbolWidth = 16;
-        const qreal left = right - textWidth - symbolWidth - 4;
-        paintNewWindowSymbol(painter, QRectF(left, midY - 7, symbolWidth, 14), softWhite);
-        painter.setFont(caption);
-        painter.setPen(softWhite);
-        painter.drawText(QRectF(left + symbolWidth + 4, area.top(), textWidth + 1, area.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, newWindowText);
-        right = left - 8;
+        const QFontMetrics metrics(PromptStyle::font(PromptStyle::TextStyle::caption));
+        const qreal width = metrics.horizontalAdvance(newWindowText) + symbolWidth + 4;
+        parts.marker = span(right - width, width);
+        right = parts.marker.left() - 8;
     } else {
         right -= 8;
     }
 
     const bool suggested = model_.suggested() && *model_.suggested() == profile;
-    const QFont badgeFont = PromptStyle::font(PromptStyle::TextStyle::caption2, QFont::DemiBold);
-    const QFontMetrics badgeMetrics(badgeFont);
+    const QFontMetrics badgeMetrics(PromptStyle::font(PromptStyle::TextStyle::caption2, QFont::DemiBold));
     const qreal badgeWidth = suggested ? badgeMetrics.horizontalAdvance(suggestedText) + 12 : 0;
     const qreal badgeSpace = suggested ? badgeWidth + spacing : 0;
 
-    const QFont nameFont = PromptStyle::font(PromptStyle::TextStyle::body, QFont::Medium);
-    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics nameMetrics(PromptStyle::font(PromptStyle::TextStyle::body, QFont::Medium));
     const qreal available = std::max<qreal>(0, right - x - badgeSpace);
     const qreal nameWidth = std::min<qreal>(nameMetrics.horizontalAdvance(profile.name), available);
-    painter.setFont(nameFont);
-    painter.setPen(foreground);
-    painter.drawText(QRectF(x, area.top(), nameWidth + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     nameMetrics.elidedText(profile.name, Qt::ElideRight, int(nameWidth + 1)));
+    parts.name = nameMetrics.elidedText(profile.name, Qt::ElideRight, int(nameWidth + 1));
+    parts.nameRect = span(x, nameWidth + 1);
+    parts.cut = parts.name != profile.name;
     x += nameWidth;
 
-    const auto detail = model_.details().constFind(profile.id());
-    if (detail != model_.details().constEnd()) {
-        const QFont caption = PromptStyle::font(PromptStyle::TextStyle::caption);
-        const QFontMetrics metrics(caption);
+    if (const auto detail = model_.details().constFind(profile.id()); detail != model_.details().constEnd()) {
+        const QFontMetrics metrics(PromptStyle::font(PromptStyle::TextStyle::caption));
         const qreal room = right - badgeSpace - x - spacing;
         if (room > 12) {
-            const QString text = metrics.elidedText(*detail, Qt::ElideMiddle, int(room));
-            const qreal width = metrics.horizontalAdvance(text);
-            painter.setFont(caption);
-            painter.setPen(selected ? softWhite : PromptStyle::secondary(palette()));
-            painter.drawText(QRectF(x + spacing, area.top(), width + 1, area.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft, text);
+            parts.detail = metrics.elidedText(*detail, Qt::ElideMiddle, int(room));
+            const qreal width = metrics.horizontalAdvance(parts.detail);
+            parts.detailRect = span(x + spacing, width + 1);
             x += spacing + width;
         }
+        parts.cut = parts.cut || parts.detail != *detail;
     }
 
     if (suggested) {
         const qreal height = badgeMetrics.height() + 4;
-        const QRectF badge(x + spacing, midY - height / 2, badgeWidth, height);
+        parts.badge = QRectF(x + spacing, midY - height / 2, badgeWidth, height);
+    }
+    return parts;
+}
+
+void ProfileRow::refresh() {
+    const BrowserProfile& profile = model_.profiles().at(index_);
+    QString whole = profile.name;
+    if (const auto detail = model_.details().constFind(profile.id()); detail != model_.details().constEnd())
+        whole += u'\n' + *detail;
+    setToolTip(parts().cut ? LiteralText::forToolTip(whole) : QString());
+    update();
+}
+
+void ProfileRow::resizeEvent(QResizeEvent*) { refresh(); }
+
+void ProfileRow::paintEvent(QPaintEvent*) {
+    const BrowserProfile& profile = model_.profiles().at(index_);
+    const bool selected = isSelected();
+    const Parts parts = this->parts();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (selected) {
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), PromptStyle::rowRadius, PromptStyle::rowRadius);
+        painter.fillPath(background, PromptStyle::accent(palette()));
+    }
+    const QColor foreground = selected ? QColor(Qt::white) : PromptStyle::primary(palette());
+    const QColor softWhite(255, 255, 255, 217); // white at 85%
+
+    KeyCap::paint(painter, parts.key, PromptModel::keyLabel(index_), foreground, palette());
+
+    if (!parts.icon.isEmpty())
+        model_.browserIcons().value(profile.browserID).paint(&painter, parts.icon.toRect());
+
+    if (!parts.marker.isEmpty()) {
+        const qreal midY = parts.marker.center().y();
+        paintNewWindowSymbol(painter, QRectF(parts.marker.left(), midY - 7, symbolWidth, 14), softWhite);
+        painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption));
+        painter.setPen(softWhite);
+        painter.drawText(parts.marker.adjusted(symbolWidth + 4, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         newWindowText);
+    }
+
+    painter.setFont(PromptStyle::font(PromptStyle::TextStyle::body, QFont::Medium));
+    painter.setPen(foreground);
+    painter.drawText(parts.nameRect, Qt::AlignVCenter | Qt::AlignLeft, parts.name);
+
+    if (!parts.detail.isEmpty()) {
+        painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption));
+        painter.setPen(selected ? softWhite : PromptStyle::secondary(palette()));
+        painter.drawText(parts.detailRect, Qt::AlignVCenter | Qt::AlignLeft, parts.detail);
+    }
+
+    if (!parts.badge.isEmpty()) {
+        const qreal radius = parts.badge.height() / 2;
         QPainterPath capsule;
-        capsule.addRoundedRect(badge, height / 2, height / 2);
+        capsule.addRoundedRect(parts.badge, radius, radius);
         painter.fillPath(capsule, selected ? QColor(255, 255, 255, 64)
                                            : PromptStyle::withAlpha(PromptStyle::accent(palette()), 0.2));
-        painter.setFont(badgeFont);
+        painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption2, QFont::DemiBold));
         painter.setPen(foreground);
-        painter.drawText(badge, Qt::AlignCenter, suggestedText);
+        painter.drawText(parts.badge, Qt::AlignCenter, suggestedText);
     }
 }
 

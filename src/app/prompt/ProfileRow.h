@@ -20,6 +20,8 @@ public:
     bool isSelected() const;
     // Whether the "New window" marker shows on this row now.
     bool showsNewWindowMarker() const;
+    // The profile's name as drawn now: shortened with "…" where it does not fit.
+    QString shownName() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,8 +31,14 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Parts;
+    // Where each part goes at the row's current width and state.
+    Parts parts() const;
+    void refresh();
+
     PromptModel& model_;
     int index_;
     std::function<void(int)> clicked_;

@@ -10,6 +10,9 @@ namespace corvane::PromptStyle {
 
 inline constexpr int cardWidth = 420;
 inline constexpr int margin = 36;
+// The width inside the card's padding. Every part of the card keeps to it: user text that is
+// too long shortens rather than widening the card.
+inline constexpr int contentWidth = cardWidth - 2 * 12;
 inline constexpr qreal cardRadius = 20;
 inline constexpr qreal rowRadius = 9;
 inline constexpr qreal keyCapRadius = 5;

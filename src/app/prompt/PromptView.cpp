@@ -1,5 +1,7 @@
 #include "app/prompt/PromptView.h"
 
+#include "app/prompt/ElidedCheckBox.h"
+#include "app/prompt/ElidedLabel.h"
 #include "app/prompt/KeyCap.h"
 #include "app/prompt/LiteralText.h"
 #include "app/prompt/PanelShadow.h"
@@ -27,36 +29,9 @@ namespace {
 
 using PromptStyle::TextStyle;
 
-// One line of text shortened in the middle when it does not fit.
-class MiddleElidedLabel final : public QWidget {
-public:
-    MiddleElidedLabel(QString text, QFont font, QWidget* parent)
-        : QWidget(parent), text_(std::move(text)) {
-        setFont(std::move(font));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(PromptStyle::secondary(palette()));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString text_;
-};
-
-QCheckBox* checkBox(const QString& text, QWidget* parent) {
-    auto* box = new QCheckBox(LiteralText::forButton(text), parent);
+void keepKeysForThePrompt(QCheckBox* box) {
     box->setFocusPolicy(Qt::NoFocus); // keys belong to the prompt, not to a control
     box->setFont(PromptStyle::font(TextStyle::body));
-    return box;
 }
 
 QWidget* labelled(QCheckBox* box, const QString& key, QWidget* parent) {
@@ -86,7 +61,7 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
     card->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = makeHeader();
-    header->setFixedWidth(PromptStyle::cardWidth - 24);
+    header->setFixedWidth(PromptStyle::contentWidth);
     card->addWidget(header);
 
     auto* list = new QVBoxLayout();
@@ -97,7 +72,9 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
         list->addWidget(row);
     }
     card->addLayout(list);
-    card->addWidget(makeCheckBoxes());
+    auto* boxes = makeCheckBoxes();
+    boxes->setFixedWidth(PromptStyle::contentWidth);
+    card->addWidget(boxes);
     card->addWidget(makeFooter(optionKeyName));
 }
 
@@ -115,13 +92,15 @@ QWidget* PromptView::makeHeader() {
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    auto* title = new QLabel(model_.siteLabel(), header);
-    title->setFont(PromptStyle::font(TextStyle::title3, QFont::DemiBold));
-    title->setTextFormat(Qt::PlainText);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    texts->addWidget(title);
-    auto* link = new MiddleElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout), header);
-    link->setToolTip(LiteralText::forToolTip(model_.url().absoluteString()));
+    // A host or a link keeps its end in view: that part names the site.
+    title_ = new ElidedLabel(model_.siteLabel(), PromptStyle::font(TextStyle::title3, QFont::DemiBold),
+                             Qt::ElideMiddle, header);
+    texts->addWidget(title_);
+    auto* link = new ElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout),
+                                 Qt::ElideMiddle, header);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
+    link->setPalette(palette);
     texts->addWidget(link);
     layout->addLayout(texts, 1);
     return header;
@@ -133,9 +112,13 @@ QWidget* PromptView::makeCheckBoxes() {
     layout->setContentsMargins(6, 0, 6, 0);
     layout->setSpacing(6);
 
-    newWindowBox_ = checkBox(u"Open in a new window"_s, boxes);
+    newWindowBox_ = new QCheckBox(u"Open in a new window"_s, boxes);
+    keepKeysForThePrompt(newWindowBox_);
     layout->addWidget(labelled(newWindowBox_, u"N"_s, boxes));
-    alwaysBox_ = checkBox(u"Always open "_s + model_.siteLabel() + u" without asking"_s, boxes);
+    // The site shortens in the middle, as in the title; the sentence around it stays whole.
+    alwaysBox_ = new ElidedCheckBox(u"Always open "_s, model_.siteLabel(), u" without asking"_s,
+                                    Qt::ElideMiddle, boxes);
+    keepKeysForThePrompt(alwaysBox_);
     layout->addWidget(labelled(alwaysBox_, u"A"_s, boxes));
 
     newWindowBox_->setChecked(model_.newWindow());
@@ -146,9 +129,10 @@ QWidget* PromptView::makeCheckBoxes() {
     connect(&model_, &PromptModel::alwaysChanged, this, [this] { alwaysBox_->setChecked(model_.always()); });
 
     if (const auto& offer = model_.appPinOffer()) {
-        alwaysFromAppBox_ = checkBox(u"Always open "_s + offer->profileName + u" links from "_s +
-                                         offer->appName + u" without asking"_s,
-                                     boxes);
+        const QString label = u"Always open "_s + offer->profileName + u" links from "_s +
+                              offer->appName + u" without asking"_s;
+        alwaysFromAppBox_ = new ElidedCheckBox({}, label, {}, Qt::ElideRight, boxes);
+        keepKeysForThePrompt(alwaysFromAppBox_);
         alwaysFromAppRow_ = labelled(alwaysFromAppBox_, u"L"_s, boxes);
         offerOpacity_ = new QGraphicsOpacityEffect(alwaysFromAppRow_);
         alwaysFromAppRow_->setGraphicsEffect(offerOpacity_);

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace corvane {
 
+class ElidedLabel;
 class PromptModel;
 class ProfileRow;
 
@@ -31,6 +32,7 @@ public:
     PromptView(PromptModel& model, Actions actions, bool translucent, const QString& optionKeyName,
                QWidget* parent = nullptr);
 
+    ElidedLabel* title() const { return title_; }
     QList<ProfileRow*> rows() const { return rows_; }
     QCheckBox* newWindowBox() const { return newWindowBox_; }
     QCheckBox* alwaysBox() const { return alwaysBox_; }
@@ -56,6 +58,7 @@ private:
     PromptModel& model_;
     Actions actions_;
     bool translucent_;
+    ElidedLabel* title_ = nullptr;
     QList<ProfileRow*> rows_;
     QCheckBox* newWindowBox_ = nullptr;
     QCheckBox* alwaysBox_ = nullptr;

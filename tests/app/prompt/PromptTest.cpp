@@ -1,8 +1,10 @@
+#include "app/prompt/ElidedLabel.h"
 #include "app/prompt/KeyCap.h"
 #include "app/prompt/ProfileRow.h"
 #include "app/prompt/PromptController.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/PromptPanel.h"
+#include "app/prompt/PromptStyle.h"
 #include "app/prompt/PromptView.h"
 #include "platform/EventState.h"
 #include "platform/KeyboardLayout.h"
@@ -440,6 +442,68 @@ private Q_SLOTS:
         QVERIFY(!view->alwaysFromAppBox()->isChecked());
         controller.finish(std::nullopt);
         QTRY_COMPARE(asked->completions, 1);
+    }
+
+    // Long user text shortens with "…" rather than widening the card; the tool tip keeps it whole.
+    void longTextsKeepTheCardWidth_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("profileName");
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<QStringList>("cut");
+        const QString host = QString(47, u'a') + u'.' + QString(46, u'b') + u'.' + QString(46, u'c') +
+                             u'.' + QString(46, u'd') + u".example.com"_s;
+        QTest::newRow("host") << u"https://"_s + host + u"/a"_s << u"Work"_s << u"Mail"_s
+                              << QStringList{u"title"_s, u"site"_s};
+        QTest::newRow("app name") << u"https://example.com/"_s << u"Work"_s
+                                  << u"Mail "_s + QString(145, u'm') << QStringList{u"app rule"_s};
+        QTest::newRow("profile name") << u"https://example.com/"_s << u"Work "_s + QString(115, u'w')
+                                      << u"Mail"_s << QStringList{u"row"_s, u"app rule"_s};
+    }
+    void longTextsKeepTheCardWidth() {
+        QFETCH(QString, link);
+        QFETCH(QString, profileName);
+        QFETCH(QString, appName);
+        QFETCH(QStringList, cut);
+        const QList<BrowserProfile> profiles{profile(safari, u"P"_s, profileName),
+                                             profile(chrome, u"Default"_s, u"Personal"_s)};
+        auto f = Fixture::make(profiles, {}, AppPinOffer{appName, profileName}, false, link);
+        auto* view = new PromptView(*f.model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
+        PromptPanel panel(view, true);
+        panel.show();
+        QCOMPARE(view->width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);
+        QCOMPARE(panel.width(), view->width());
+
+        // Hosts and the link's title shorten in the middle, keeping their ends in view; the
+        // other labels at their end.
+        const QString site = f.model->siteLabel();
+        struct Text {
+            QString name, shown, whole, tip;
+            Qt::TextElideMode mode;
+        };
+        const QList<Text> texts{
+            {u"title"_s, view->title()->shownText(), site, view->title()->toolTip(), Qt::ElideMiddle},
+            {u"site"_s, shownOnButton(view->alwaysBox()->text()),
+             u"Always open "_s + site + u" without asking"_s, view->alwaysBox()->toolTip(),
+             Qt::ElideMiddle},
+            {u"app rule"_s, shownOnButton(view->alwaysFromAppBox()->text()),
+             u"Always open "_s + profileName + u" links from "_s + appName + u" without asking"_s,
+             view->alwaysFromAppBox()->toolTip(), Qt::ElideRight},
+            {u"row"_s, view->rows()[0]->shownName(), profileName, view->rows()[0]->toolTip(),
+             Qt::ElideRight}};
+        for (const Text& text : texts) {
+            const QByteArray what = (text.name + u": "_s + text.shown).toUtf8();
+            if (!cut.contains(text.name)) {
+                QCOMPARE(text.shown, text.whole);
+                QCOMPARE(text.tip, QString());
+                continue;
+            }
+            const qsizetype mark = text.shown.indexOf(u'…');
+            QVERIFY2(mark > 0, what.constData());
+            QVERIFY2(text.whole.startsWith(text.shown.first(mark)), what.constData());
+            QVERIFY2(text.whole.endsWith(text.shown.sliced(mark + 1)), what.constData());
+            QVERIFY2((mark == text.shown.size() - 1) == (text.mode == Qt::ElideRight), what.constData());
+            QCOMPARE(shownInToolTip(text.tip), text.whole);
+        }
     }
 
     void screenshot() {
