@@ -1,11 +1,10 @@
 #include "QtPrinters.h"
+#include "TaskRunner.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,14 +41,6 @@ class ApplicationTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
-    static bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
-
     QTemporaryDir home;
     sim::SimulatedMac mac{home.path()};
     InMemoryStorage storage;
@@ -80,7 +71,7 @@ TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
                       std::chrono::milliseconds(0), std::nullopt});
     const qint64 mail = mac.apps.start(u"com.example.Mail"_s);
     application.openLinks({u"https://example.com/a"_s, u"--not-a-link"_s}, {4242, mail});
-    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 1; }));
     // No Chrome profile is known yet: the link goes to Chrome without one, from Mail.
     ASSERT_EQ(mac.apps.urlOpens().size(), 1);
     EXPECT_EQ(mac.apps.urlOpens().first().urls, QStringList{u"https://example.com/a"_s});

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "TaskRunner.h"
 #include "app/Application.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
@@ -8,7 +9,6 @@
 #include "platform/linux/ProcStat.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QDir>
 #include <QFile>
@@ -276,11 +276,7 @@ TEST_F(LinuxDesktopTest, WithoutXAccessRoutingAndThePromptStillWork) {
     InMemoryStorage storage;
     Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     application.openLinks({u"https://example.com/w"_s}, {getpid()});
-    QElapsedTimer timer;
-    timer.start();
-    while (!application.prompt().isOpen() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(application.prompt().isOpen());
+    ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
     ASSERT_TRUE(application.prompt().model());
     EXPECT_EQ(application.prompt().model()->profiles().size(), 2);
     EXPECT_EQ(application.prompt().model()->sourceWindowTitle(), std::nullopt);

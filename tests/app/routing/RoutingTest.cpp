@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/Prompter.h"
@@ -116,14 +117,7 @@ protected:
     void link(const QString& text, std::optional<qint64> pid = std::nullopt) {
         delegate->handleGetURL({text, pid});
     }
-    // Turns the event loop until `done` holds (the simulated clock wakes sleepers from it).
-    static bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()>& done) { return turnEventLoopUntil(done); }
     QList<QStringList> chromeLaunches() const {
         QList<QStringList> arguments;
         for (const auto& launch : mac.apps.launches())
