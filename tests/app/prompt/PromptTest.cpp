@@ -8,6 +8,7 @@
 #include "app/prompt/PromptView.h"
 #include "platform/EventState.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
@@ -506,9 +507,11 @@ private Q_SLOTS:
         }
     }
 
+    // The picture in the README: a Linux desktop with Chromium and Chrome.
     void screenshot() {
+        const QString chromium = BrowserProfile::chromiumBrowserID;
         const QList<BrowserProfile> profiles{
-            profile(safari, u"Personal"_s, u"Personal"_s),
+            profile(chromium, u"Default"_s, u"Personal"_s),
             profile(chrome, u"Default"_s, u"Work"_s, u"jane@corp.example"_s),
             profile(chrome, u"Profile 1"_s, u"Work"_s, u"jane.doe@gmail.example"_s)};
         PromptModel::Content content{
@@ -518,12 +521,12 @@ private Q_SLOTS:
             u"Quarterly plan — Work"_s,
             profiles,
             {{profiles[1].id(), *profiles[1].detail}, {profiles[2].id(), *profiles[2].detail}},
-            {{safari, solidIcon(QColor(0x1e, 0x90, 0xff), u"S"_s)},
-             {chrome, solidIcon(QColor(0x34, 0xa8, 0x53), u"C"_s)}},
+            {{chromium, solidIcon(QColor(0x1e, 0x90, 0xff), u"C"_s)},
+             {chrome, solidIcon(QColor(0x34, 0xa8, 0x53), u"G"_s)}},
             profiles[1],
             AppPinOffer{u"Mail"_s, u"Work"_s}};
         PromptModel model(std::move(content), 1, false, true);
-        PromptView view(model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
+        PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions.optionKeyName);
         view.adjustSize();
         const QImage image = view.grab().toImage();
         const QString path = QCoreApplication::applicationDirPath() + u"/prompt.png"_s;
