@@ -25,6 +25,14 @@ bool X11DisplaySession::activate(qint64 pid) {
     return false;
 }
 
+std::optional<bool> X11DisplaySession::layoutIsLatin() const {
+    // Beside XWayland the keyboard's state belongs to the Wayland compositor; ask X only when
+    // Qt itself speaks X.
+    if (qGuiApp && QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    return x11_->layoutIsLatin();
+}
+
 bool X11DisplaySession::windowsCanBeTranslucent() const {
     // Qt on Wayland (beside XWayland) or off screen composites by itself.
     if (qGuiApp && QGuiApplication::platformName() != QLatin1String("xcb"))

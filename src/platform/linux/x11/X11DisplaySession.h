@@ -17,7 +17,7 @@ public:
     Accessibility& accessibility() override { return accessibility_; }
     WindowServer& windowServer() override { return windowServer_; }
     bool activate(qint64 pid) override;
-    std::optional<bool> layoutIsLatin() const override { return x11_->layoutIsLatin(); }
+    std::optional<bool> layoutIsLatin() const override;
     bool windowsCanBeTranslucent() const override;
 
 private:
