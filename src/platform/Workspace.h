@@ -38,6 +38,9 @@ public:
     virtual std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) = 0;
     // The icon of the application at a location; a null icon when there is none.
     virtual QIcon icon(const QString& applicationLocation) = 0;
+    // The name the file manager shows for the application at a location ("Mail.app" on the
+    // Mac, the desktop entry's Name on Linux); empty when there is nothing there.
+    virtual QString displayName(const QString& applicationLocation) = 0;
 
     // Launches (or, without a new instance, reuses) the application and completes when the
     // system has handled the request.

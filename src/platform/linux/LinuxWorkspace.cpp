@@ -50,6 +50,11 @@ QIcon LinuxWorkspace::icon(const QString& applicationLocation) {
     return QIcon::fromTheme(entry->icon);
 }
 
+QString LinuxWorkspace::displayName(const QString& applicationLocation) {
+    const auto entry = entryAt(applicationLocation);
+    return entry ? entry->name : QString();
+}
+
 std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& entry,
                                                          const QList<QStringList>& commandLines) {
     if (commandLines.isEmpty())

@@ -14,6 +14,7 @@ public:
     std::optional<QString> applicationLocation(const QString& bundleID) override;
     std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
+    QString displayName(const QString& applicationLocation) override;
     QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) override;
     std::expected<void, PlatformError> openURLs(const QStringList& urls,

@@ -54,6 +54,13 @@ QIcon SimApps::icon(const QString& applicationLocation) {
     return QIcon(app->iconPath);
 }
 
+QString SimApps::displayName(const QString& applicationLocation) {
+    // The file manager's name of the bundle: its folder name, extension included.
+    if (!byLocation(applicationLocation))
+        return {};
+    return applicationLocation.section(u'/', -1, -1, QString::SectionSkipEmpty);
+}
+
 qint64 SimApps::launch(const InstalledApp& app,
                        std::optional<std::chrono::nanoseconds> launchTime) {
     const qint64 pid = nextPid_++;
