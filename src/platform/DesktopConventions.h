@@ -16,6 +16,11 @@ struct DesktopConventions {
     QString accessDeniedFormat;
     // Why a link found no browser at all.
     QString noBrowserInstalled;
+    // Whether choosing a browser's folder in a dialog grants Corvane access to it (the Mac's
+    // privacy protection); where it does not, no "Allow Access…" is offered.
+    bool grantsFolderAccessByChoosing = false;
+    // The footer of the Profiles settings: what the list means on this desktop.
+    QString profilesFooter;
 };
 
 } // namespace corvane
