@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/AppActivation.h"
 #include "platform/AppleScriptEngine.h"
 #include "platform/Clock.h"
 #include "platform/DesktopConventions.h"
@@ -30,6 +31,7 @@ struct Platform {
     Clock& clock;
     FileSystem& fileSystem;
     const DesktopConventions& conventions;
+    AppActivation& activation;
 };
 
 } // namespace corvane

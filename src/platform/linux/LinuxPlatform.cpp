@@ -27,6 +27,7 @@ LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
     : session_(std::move(session)), loginItem_(program), log_(revealPrivateLogs),
       platform_{session_->accessibility(), appleScript_, workspace_, running_,
                 session_->windowServer(), input_,     input_,     loginItem_,
-                log_,                     clock_,     files_,     conventions} {}
+                log_,                     clock_,     files_,     conventions,
+                activation_} {}
 
 } // namespace corvane::linux_desktop

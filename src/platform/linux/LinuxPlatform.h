@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppActivation.h"
 #include "platform/DesktopConventions.h"
 #include "platform/Platform.h"
 #include "platform/linux/DisplaySession.h"
@@ -43,6 +44,7 @@ private:
     LinuxLog log_;
     LinuxClock clock_;
     LinuxFileSystem files_;
+    RememberedActivation activation_;
     Platform platform_;
 };
 

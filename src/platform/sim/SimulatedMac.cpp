@@ -20,7 +20,7 @@ const DesktopConventions SimulatedMac::conventions{
 SimulatedMac::SimulatedMac(QString homePath)
     : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
       platform_{accessibility, appleScript, apps, apps, windowServer, input, input, loginItem,
-                log, clock, files, conventions} {}
+                log, clock, files, conventions, activation} {}
 
 void SimulatedMac::installSafari(std::optional<std::chrono::nanoseconds> launchTime) {
     apps.install(InstalledApp{SimSafari::bundleID, safariLocation, u"Safari"_s, QString(),

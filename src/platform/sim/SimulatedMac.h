@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppActivation.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAppleScript.h"
@@ -36,6 +37,7 @@ public:
     SimClock clock;
     SimLog log;
     SimFileSystem files;
+    RememberedActivation activation;
     SimAccessibility accessibility;
     SimApps apps{clock, [this] { return files.homePath(); }};
     SimSafari safari{apps, accessibility, clock};
