@@ -1,0 +1,124 @@
+#include "app/settings/SettingsForm.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::SettingsForm {
+
+namespace {
+
+QFont captionFont(const QWidget* widget) {
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
+// User text and explanations alike show as written: none of them is markup.
+QLabel* wrappedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(captionFont(label));
+    return label;
+}
+
+} // namespace
+
+QVBoxLayout* makeScrollingPage(QWidget* page) {
+    page->resize(pageSize);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(u"scrollArea"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(6);
+    scroll->setWidget(content);
+    return column;
+}
+
+QGroupBox* section(QWidget* parent) {
+    auto* box = new QGroupBox(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    return box;
+}
+
+QLabel* header(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* label = wrappedLabel(text, parent);
+    dim(label);
+    return label;
+}
+
+QLabel* problem(const QString& text, QWidget* parent) {
+    QLabel* label = wrappedLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(problemRgb));
+    label->setPalette(palette);
+    return label;
+}
+
+void dim(QWidget* widget) {
+    QPalette palette = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        QColor color = palette.color(group, QPalette::WindowText);
+        color.setAlphaF(0.55f);
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+    }
+    widget->setPalette(palette);
+}
+
+void replace(QBoxLayout* layout, QWidget*& current, QWidget* next) {
+    QString focused;
+    if (const QWidget* focus = QApplication::focusWidget(); focus && current->isAncestorOf(focus))
+        focused = focus->objectName();
+    delete layout->replaceWidget(current, next);
+    next->show();
+    if (!focused.isEmpty()) {
+        if (QWidget* again = next->findChild<QWidget*>(focused))
+            again->setFocus();
+    }
+    // Out of the tree at once, so nothing finds the old rows; deleted later, as one of them
+    // may be in the middle of sending the signal that led here.
+    current->hide();
+    current->setParent(nullptr);
+    current->deleteLater();
+    current = next;
+}
+
+QToolButton* forgetButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(QIcon::fromTheme(u"list-remove"_s));
+    // Without an icon theme the button still says what it does.
+    if (button->icon().isNull())
+        button->setText(u"−"_s);
+    button->setToolTip(u"Forget"_s);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace corvane::SettingsForm
