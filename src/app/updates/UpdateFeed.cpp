@@ -1,0 +1,24 @@
+#include "app/updates/UpdateFeed.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+QVariantMap buildInfoDictionary() {
+    return {{u"CFBundleShortVersionString"_s, QStringLiteral(CORVANE_VERSION)},
+            {u"CFBundleVersion"_s, QStringLiteral(CORVANE_BUILD_NUMBER)}};
+}
+
+QString updateFeedBase() {
+    return QStringLiteral(CORVANE_UPDATE_FEED_BASE);
+}
+
+QString updateFeedName() {
+    return QStringLiteral(CORVANE_UPDATE_FEED_NAME);
+}
+
+QString updateFeedURL(const AppInfo& info, const QString& base, const QString& name) {
+    return base + QString::number(info.majorVersion()) + u'/' + name;
+}
+
+} // namespace corvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace corvane {
+
+class UpdaterDelegate;
+
+// The software-update service: it reads the release feed on its own schedule, downloads,
+// installs when the application quits and has its own update window. The app sees only these
+// properties and the user-initiated check; the service asks and tells the app everything else
+// through the delegate it was started with.
+class UpdateService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Starts the service now, with `delegate` answering its questions and taking its news. The
+    // service keeps the delegate for as long as it runs.
+    virtual void start(std::shared_ptr<UpdaterDelegate> delegate) = 0;
+
+    // Whether a user-initiated check can start now (not while one is running).
+    virtual bool canCheckForUpdates() const = 0;
+    virtual bool automaticallyChecksForUpdates() const = 0;
+    virtual void setAutomaticallyChecksForUpdates(bool on) = 0;
+    virtual bool automaticallyDownloadsUpdates() const = 0;
+    virtual void setAutomaticallyDownloadsUpdates(bool on) = 0;
+    // Whether downloading by itself is allowed at all.
+    virtual bool allowsAutomaticDownloads() const = 0;
+
+    // The check the user asked for: the service shows what it finds in its own window.
+    virtual void checkForUpdates() = 0;
+
+Q_SIGNALS:
+    // Any of the properties above may have changed.
+    void propertiesChanged();
+};
+
+} // namespace corvane
