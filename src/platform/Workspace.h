@@ -59,6 +59,9 @@ public:
     // Makes the application at a location the default handler of a URL scheme.
     virtual QCoro::Task<std::expected<void, PlatformError>>
     setDefaultApplication(QString applicationLocation, QString scheme) = 0;
+    // Why links could still go past the default web browser on this desktop, or why making
+    // it the default may not last; none when nothing stands in the way.
+    virtual std::optional<QString> defaultBrowserCaveat() = 0;
 
     // This application's own bundle id and location.
     virtual QString mainBundleID() const = 0;

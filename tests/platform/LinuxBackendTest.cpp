@@ -225,6 +225,38 @@ TEST_F(LinuxDesktopTest, DefaultHandlerRoundTripThroughMimeappsList) {
     EXPECT_EQ(text.count(u"x-scheme-handler/https="_s), 1);
 }
 
+// Making Corvane the default installs its entry when there is none (a default nobody can start
+// is no default), and the check follows the whole cascade, the desktop's own list first.
+TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const QByteArray savedBrowser = qgetenv("BROWSER");
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    qunsetenv("BROWSER");
+    LinuxWorkspace workspace(u"/opt/Cor vane/corvane"_s);
+    const QUrl probe(u"https://example.com/"_s);
+    installRecorder(u"firefox.desktop"_s, u"%u"_s);
+    writeFile(u"config/mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=corvane.desktop;\n");
+    EXPECT_EQ(workspace.applicationToOpen(probe), std::nullopt) << "named, but not installed";
+
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainBundleLocation(), u"https"_s)));
+    const auto entry = DesktopEntry::find(u"corvane.desktop"_s);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->path, path(u"data/applications/corvane.desktop"_s));
+    const QList<QStringList> expected{{u"/opt/Cor vane/corvane"_s, u"https://a.example/"_s}};
+    EXPECT_EQ(entry->commandLines({u"https://a.example/"_s}, {}), expected);
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"corvane.desktop"_s);
+    EXPECT_EQ(workspace.defaultBrowserCaveat(), std::nullopt);
+
+    // The desktop's own list wins over the common one.
+    writeFile(u"config/gnome-mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"firefox.desktop"_s);
+
+    qputenv("BROWSER", "firefox");
+    EXPECT_TRUE(workspace.defaultBrowserCaveat()->contains(u"“firefox”"_s));
+    if (savedDesktop.isNull()) qunsetenv("XDG_CURRENT_DESKTOP"); else qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    if (savedBrowser.isNull()) qunsetenv("BROWSER"); else qputenv("BROWSER", savedBrowser);
+}
+
 TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     writeFile(u"data/applications/platform-tests.desktop"_s,
               (u"[Desktop Entry]\nType=Application\nName=Platform Tests\nExec="_s +

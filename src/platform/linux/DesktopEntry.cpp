@@ -37,6 +37,19 @@ QString unescapeValue(const QString& value) {
 
 } // namespace
 
+QString DesktopEntry::quotedExecArgument(const QString& argument) {
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted = u'"' + quoted + u'"';
+    quoted.replace(u"\\"_s, u"\\\\"_s);
+    quoted.replace(u"%"_s, u"%%"_s);
+    return quoted;
+}
+
 QStringList DesktopEntry::searchFolders() {
     QStringList folders{xdg::dataHome() + u"/applications"_s};
     for (const QString& dir : xdg::dataDirs())

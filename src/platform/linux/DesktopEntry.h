@@ -35,6 +35,10 @@ struct DesktopEntry {
     // that would put a link inside a longer argument.
     QList<QStringList> commandLines(const QStringList& urls, const QStringList& extra) const;
 
+    // One argument quoted for an Exec line, as the desktop-entry rules ask, and escaped as a
+    // string value ("%" doubled), so that splitExec gives it back unchanged.
+    static QString quotedExecArgument(const QString& argument);
+
     // Exec split into arguments, quoting and escapes resolved, field codes left in place.
     static std::optional<QStringList> splitExec(const QString& exec);
 };

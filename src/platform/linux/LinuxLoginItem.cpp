@@ -12,24 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::linux_desktop {
 
-namespace {
-
-// Quotes an Exec argument as the desktop-entry rules ask, then escapes it as a string value.
-QString execArgument(const QString& arg) {
-    QString quoted;
-    for (const QChar c : arg) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted = u'"' + quoted + u'"';
-    quoted.replace(u"\\"_s, u"\\\\"_s);
-    quoted.replace(u"%"_s, u"%%"_s);
-    return quoted;
-}
-
-} // namespace
-
 LinuxLoginItem::LinuxLoginItem(QString program) : program_(std::move(program)) {}
 
 QString LinuxLoginItem::entryPath() const {
@@ -52,7 +34,7 @@ std::expected<void, PlatformError> LinuxLoginItem::registerItem() {
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(PlatformError{u"corvane.linux"_s, 5, file.errorString()});
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nExec="_s +
-                         execArgument(program_) + u"\nX-GNOME-Autostart-enabled=true\n"_s;
+                         DesktopEntry::quotedExecArgument(program_) + u"\nX-GNOME-Autostart-enabled=true\n"_s;
     file.write(text.toUtf8());
     if (!file.commit())
         return std::unexpected(PlatformError{u"corvane.linux"_s, 5, file.errorString()});

@@ -24,7 +24,7 @@ QString LinuxPlatform::settingsFilePath() {
 
 LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
                              std::unique_ptr<DisplaySession> session)
-    : session_(std::move(session)), loginItem_(program), log_(revealPrivateLogs),
+    : session_(std::move(session)), workspace_(program), loginItem_(program), log_(revealPrivateLogs),
       platform_{session_->accessibility(), appleScript_, workspace_, running_,
                 session_->windowServer(), input_,     input_,     loginItem_,
                 log_,                     clock_,     files_,     conventions,

@@ -2,6 +2,7 @@
 
 #include "platform/linux/Xdg.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -95,12 +96,16 @@ std::expected<void, PlatformError> LinuxWorkspace::openURLs(const QStringList& u
 bool LinuxWorkspace::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 QStringList LinuxWorkspace::mimeAppsFiles() {
-    QStringList files{xdg::configHome() + u"/mimeapps.list"_s};
-    for (const QString& dir : xdg::configDirs())
-        files.append(dir + u"/mimeapps.list"_s);
-    const QStringList folders = DesktopEntry::searchFolders();
-    for (const QString& folder : folders)
+    QStringList desktops;
+    for (const QString& name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts))
+        desktops.append(name.toLower());
+    const QStringList folders = QStringList{xdg::configHome()} + xdg::configDirs() + DesktopEntry::searchFolders();
+    QStringList files;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : desktops)
+            files.append(folder + u'/' + desktop + u"-mimeapps.list"_s);
         files.append(folder + u"/mimeapps.list"_s);
+    }
     return files;
 }
 
@@ -119,8 +124,10 @@ std::optional<QString> LinuxWorkspace::applicationToOpen(const QUrl& url) {
             }
             if (!inDefaults || !line.startsWith(mime + u'='))
                 continue;
+            // The first entry that is installed is the one the desktop uses; ours counts only
+            // when its entry is there, as for any other.
             for (const QString& id : line.mid(mime.size() + 1).split(u';', Qt::SkipEmptyParts)) {
-                if (id == ownDesktopID || DesktopEntry::find(id.trimmed()))
+                if (DesktopEntry::find(id.trimmed()))
                     return id.trimmed();
             }
         }
@@ -168,13 +175,48 @@ std::expected<void, PlatformError> LinuxWorkspace::writeDefault(const QString& p
     return {};
 }
 
+std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
+    const QString program = program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
+    const QString path = xdg::dataHome() + u"/applications/"_s + ownDesktopID;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(error(5, file.errorString()));
+    const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nGenericName=Link Router\n"
+                         u"Comment=Opens every link in the right browser profile\nExec="_s +
+                         DesktopEntry::quotedExecArgument(program) +
+                         u" %U\nIcon=web-browser\nTerminal=false\nCategories=Network;WebBrowser;\n"
+                         u"MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"_s;
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return std::unexpected(error(5, file.errorString()));
+    return {};
+}
+
 QCoro::Task<std::expected<void, PlatformError>>
 LinuxWorkspace::setDefaultApplication(QString applicationLocation, QString scheme) {
     const QString id = QFileInfo(applicationLocation).fileName();
     if (!id.endsWith(u".desktop"_s))
         co_return std::unexpected(error(4, u"The application can’t be found."_s));
+    // A default nobody can start is no default: Corvane's own entry comes first.
+    if (id == ownDesktopID && !DesktopEntry::find(ownDesktopID)) {
+        if (auto installed = installOwnEntry(); !installed)
+            co_return std::unexpected(installed.error());
+    }
     co_return writeDefault(xdg::configHome() + u"/mimeapps.list"_s,
                            u"x-scheme-handler/"_s + scheme.toLower(), id);
+}
+
+std::optional<QString> LinuxWorkspace::defaultBrowserCaveat() {
+    // Terminal programs and scripts ask $BROWSER before the desktop's default.
+    const QString browser = qEnvironmentVariable("BROWSER");
+    if (!browser.isEmpty() && !browser.contains(u"corvane"_s))
+        return u"$BROWSER names “%1”, so links that terminal programs open go there, not to Corvane."_s.arg(browser);
+    const QFileInfo list(xdg::configHome() + u"/mimeapps.list"_s);
+    const QFileInfo folder(list.absolutePath());
+    if ((list.exists() && !list.isWritable()) || (!list.exists() && folder.exists() && !folder.isWritable()))
+        return u"Corvane can’t write %1, so it can’t make itself the default browser."_s.arg(list.filePath());
+    return std::nullopt;
 }
 
 QString LinuxWorkspace::mainBundleLocation() const {

@@ -11,6 +11,10 @@ class LinuxWorkspace final : public Workspace {
 public:
     inline static const QString ownDesktopID = QStringLiteral("corvane.desktop");
 
+    // `program` is this application's executable, for the desktop entry installed when the
+    // user makes Corvane the default browser and none is installed; none: this process's.
+    explicit LinuxWorkspace(QString program = {}) : program_(std::move(program)) {}
+
     std::optional<QString> applicationLocation(const QString& bundleID) override;
     std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
@@ -24,16 +28,22 @@ public:
     std::optional<QString> applicationToOpen(const QUrl& url) override;
     QCoro::Task<std::expected<void, PlatformError>>
     setDefaultApplication(QString applicationLocation, QString scheme) override;
+    std::optional<QString> defaultBrowserCaveat() override;
     QString mainBundleID() const override { return ownDesktopID; }
     QString mainBundleLocation() const override;
 
-    // The mimeapps.list files, most important first.
+    // The mimeapps.list files, most important first: in each configuration and data folder the
+    // current desktop's own ($XDG_CURRENT_DESKTOP, "gnome-mimeapps.list") before the common one.
     static QStringList mimeAppsFiles();
     // Writes `mime=desktopID` into the [Default Applications] group of a mimeapps.list.
     static std::expected<void, PlatformError> writeDefault(const QString& file, const QString& mime,
                                                            const QString& desktopID);
 
+    // Writes Corvane's own desktop entry for the user: the program with %U, the two schemes.
+    std::expected<void, PlatformError> installOwnEntry() const;
+
 private:
+    QString program_;
     static std::expected<void, PlatformError> start(const DesktopEntry& entry,
                                                     const QList<QStringList>& commandLines);
 };

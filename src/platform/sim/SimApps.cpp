@@ -121,6 +121,8 @@ QCoro::Task<std::expected<void, PlatformError>>
 SimApps::setDefaultApplication(QString applicationLocation, QString scheme) {
     if (defaultHandlerError_)
         co_return std::unexpected(*defaultHandlerError_);
+    if (refusedDefaultSchemes.contains(scheme.toLower()))
+        co_return std::unexpected(PlatformError{u"NSOSStatusErrorDomain"_s, -54, u"The change was refused."_s});
     QString bundleID;
     if (applicationLocation == mainBundleLocation())
         bundleID = mainBundleID();

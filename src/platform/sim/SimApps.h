@@ -52,6 +52,9 @@ public:
     std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
     QString displayName(const QString& applicationLocation) override;
+    std::optional<QString> defaultBrowserCaveat() override { return caveat; }
+    // What defaultBrowserCaveat() says.
+    std::optional<QString> caveat;
     QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) override;
     std::expected<void, PlatformError> openURLs(const QStringList& urls,
@@ -81,6 +84,8 @@ public:
     void setDefaultHandlerChangeError(std::optional<PlatformError> error) {
         defaultHandlerError_ = std::move(error);
     }
+    // Changes of these schemes' handlers fail (as a refused change does).
+    QStringList refusedDefaultSchemes;
     // Called whenever an application starts running (the simulated Safari listens).
     void onStart(std::function<void(const QString& bundleID, qint64 pid)> callback) {
         startCallbacks_.append(std::move(callback));
