@@ -21,6 +21,13 @@ struct DesktopConventions {
     bool grantsFolderAccessByChoosing = false;
     // The footer of the Profiles settings: what the list means on this desktop.
     QString profilesFooter;
+    // The General settings' row about reading other windows' titles: its title, what it is
+    // for, where the user grants it (none: nothing to grant here), and what to say when titles
+    // can't be read at all on this desktop.
+    QString accessibilityTitle;
+    QString accessibilityDescription;
+    QString accessibilitySettingsURL;
+    QString titlesUnreadable;
 };
 
 } // namespace corvane

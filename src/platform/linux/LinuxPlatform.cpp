@@ -16,6 +16,13 @@ const DesktopConventions LinuxPlatform::conventions{
     .grantsFolderAccessByChoosing = false,
     .profilesFooter =
         u"The prompt lists the ticked profiles of each browser that is on. A new profile is ticked. A browser’s profiles appear once it has been opened."_s,
+    .accessibilityTitle = u"Window titles"_s,
+    .accessibilityDescription =
+        u"Corvane reads the title of the window that a link comes from, to suggest a profile."_s,
+    // On X11 titles need no permission; elsewhere there is nothing to grant.
+    .accessibilitySettingsURL = {},
+    .titlesUnreadable =
+        u"This desktop doesn’t let apps read the titles of other windows. Corvane suggests profiles from your earlier choices."_s,
 };
 
 QString LinuxPlatform::settingsFilePath() {

@@ -15,6 +15,12 @@ const DesktopConventions SimulatedMac::conventions{
     .grantsFolderAccessByChoosing = true,
     .profilesFooter =
         u"The prompt lists the ticked profiles of each browser that is on. A new profile is ticked. Safari must be running to show its profiles, and it needs Accessibility access. When macOS protects Chrome’s profiles, click Allow Access one time."_s,
+    .accessibilityTitle = u"Accessibility access"_s,
+    .accessibilityDescription =
+        u"Corvane needs it to read the title of the window that a link comes from, and Safari’s profiles."_s,
+    .accessibilitySettingsURL =
+        u"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"_s,
+    .titlesUnreadable = {},
 };
 
 SimulatedMac::SimulatedMac(QString homePath)
