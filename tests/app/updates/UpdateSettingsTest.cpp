@@ -1,0 +1,125 @@
+#include "app/settings/UpdateSettings.h"
+
+#include "QtPrinters.h"
+#include "app/updates/AppUpdater.h"
+#include "app/updates/ScriptedUpdateService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+namespace {
+
+const AppInfo version{
+    {{u"CFBundleShortVersionString"_s, u"2.10.1"_s}, {u"CFBundleVersion"_s, u"214"_s}}};
+
+// The tab over an updater over a scripted service.
+struct Tab {
+    explicit Tab(ScriptedUpdateService::Properties properties = {})
+        : service(properties), updater(service, version), page(updater, version) {}
+
+    QCheckBox* checks() { return page.findChild<QCheckBox*>(u"checksAutomatically"_s); }
+    QCheckBox* downloads() { return page.findChild<QCheckBox*>(u"downloadsAutomatically"_s); }
+    QPushButton* check() { return page.findChild<QPushButton*>(u"checkForUpdates"_s); }
+
+    ScriptedUpdateService service;
+    AppUpdater updater;
+    UpdateSettings page;
+};
+
+TEST(UpdateSettingsTest, TogglesShowTheServiceAndWriteToIt) {
+    Tab tab({true, true, false, true});
+    EXPECT_TRUE(tab.checks()->isChecked());
+    EXPECT_FALSE(tab.downloads()->isChecked());
+
+    tab.downloads()->click();
+    EXPECT_TRUE(tab.service.automaticallyDownloadsUpdates());
+    tab.checks()->click();
+    EXPECT_FALSE(tab.service.automaticallyChecksForUpdates());
+    EXPECT_FALSE(tab.checks()->isChecked());
+
+    // A change the service makes by itself shows too.
+    tab.service.setAutomaticallyDownloadsUpdates(false);
+    EXPECT_FALSE(tab.downloads()->isChecked());
+}
+
+TEST(UpdateSettingsTest, DownloadToggleNeedsAutomaticChecksAndPermission) {
+    struct Case {
+        bool checks;
+        bool allowed;
+        bool enabled;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
+                         Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "checks " << c.checks << " allowed " << c.allowed);
+        Tab tab({true, c.checks, false, c.allowed});
+        EXPECT_EQ(tab.downloads()->isEnabled(), c.enabled);
+    }
+}
+
+TEST(UpdateSettingsTest, TurningChecksOffAndOnAgainEnablesDownloadsOnlyWhenAllowed) {
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "allowed " << allowed);
+        Tab tab({true, true, false, true});
+        tab.checks()->click();
+        EXPECT_FALSE(tab.downloads()->isEnabled());
+        tab.service.setAllowsAutomaticDownloads(allowed);
+        tab.checks()->click();
+        EXPECT_TRUE(tab.service.automaticallyChecksForUpdates());
+        EXPECT_EQ(tab.downloads()->isEnabled(), allowed);
+    }
+}
+
+TEST(UpdateSettingsTest, CheckButtonStartsTheUsersCheckAndRestsWhileOneRuns) {
+    Tab tab;
+    ASSERT_TRUE(tab.check()->isEnabled());
+    tab.check()->click();
+    EXPECT_EQ(tab.service.checks, 1);
+
+    tab.service.setCanCheckForUpdates(false);
+    EXPECT_FALSE(tab.check()->isEnabled());
+    tab.check()->click();
+    EXPECT_EQ(tab.service.checks, 1);
+
+    tab.service.setCanCheckForUpdates(true);
+    EXPECT_TRUE(tab.check()->isEnabled());
+}
+
+TEST(UpdateSettingsTest, ShowsTheVersionAndWhatAutomaticUpdatesDo) {
+    Tab tab;
+    EXPECT_EQ(tab.page.findChild<QLabel*>(u"version"_s)->text(), u"2.10.1 (214)"_s);
+    QStringList texts;
+    for (const QLabel* label : tab.page.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(
+        u"Corvane checks once a day. When it finds a new version, the menu bar menu offers the "
+        u"update, with its release notes. An update that downloads automatically installs when "
+        u"Corvane quits, for example when you log out."_s))
+        << texts.join(u" | "_s).toStdString();
+    EXPECT_TRUE(texts.contains(u"Version"_s));
+    EXPECT_EQ(tab.page.size(), QSize(520, 500));
+}
+
+// The picture in the docs: automatic checks on, downloads allowed but off.
+TEST(UpdateSettingsTest, Screenshot) {
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    Tab tab({true, true, false, true});
+    tab.page.show();
+    // The scroll area sizes its content once the posted layout requests are through.
+    QCoreApplication::sendPostedEvents();
+    const QImage image = tab.page.grab().toImage();
+    const QString path = QCoreApplication::applicationDirPath() + u"/settings-updates.png"_s;
+    ASSERT_TRUE(image.save(path));
+    EXPECT_EQ(image.size(), QSize(520, 500) * image.devicePixelRatio());
+}
+
+} // namespace
+} // namespace corvane
