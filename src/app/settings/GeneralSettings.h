@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace corvane {
+
+class Store;
+struct Platform;
+
+// The General tab: the default web browser, reading other windows' titles, launch at login,
+// and the default of the prompt's "new window". The first three only show the system's state,
+// read again whenever the tab comes on screen and whenever Corvane becomes active.
+class GeneralSettings final : public QWidget {
+    Q_OBJECT
+public:
+    GeneralSettings(Store& store, Platform& platform, QWidget* parent = nullptr);
+
+    // Reads the three system states again.
+    void refresh();
+    // Makes Corvane the handler of http, then https; a refused scheme does not stop the next.
+    QCoro::Task<> makeDefault();
+    // Whether Corvane opens https links (http is not looked at).
+    bool defaultBrowserCheck() const;
+
+    bool isDefaultBrowser() const { return isDefaultBrowser_; }
+    bool accessibilityGranted() const { return accessibilityGranted_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showStates();
+    void grantAccess();
+    void applyLaunchAtLogin(bool on);
+
+    Store& store_;
+    Platform& platform_;
+    bool isDefaultBrowser_ = false;
+    bool accessibilityGranted_ = false;
+    std::optional<QString> caveat_;
+
+    QStackedWidget* defaultValue_ = nullptr;
+    QLabel* caveatLabel_ = nullptr;
+    QStackedWidget* accessValue_ = nullptr;
+    QCheckBox* launchAtLogin_ = nullptr;
+    QCheckBox* newWindow_ = nullptr;
+};
+
+} // namespace corvane
