@@ -1,0 +1,82 @@
+#include "SettingsTestSupport.h"
+#include "app/settings/ProfileSettings.h"
+#include "app/settings/RuleSettings.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace corvane;
+using namespace corvane::testing_settings;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Both tabs as a user with Safari and Chrome on sees them, saved beside the test program for
+// a look by eye.
+class SettingsScreenshot : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        giveIcon(safariID, QColor(0x1e88e5));
+        giveIcon(chromeID, QColor(0x43a047));
+        giveIcon(u"com.apple.mail"_s, QColor(0x039be5), u"Mail"_s);
+        store->setEnabledBrowsers({safariID, chromeID});
+        store->setProfiles({safari(u"Personal"_s, u"Personal"_s), safari(u"Work"_s, u"Work"_s)},
+                           safariID);
+        store->setProfiles({chrome(u"Default"_s, u"Work"_s, u"jane@work.example"_s),
+                            chrome(u"Profile 1"_s, u"Home"_s),
+                            chrome(u"Profile 2"_s, u"Work"_s, u"jane@home.example"_s)},
+                           chromeID);
+        store->setHiddenProfiles({chromeID + u":Profile 1"_s});
+        store->setPinned({{u"github.com"_s, chromeID + u":Default"_s},
+                          {u"docs.example.org"_s, safariID + u":Personal"_s},
+                          {u"old.example"_s, chromeID + u":Profile 7"_s}});
+        store->setAppPins({{u"com.apple.mail"_s, safariID + u":Work"_s},
+                           {u"com.tinyspeck.slackmacgap"_s, chromeID + u":Default"_s}});
+        store->setSiteChoices({{u"github.com"_s, chromeID + u":Default"_s}});
+    }
+
+    // A round badge as the app's icon, so the rows show where icons go.
+    void giveIcon(const QString& bundleID, const QColor& color, const QString& name = {}) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(4, 4, 56, 56));
+        painter.end();
+        const QString path = tempHome.filePath(bundleID + u".png"_s);
+        ASSERT_TRUE(image.save(path));
+        if (sim::InstalledApp* app = mac.apps.installed(bundleID))
+            app->iconPath = path;
+        else
+            mac.apps.install(installedApp(bundleID, u"/Applications/"_s + name + u".app"_s, name, path));
+    }
+
+    static void save(QWidget& page, const QString& name) {
+        page.show();
+        settle();
+        const QString path = QCoreApplication::applicationDirPath() + u'/' + name;
+        EXPECT_TRUE(page.grab().save(path)) << path.toStdString();
+        EXPECT_EQ(page.size(), QSize(520, 500));
+    }
+};
+
+TEST_F(SettingsScreenshot, ProfilesTab) {
+    ProfileSettings tab(*store, registry, mac.conventions, [this] {
+        return ProfileSettings::Problems{
+            {chromeID, BrowserError::accessDenied(u"Google Chrome"_s, mac.conventions)}};
+    });
+    save(tab, u"settings-profiles.png"_s);
+    EXPECT_NE(named<QPushButton>(tab, u"allowAccess:"_s + chromeID), nullptr);
+}
+
+TEST_F(SettingsScreenshot, RulesTab) {
+    RuleSettings tab(*store, registry, mac.platform());
+    save(tab, u"settings-rules.png"_s);
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "QtPrinters.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/FolderChooser.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/Store.h"
+#include "platform/sim/SimulatedMac.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace corvane::testing_settings {
+
+inline const QString safariID = BrowserProfile::safariBrowserID;
+inline const QString chromeID = BrowserProfile::chromeBrowserID;
+
+// A folder chooser that stays open until the test answers it.
+class ScriptedChooser final : public QObject, public FolderChooser {
+    Q_OBJECT
+public:
+    QCoro::Task<bool> choose(FolderRequest) override {
+        ++asked;
+        co_return co_await qCoro(this, &ScriptedChooser::answered);
+    }
+    void answer(bool granted) { Q_EMIT answered(granted); }
+    int asked = 0;
+
+Q_SIGNALS:
+    void answered(bool granted);
+};
+
+// A simulated Mac with Safari and Chrome installed, its browsers, and a Store in memory.
+class SettingsFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tempHome.isValid());
+        mac.installSafari();
+        mac.installChrome();
+        store = std::make_unique<Store>(storage, QStringList{safariID, chromeID});
+    }
+
+    static BrowserProfile chrome(const QString& dir, const QString& name,
+                                 std::optional<QString> detail = {}) {
+        return {chromeID, dir, name, std::move(detail)};
+    }
+    static BrowserProfile safari(const QString& id, const QString& name) {
+        return {safariID, id, name, std::nullopt};
+    }
+
+    QTemporaryDir tempHome;
+    sim::SimulatedMac mac{tempHome.path()};
+    ScriptedChooser chooser;
+    BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
+    InMemoryStorage storage;
+    std::unique_ptr<Store> store;
+};
+
+inline sim::InstalledApp installedApp(const QString& bundleID, const QString& location, const QString& name,
+                             const QString& iconPath = {}) {
+    sim::InstalledApp installed;
+    installed.bundleID = bundleID;
+    installed.location = location;
+    installed.name = name;
+    installed.iconPath = iconPath;
+    return installed;
+}
+
+template <class T> T* named(const QWidget& root, const QString& objectName) {
+    return root.findChild<T*>(objectName);
+}
+
+// Lets posted layout requests (nested ones post more) place the widgets.
+inline void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The widgets of a kind, top to bottom as the shown page lays them out, with their texts.
+template <class T> QStringList textsInOrder(QWidget& page) {
+    settle();
+    QList<T*> widgets = page.findChildren<T*>();
+    widgets.removeIf([&](T* w) { return !w->isVisibleTo(&page); });
+    std::stable_sort(widgets.begin(), widgets.end(), [&](T* a, T* b) {
+        return a->mapTo(&page, QPoint()).y() < b->mapTo(&page, QPoint()).y();
+    });
+    QStringList texts;
+    for (T* widget : widgets)
+        texts.append(widget->text());
+    return texts;
+}
+
+} // namespace corvane::testing_settings
