@@ -4,6 +4,23 @@
 
 namespace corvane {
 
+// The Welcome window's words on one desktop.
+struct WelcomeTexts {
+    QString subtitle;
+    QString whyHeadline;
+    QString whyText;
+    QString privacyHeadline;
+    QString privacyText;
+    // The status line of each step: nothing asked yet, waiting for the user, granted.
+    QString explainStatus;
+    QString waitingStatus;
+    QString grantedStatus;
+    // The button that opens the desktop's settings while waiting; none where there is nothing
+    // to open (then the window only explains, and Continue is not offered).
+    QString openSettingsButton;
+    QString notNowHelp;
+};
+
 // What one desktop calls things and which defaults suit it. Each text is written once per
 // desktop, in its backend.
 struct DesktopConventions {
@@ -28,6 +45,7 @@ struct DesktopConventions {
     QString accessibilityDescription;
     QString accessibilitySettingsURL;
     QString titlesUnreadable;
+    WelcomeTexts welcome;
 };
 
 } // namespace corvane

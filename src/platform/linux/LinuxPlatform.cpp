@@ -23,6 +23,18 @@ const DesktopConventions LinuxPlatform::conventions{
     .accessibilitySettingsURL = {},
     .titlesUnreadable =
         u"This desktop doesn’t let apps read the titles of other windows. Corvane suggests profiles from your earlier choices."_s,
+    .welcome = {
+        .subtitle = u"When you click a link in another app, Corvane asks which browser and profile to use to open it."_s,
+        .whyHeadline = u"Window titles can’t be read on this desktop"_s,
+        .whyText = u"Corvane suggests a profile when the title of the window that a link comes from names an account. This desktop doesn’t let apps read the titles of other windows, so Corvane suggests the profile you chose last for the site or the app instead. In an X11 session, titles can be read."_s,
+        .privacyHeadline = u"What Corvane reads stays on this computer"_s,
+        .privacyText = u"It does not send your links, your window titles or your choices to us or to anyone else."_s,
+        .explainStatus = u"There is nothing to turn on. Corvane works without the titles."_s,
+        .waitingStatus = {},
+        .grantedStatus = u"Corvane can read window titles now."_s,
+        .openSettingsButton = {},
+        .notNowHelp = {},
+    },
 };
 
 QString LinuxPlatform::settingsFilePath() {
