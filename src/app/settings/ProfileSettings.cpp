@@ -59,7 +59,9 @@ ProfileSettings::ProfileSettings(Store& store, BrowserRegistry& browsers,
     rebuild();
 }
 
-QSize ProfileSettings::sizeHint() const { return SettingsForm::pageSize; }
+QSize ProfileSettings::sizeHint() const {
+    return SettingsForm::pageSize;
+}
 
 void ProfileSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -144,9 +146,8 @@ QWidget* ProfileSettings::profileColumn(const Browser& browser, QWidget* parent)
             box->setChecked(!store_.hiddenProfiles().contains(profileID));
             // The prompt always has a profile to offer.
             box->setEnabled(!(visible.size() == 1 && visible.first().id() == profileID));
-            connect(box, &QCheckBox::clicked, this, [this, profileID](bool checked) {
-                setProfileVisible(profileID, checked);
-            });
+            connect(box, &QCheckBox::clicked, this,
+                    [this, profileID](bool checked) { setProfileVisible(profileID, checked); });
             row->addWidget(box);
             if (const auto detail = store_.distinguishingDetail(profile)) {
                 auto* label = new QLabel(*detail, column);

@@ -5,9 +5,8 @@
 #include <QMap>
 #include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
 

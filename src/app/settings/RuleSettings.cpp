@@ -2,6 +2,7 @@
 
 #include "app/browsers/BrowserRegistry.h"
 #include "app/prompt/ElidedLabel.h"
+#include "app/prompt/LiteralText.h"
 #include "app/settings/SettingsForm.h"
 #include "kit/Store.h"
 #include "platform/Platform.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -54,7 +54,8 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
 
     sitesBox_ = addSection(
         page, this, u"Always open sites without asking"_s,
-        u"To get the prompt for one of these sites, hold %1 while you click the link."_s.arg(option));
+        u"To get the prompt for one of these sites, hold %1 while you click the link."_s.arg(
+            option));
     sites_ = new QWidget(this);
     sitesBox_->addWidget(sites_);
 
@@ -76,9 +77,9 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
     page->addStretch();
 
     // Labels and menu items name profiles, so any change of the profiles redraws the rules.
-    for (const auto changed : {&Store::pinnedChanged, &Store::appPinsChanged,
-                               &Store::enabledBrowsersChanged, &Store::browserProfilesChanged,
-                               &Store::hiddenProfilesChanged})
+    for (const auto changed :
+         {&Store::pinnedChanged, &Store::appPinsChanged, &Store::enabledBrowsersChanged,
+          &Store::browserProfilesChanged, &Store::hiddenProfilesChanged})
         connect(&store_, changed, this, &RuleSettings::rebuild);
     const auto updateForgetAll = [this] { forgetAll_->setEnabled(store_.hasHistory()); };
     for (const auto changed : {&Store::siteChoicesChanged, &Store::domainChoicesChanged,
@@ -88,7 +89,9 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
     rebuild();
 }
 
-QSize RuleSettings::sizeHint() const { return SettingsForm::pageSize; }
+QSize RuleSettings::sizeHint() const {
+    return SettingsForm::pageSize;
+}
 
 void RuleSettings::rebuild() {
     SettingsForm::replace(sitesBox_, sites_, siteRules(this));
@@ -98,8 +101,8 @@ void RuleSettings::rebuild() {
 QWidget* RuleSettings::siteRules(QWidget* parent) {
     const Store::TextMap& pinned = store_.pinned();
     if (pinned.isEmpty())
-        return emptyList(
-            u"None. Tick “Always open … without asking” in the prompt to add one."_s, parent);
+        return emptyList(u"None. Tick “Always open … without asking” in the prompt to add one."_s,
+                         parent);
 
     const QList<BrowserProfile> visible = store_.profiles();
     auto* list = new QWidget(parent);
@@ -121,9 +124,10 @@ QWidget* RuleSettings::siteRules(QWidget* parent) {
         if (menu->findData(entry.value()) < 0)
             menu->addItem(profileLabel(entry.value()), entry.value());
         menu->setCurrentIndex(menu->findData(entry.value()));
-        connect(menu, &QComboBox::activated, this, [this, menu, site](int index) {
-            pin(site, menu->itemData(index).toString());
-        });
+        // A long label is cut at the menu's width; the whole of it is a hover away.
+        menu->setToolTip(LiteralText::forToolTip(menu->currentText()));
+        connect(menu, &QComboBox::activated, this,
+                [this, menu, site](int index) { pin(site, menu->itemData(index).toString()); });
         row->addWidget(menu);
 
         QToolButton* forget = SettingsForm::forgetButton(list);
@@ -155,7 +159,8 @@ QWidget* RuleSettings::appRules(QWidget* parent) {
     }
     // The profile id last, so that rows whose texts are equal keep one order.
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return std::tie(a.name, a.label, a.pin.profileID) < std::tie(b.name, b.label, b.pin.profileID);
+        return std::tie(a.name, a.label, a.pin.profileID) <
+               std::tie(b.name, b.label, b.pin.profileID);
     });
 
     auto* list = new QWidget(parent);

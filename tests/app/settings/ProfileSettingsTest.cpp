@@ -1,6 +1,7 @@
+#include "app/settings/ProfileSettings.h"
+
 #include "SettingsTestSupport.h"
 #include "TaskRunner.h"
-#include "app/settings/ProfileSettings.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -15,7 +16,8 @@ namespace {
 
 class ProfileSettingsTest : public SettingsFixture {
 protected:
-    std::unique_ptr<ProfileSettings> makeTab(const DesktopConventions& conventions = sim::SimulatedMac::conventions) {
+    std::unique_ptr<ProfileSettings>
+    makeTab(const DesktopConventions& conventions = sim::SimulatedMac::conventions) {
         return std::make_unique<ProfileSettings>(*store, registry, conventions, [this] {
             ++refreshes;
             return nextProblems;
@@ -142,7 +144,8 @@ TEST_F(ProfileSettingsTest, AllowAccessOnlyForAccessDeniedWhereChoosingTheFolder
         const QLabel* text = named<QLabel>(*tab, u"problem:"_s + chromeID);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text(), c.problem.localizedDescription());
-        EXPECT_EQ(named<QPushButton>(*tab, u"allowAccess:"_s + chromeID) != nullptr, c.offersAccess);
+        EXPECT_EQ(named<QPushButton>(*tab, u"allowAccess:"_s + chromeID) != nullptr,
+                  c.offersAccess);
         EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + safariID), nullptr);
     }
 }

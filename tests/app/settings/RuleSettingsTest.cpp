@@ -1,6 +1,7 @@
+#include "app/settings/RuleSettings.h"
+
 #include "SettingsTestSupport.h"
 #include "app/prompt/ElidedLabel.h"
-#include "app/settings/RuleSettings.h"
 #include "kit/Url.h"
 
 #include <QApplication>
@@ -65,16 +66,18 @@ protected:
 TEST_F(RuleSettingsTest, WithoutRulesOrChoicesItSaysNoneAndCannotForget) {
     auto tab = makeTab();
     const QStringList labels = textsInOrder<QLabel>(*tab);
-    EXPECT_EQ(labels, (QStringList{
-                          u"Always open sites without asking"_s,
-                          u"None. Tick “Always open … without asking” in the prompt to add one."_s,
-                          u"To get the prompt for one of these sites, hold ⌥ while you click the link."_s,
-                          u"Always open links from apps without asking"_s,
-                          u"None. When the window title of an app has the name of a profile, the prompt offers this rule."_s,
-                          u"A link from the app opens in the profile when the window title of the app has the name of the profile. To get the prompt, hold ⌥ while you click the link."_s,
-                          u"Suggestions"_s,
-                          u"Corvane remembers the profile that you chose last for each site, domain and app, and suggests it in the prompt. This button forgets these choices. The “always” rules stay."_s,
-                      }));
+    EXPECT_EQ(
+        labels,
+        (QStringList{
+            u"Always open sites without asking"_s,
+            u"None. Tick “Always open … without asking” in the prompt to add one."_s,
+            u"To get the prompt for one of these sites, hold ⌥ while you click the link."_s,
+            u"Always open links from apps without asking"_s,
+            u"None. When the window title of an app has the name of a profile, the prompt offers this rule."_s,
+            u"A link from the app opens in the profile when the window title of the app has the name of the profile. To get the prompt, hold ⌥ while you click the link."_s,
+            u"Suggestions"_s,
+            u"Corvane remembers the profile that you chose last for each site, domain and app, and suggests it in the prompt. This button forgets these choices. The “always” rules stay."_s,
+        }));
     EXPECT_FALSE(named<QPushButton>(*tab, u"forgetAll"_s)->isEnabled());
 }
 
@@ -90,7 +93,8 @@ TEST_F(RuleSettingsTest, SiteRulesAreSortedAndOfferTheVisibleProfilesThenTheirOw
     EXPECT_EQ(items(menu(*tab, u"a.example"_s)), (QStringList{u"Work"_s, u"Personal"_s}));
     EXPECT_EQ(menu(*tab, u"a.example"_s)->currentText(), u"Personal"_s);
     // An unticked profile keeps its name, last, and stays selected.
-    EXPECT_EQ(items(menu(*tab, u"b.example"_s)), (QStringList{u"Work"_s, u"Personal"_s, u"Home"_s}));
+    EXPECT_EQ(items(menu(*tab, u"b.example"_s)),
+              (QStringList{u"Work"_s, u"Personal"_s, u"Home"_s}));
     EXPECT_EQ(menu(*tab, u"b.example"_s)->currentText(), u"Home"_s);
 
     Q_EMIT menu(*tab, u"c.example"_s)->activated(1);
@@ -107,7 +111,8 @@ TEST_F(RuleSettingsTest, ARemovedProfileIsSelectedUntilTheSiteIsPinnedAgain) {
 
     Q_EMIT menu(*tab, u"a.example"_s)->activated(0);
     EXPECT_EQ(store->pinned().value(u"a.example"_s), work.id());
-    EXPECT_EQ(items(menu(*tab, u"a.example"_s)), (QStringList{u"Work"_s, u"Personal"_s, u"Home"_s}));
+    EXPECT_EQ(items(menu(*tab, u"a.example"_s)),
+              (QStringList{u"Work"_s, u"Personal"_s, u"Home"_s}));
     EXPECT_EQ(menu(*tab, u"a.example"_s)->currentText(), u"Work"_s);
 }
 

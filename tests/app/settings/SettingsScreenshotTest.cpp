@@ -53,7 +53,8 @@ protected:
         if (sim::InstalledApp* app = mac.apps.installed(bundleID))
             app->iconPath = path;
         else
-            mac.apps.install(installedApp(bundleID, u"/Applications/"_s + name + u".app"_s, name, path));
+            mac.apps.install(
+                installedApp(bundleID, u"/Applications/"_s + name + u".app"_s, name, path));
     }
 
     static void save(QWidget& page, const QString& name) {

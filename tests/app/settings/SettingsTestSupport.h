@@ -11,12 +11,10 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <qcoro/qcorosignal.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 
 namespace corvane::testing_settings {
 
@@ -64,8 +62,8 @@ protected:
     std::unique_ptr<Store> store;
 };
 
-inline sim::InstalledApp installedApp(const QString& bundleID, const QString& location, const QString& name,
-                             const QString& iconPath = {}) {
+inline sim::InstalledApp installedApp(const QString& bundleID, const QString& location,
+                                      const QString& name, const QString& iconPath = {}) {
     sim::InstalledApp installed;
     installed.bundleID = bundleID;
     installed.location = location;
