@@ -1,6 +1,13 @@
 #include "app/Application.h"
 
 #include "app/routing/SourceApplication.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/ProfileSettings.h"
+#include "app/settings/RuleSettings.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/settings/UpdateSettings.h"
+#include "app/updates/UnconfiguredUpdateService.h"
+#include "app/updates/UpdateFeed.h"
 #include "kit/SafariMenuText.h"
 #include "platform/ipc/LinkServer.h"
 
@@ -16,7 +23,7 @@ namespace corvane {
 
 Application::Application(Platform& platform, KeyValueStorage& defaults, Options options,
                          QObject* parent)
-    : QObject(parent), platform_(platform), safariLog_(platform.log, u"Safari"_s),
+    : QObject(parent), platform_(platform), options_(options), safariLog_(platform.log, u"Safari"_s),
       browsers_(platform, folderChooser_,
                 [this] {
                     return SafariMenuText::localizedMenuTexts(
@@ -26,16 +33,49 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       store_(defaults, browsers_.defaultEnabledBrowsers(platform.conventions)),
       prompt_(platform.eventState, platform.keyboardLayout, platform.conventions,
               options.translucentWindows),
-      delegate_(platform, store_, browsers_, prompt_, alerts_) {
+      delegate_(platform, store_, browsers_, prompt_, alerts_), appInfo_(buildInfoDictionary()),
+      // Without an update feed in this build there is nothing to check.
+      updateService_(std::make_unique<UnconfiguredUpdateService>()),
+      updater_(*updateService_, appInfo_), dockIcon_(platform.activation) {
     if (options.showTrayIcon)
         makeTrayIcon();
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // Windows first: their pages refer to the Store and the browsers.
+    welcome_.reset();
+    settingsWindow_.reset();
+}
+
+void Application::showSettingsWindow() {
+    if (!settingsWindow_) {
+        const auto refresh = [delegate = QPointer<AppDelegate>(&delegate_)] {
+            return delegate ? delegate->refreshProfiles() : QMap<QString, Error>();
+        };
+        settingsWindow_ = std::make_unique<SettingsWindow>(QList<SettingsWindow::Tab>{
+            {u"General"_s, u"general"_s, u"preferences-system"_s, new GeneralSettings(store_, platform_)},
+            {u"Profiles"_s, u"profiles"_s, u"system-users"_s,
+             new ProfileSettings(store_, browsers_, platform_.conventions, refresh)},
+            {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
+            {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_)},
+        });
+    }
+    dockIcon_.show(settingsWindow_.get());
+    settingsWindow_->present();
+}
+
+void Application::showWelcome() {
+    if (!welcome_) {
+        welcome_ = std::make_unique<WelcomeController>(welcomeModel_, platform_,
+                                                       [this](QWidget* window) { dockIcon_.show(window); });
+    }
+    welcome_->show();
+}
 
 void Application::makeTrayIcon() {
-    // Until the status menu arrives, a tray icon offers the way out.
+    // Until the status menu arrives, a tray icon offers Settings and the way out.
     trayMenu_ = std::make_unique<QMenu>();
+    connect(trayMenu_->addAction(u"Settings…"_s), &QAction::triggered, this, &Application::showSettingsWindow);
     connect(trayMenu_->addAction(u"Quit Corvane"_s), &QAction::triggered, qApp, &QApplication::quit);
     tray_ = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(u"web-browser"_s, QApplication::windowIcon()));
     tray_->setContextMenu(trayMenu_.get());
@@ -44,7 +84,17 @@ void Application::makeTrayIcon() {
         tray_->show();
 }
 
-void Application::start() { delegate_.refreshProfiles(); }
+void Application::start() {
+    if (!platform_.accessibility.isTrusted())
+        showWelcome();
+    // A new user learns here that links don't reach Corvane yet, and can change that.
+    if (options_.firstRun) {
+        const auto handler = platform_.workspace.applicationToOpen(QUrl(u"https://example.com/"_s));
+        if (handler != platform_.workspace.mainBundleID())
+            showSettingsWindow();
+    }
+    delegate_.refreshProfiles();
+}
 
 void Application::listen(LinkServer& server) {
     connect(&server, &LinkServer::linkReceived, this,

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "app/DockIcon.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FileDialogFolderChooser.h"
 #include "app/prompt/PromptController.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/MessageBoxAlerts.h"
+#include "app/updates/AppUpdater.h"
+#include "app/updates/UpdateService.h"
+#include "app/welcome/WelcomeController.h"
+#include "app/welcome/WelcomeModel.h"
+#include "kit/AppInfo.h"
 #include "kit/Store.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -20,6 +26,7 @@ class QMenu;
 namespace corvane {
 
 class LinkServer;
+class SettingsWindow;
 struct IncomingLink;
 
 // The application root: owns the Store, the browsers, the prompt and link routing (and the
@@ -33,6 +40,8 @@ public:
         bool translucentWindows = true;
         // Whether a tray icon offers the way out.
         bool showTrayIcon = true;
+        // The settings file did not exist before this start.
+        bool firstRun = false;
     };
 
     Application(Platform& platform, KeyValueStorage& defaults, Options options,
@@ -43,9 +52,20 @@ public:
     BrowserRegistry& browsers() { return browsers_; }
     PromptController& prompt() { return prompt_; }
     AppDelegate& delegate() { return delegate_; }
+    AppUpdater& updater() { return updater_; }
+    DockIcon& dockIcon() { return dockIcon_; }
 
-    // After launch: reads the profiles of the enabled browsers once.
+    // After launch: the Welcome window when other windows' titles can't be read, the Settings
+    // window on a first run while Corvane is not the default browser, and the profiles of the
+    // enabled browsers read once.
     void start();
+    // Makes the Settings window on first use and brings it forward, on the tab it had.
+    void showSettingsWindow();
+    // The Settings window once made; null before.
+    SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
+    // The Welcome window's controller while one was needed; null before.
+    WelcomeController* welcome() const { return welcome_.get(); }
+    void showWelcome();
     // Takes the links other instances hand over.
     void listen(LinkServer& server);
     // Links that reached us with the chain of processes they came through (nearest first).
@@ -55,6 +75,7 @@ private:
     void makeTrayIcon();
 
     Platform& platform_;
+    Options options_;
     Logger safariLog_;
     FileDialogFolderChooser folderChooser_;
     BrowserRegistry browsers_;
@@ -62,6 +83,13 @@ private:
     PromptController prompt_;
     MessageBoxAlerts alerts_;
     AppDelegate delegate_;
+    AppInfo appInfo_;
+    std::unique_ptr<UpdateService> updateService_;
+    AppUpdater updater_;
+    DockIcon dockIcon_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
+    WelcomeModel welcomeModel_;
+    std::unique_ptr<WelcomeController> welcome_;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
 };

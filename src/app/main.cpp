@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -42,11 +43,14 @@ int main(int argc, char** argv) {
     }
 
     QuitOnSignals quitOnSignals;
-    PlistFileStorage storage(linux_desktop::LinuxPlatform::settingsFilePath());
+    const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
+    const bool firstRun = !QFileInfo::exists(settingsFile);
+    PlistFileStorage storage(settingsFile);
     linux_desktop::LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     Application application(desktop.platform(), storage,
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
-                             .showTrayIcon = true});
+                             .showTrayIcon = true,
+                             .firstRun = firstRun});
     application.listen(server);
     application.start();
     application.openLinks(commandLine.links, LinkServer::launcherChain());

@@ -24,6 +24,15 @@ wait_for_prompt() {
   return 1
 }
 
+# Corvane as the https handler: its entry installed and named in the user's mimeapps.list.
+make_corvane_default() {
+  printf '[Desktop Entry]\nType=Application\nName=Corvane\nExec=%s %%U\n' "$corvane" \
+    >"$XDG_DATA_HOME/applications/corvane.desktop"
+  printf '[Default Applications]\nx-scheme-handler/http=corvane.desktop;\nx-scheme-handler/https=corvane.desktop;\n' \
+    >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+make_corvane_default
+
 echo "1. No profiles known: the link goes to Chrome without a profile."
 start_corvane
 "$corvane" "https://example.net/first?q=1#top" || fail "the second instance failed"
@@ -75,8 +84,9 @@ wait_for_args "--profile-directory=Profile 1
 https://example.com/after-corruption"
 stop_corvane
 
-echo "4. A fresh account with Chrome and its profiles: the prompt shows without any setting."
+echo "4. A fresh account with Chrome and its profiles, Corvane already the default: the prompt shows."
 rm -rf "$XDG_CONFIG_HOME/corvane" "$work/chrome-args"
+make_corvane_default
 start_corvane
 "$corvane" "https://fresh.example/" || fail "the second instance failed"
 prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
@@ -86,5 +96,16 @@ https://fresh.example/"
 stop_corvane
 grep -q "com.google.Chrome:Default" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "the choice was not remembered"
+
+echo "5. A first start while Corvane is not the default browser opens Settings on General."
+rm -rf "$XDG_CONFIG_HOME/corvane" "$XDG_CONFIG_HOME/mimeapps.list"
+start_corvane
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --pid "$app_pid" --name '^General$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --onlyvisible --pid "$app_pid" --name '^General$' >/dev/null 2>&1 \
+  || fail "the Settings window did not open"
+stop_corvane
 
 echo "PASS"

@@ -163,6 +163,8 @@ TEST_F(ProfileSettingsTest, AllowAccessWaitsForTheChooserAndRereadsOnlyWhenGrant
     nextProblems = {{chromeID, BrowserError::accessDenied(u"Google Chrome"_s, mac.conventions)}};
     auto tab = makeTab();
     tab->show();
+    // Showing the window may make Corvane the active application, which reads again too.
+    settle();
     const int before = refreshes;
 
     named<QPushButton>(*tab, u"allowAccess:"_s + chromeID)->click();
