@@ -1,16 +1,18 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
+#include "app/Application.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "platform/sim/SimulatedMac.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -20,18 +22,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString shownIn(const QWidget& page, const QString& row) {
+    auto* box = page.findChild<QWidget*>(row);
+    EXPECT_TRUE(box) << row.toStdString();
+    if (!box || !box->isVisibleTo(&page))
+        return {};
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(&page))
+            continue;
+        if (auto* button = qobject_cast<QPushButton*>(child))
+            return u"["_s + button->text() + u"]"_s;
+        if (auto* label = qobject_cast<QLabel*>(child))
+            return label->text();
+    }
+    return {};
+}
+
 class GeneralSettingsTest : public testing::Test {
 protected:
     // What a row shows: its label's text, or its button's.
-    QString shown(const QString& row) const {
-        auto* stack = general.findChild<QStackedWidget*>(row);
-        EXPECT_TRUE(stack) << row.toStdString();
-        if (!stack)
-            return {};
-        if (auto* button = qobject_cast<QPushButton*>(stack->currentWidget()))
-            return u"["_s + button->text() + u"]"_s;
-        return qobject_cast<QLabel*>(stack->currentWidget())->text();
-    }
+    QString shown(const QString& row) const { return shownIn(general, row); }
     QCheckBox* box(const QString& name) const { return general.findChild<QCheckBox*>(name); }
 
     sim::SimulatedMac mac;
@@ -92,9 +102,10 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     Store store(storage);
     GeneralSettings general(store, platform);
     general.refresh();
-    auto* stack = general.findChild<QStackedWidget*>(u"accessibility"_s);
-    EXPECT_EQ(qobject_cast<QLabel*>(stack->currentWidget())->text(), u"Titles can’t be read here."_s);
-    EXPECT_FALSE(qobject_cast<QPushButton*>(stack->currentWidget()));
+    EXPECT_EQ(shownIn(general, u"accessibility"_s), QString()) << "no button that can do nothing";
+    auto* why = general.findChild<QLabel*>(u"titlesUnreadable"_s);
+    EXPECT_TRUE(why->isVisibleTo(&general));
+    EXPECT_EQ(why->text(), u"Titles can’t be read here."_s);
 }
 
 TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {
@@ -141,4 +152,47 @@ TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {
     EXPECT_EQ(window.currentIdentifier(), u"rules"_s);
     EXPECT_EQ(window.windowTitle(), u"Rules"_s);
     EXPECT_EQ(window.pos(), place);
+}
+
+// The whole Settings window on each tab, and the Welcome window at each step, saved beside
+// the test program for a look by eye (the README shows them).
+TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
+    QApplication::setStyle(u"Fusion"_s);
+    QTemporaryDir home;
+    sim::SimulatedMac mac(home.path());
+    mac.installSafari();
+    mac.installChrome();
+    mac.accessibility.setTrusted(false);
+    InMemoryStorage storage;
+    storage.setObjectForKey(QVariantList{u"com.apple.Safari"_s, u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Store& store = application.store();
+    const QString chrome = u"com.google.Chrome"_s;
+    store.setProfiles({{chrome, u"Default"_s, u"Work"_s, u"jane@work.example"_s},
+                       {chrome, u"Profile 1"_s, u"Home"_s, std::nullopt}},
+                      chrome);
+    store.setPinned({{u"github.com"_s, chrome + u":Default"_s}, {u"docs.example.org"_s, chrome + u":Profile 1"_s}});
+    store.setSiteChoices({{u"github.com"_s, chrome + u":Default"_s}});
+
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    for (const QString& tab : {u"general"_s, u"profiles"_s, u"rules"_s, u"updates"_s}) {
+        window->select(tab);
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u"/settings-window-"_s + tab + u".png"_s));
+        EXPECT_EQ(window->windowTitle(), window->tabs()->tabText(window->tabs()->currentIndex()));
+    }
+    EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::regular);
+
+    application.showWelcome();
+    ASSERT_TRUE(application.welcome() && application.welcome()->window());
+    for (const auto& [step, name] : {std::pair{WelcomeStep::explain, u"explain"_s},
+                                    {WelcomeStep::waiting, u"waiting"_s}, {WelcomeStep::granted, u"granted"_s}}) {
+        application.welcome()->model().setStep(step);
+        QCoreApplication::processEvents();
+        const QImage image = application.welcome()->window()->grab().toImage();
+        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u"/welcome-"_s + name + u".png"_s));
+    }
 }

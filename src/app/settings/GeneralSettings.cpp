@@ -6,13 +6,13 @@
 #include "platform/Platform.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QUrl>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -39,56 +39,63 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform, QWidget* pare
     const DesktopConventions& words = platform.conventions;
     QVBoxLayout* page = SettingsForm::makeScrollingPage(this);
     QGroupBox* systemBox = SettingsForm::section(this);
-    auto* system = new QFormLayout();
-    systemBox->layout()->addItem(system);
-    system->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
-    system->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    system->setVerticalSpacing(14);
+    auto* rows = new QWidget(systemBox);
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    systemBox->layout()->addWidget(rows);
+
+    // One value of a row: the widget that fits the state shows, the others hide.
+    const auto valueBox = [rows](const QString& name) {
+        auto* box = new QWidget(rows);
+        box->setObjectName(name);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return box;
+    };
+    const auto addTo = [](QWidget* box, QWidget* widget) {
+        box->layout()->addWidget(widget);
+        return widget;
+    };
 
     // Default web browser: "Corvane ✓" or "Make Default", and beneath it why links may still
     // go past Corvane.
-    auto* defaultColumn = new QWidget(this);
-    auto* defaultLayout = new QVBoxLayout(defaultColumn);
-    defaultLayout->setContentsMargins(0, 0, 0, 0);
-    defaultValue_ = new QStackedWidget(defaultColumn);
-    defaultValue_->setObjectName(u"defaultBrowser"_s);
-    auto* makeDefaultButton = new QPushButton(u"Make Default"_s, defaultValue_);
-    makeDefaultButton->setObjectName(u"makeDefault"_s);
-    defaultValue_->addWidget(makeDefaultButton);
-    defaultValue_->addWidget(secondary(u"Corvane ✓"_s, defaultValue_));
-    connect(makeDefaultButton, &QPushButton::clicked, this, [this] {
+    defaultValue_ = valueBox(u"defaultBrowser"_s);
+    makeDefaultButton_ = static_cast<QPushButton*>(addTo(defaultValue_, new QPushButton(u"Make Default"_s)));
+    makeDefaultButton_->setObjectName(u"makeDefault"_s);
+    isDefaultLabel_ = addTo(defaultValue_, secondary(u"Corvane ✓"_s, defaultValue_));
+    connect(makeDefaultButton_, &QPushButton::clicked, this, [this] {
         // Each click runs on its own; the row shows the outcome once the system is done.
         [](GeneralSettings* self) -> QCoro::Task<> { co_await self->makeDefault(); }(this);
     });
-    caveatLabel_ = SettingsForm::caption(QString(), defaultColumn);
+    caveatLabel_ = SettingsForm::caption(QString(), rows);
     caveatLabel_->setObjectName(u"defaultBrowserCaveat"_s);
-    defaultLayout->addWidget(defaultValue_, 0, Qt::AlignLeft);
-    defaultLayout->addWidget(caveatLabel_);
-    system->addRow(new QLabel(u"Default web browser"_s, this), defaultColumn);
+    grid->addWidget(new QLabel(u"Default web browser"_s, rows), 0, 0);
+    grid->addWidget(defaultValue_, 0, 1, Qt::AlignLeft);
+    grid->addWidget(caveatLabel_, 1, 0, 1, 2);
 
     // Reading other windows' titles: granted, a way to grant it, or why it can't be had here.
-    auto* accessLabel = new QWidget(this);
-    auto* accessLabelLayout = new QVBoxLayout(accessLabel);
-    accessLabelLayout->setContentsMargins(0, 0, 0, 0);
-    accessLabelLayout->setSpacing(2);
-    accessLabelLayout->addWidget(new QLabel(words.accessibilityTitle, accessLabel));
-    QLabel* description = SettingsForm::caption(words.accessibilityDescription, accessLabel);
-    description->setMaximumWidth(240);
-    accessLabelLayout->addWidget(description);
-    accessValue_ = new QStackedWidget(this);
-    accessValue_->setObjectName(u"accessibility"_s);
-    auto* grantButton = new QPushButton(u"Grant…"_s, accessValue_);
-    grantButton->setObjectName(u"grantAccess"_s);
-    connect(grantButton, &QPushButton::clicked, this, &GeneralSettings::grantAccess);
-    accessValue_->addWidget(grantButton);
-    accessValue_->addWidget(secondary(u"Granted ✓"_s, accessValue_));
-    accessValue_->addWidget(secondary(words.titlesUnreadable, accessValue_));
-    system->addRow(accessLabel, accessValue_);
+    accessValue_ = valueBox(u"accessibility"_s);
+    grantButton_ = static_cast<QPushButton*>(addTo(accessValue_, new QPushButton(u"Grant…"_s)));
+    grantButton_->setObjectName(u"grantAccess"_s);
+    connect(grantButton_, &QPushButton::clicked, this, &GeneralSettings::grantAccess);
+    grantedLabel_ = addTo(accessValue_, secondary(u"Granted ✓"_s, accessValue_));
+    grid->addItem(new QSpacerItem(0, 8), 2, 0);
+    grid->addWidget(new QLabel(words.accessibilityTitle, rows), 3, 0);
+    grid->addWidget(accessValue_, 3, 1, Qt::AlignLeft);
+    grid->addWidget(SettingsForm::caption(words.accessibilityDescription, rows), 4, 0, 1, 2);
+    unreadableLabel_ = secondary(words.titlesUnreadable, rows);
+    unreadableLabel_->setObjectName(u"titlesUnreadable"_s);
+    grid->addWidget(unreadableLabel_, 5, 0, 1, 2);
 
-    launchAtLogin_ = new QCheckBox(this);
+    launchAtLogin_ = new QCheckBox(rows);
     launchAtLogin_->setObjectName(u"launchAtLogin"_s);
     connect(launchAtLogin_, &QCheckBox::toggled, this, &GeneralSettings::applyLaunchAtLogin);
-    system->addRow(new QLabel(u"Launch at login"_s, this), launchAtLogin_);
+    grid->addItem(new QSpacerItem(0, 8), 6, 0);
+    grid->addWidget(new QLabel(u"Launch at login"_s, rows), 7, 0);
+    grid->addWidget(launchAtLogin_, 7, 1, Qt::AlignLeft);
     page->addWidget(systemBox);
 
     page->addWidget(SettingsForm::header(u"Links"_s, this));
@@ -125,11 +132,16 @@ void GeneralSettings::refresh() {
 }
 
 void GeneralSettings::showStates() {
-    defaultValue_->setCurrentIndex(isDefaultBrowser_ ? 1 : 0);
+    makeDefaultButton_->setVisible(!isDefaultBrowser_);
+    isDefaultLabel_->setVisible(isDefaultBrowser_);
     caveatLabel_->setText(caveat_.value_or(QString()));
     caveatLabel_->setVisible(caveat_.has_value());
+    // Where nothing can be granted there is no button, only why titles can't be read.
     const bool canAsk = !platform_.conventions.accessibilitySettingsURL.isEmpty();
-    accessValue_->setCurrentIndex(accessibilityGranted_ ? 1 : canAsk ? 0 : 2);
+    grantedLabel_->setVisible(accessibilityGranted_);
+    grantButton_->setVisible(!accessibilityGranted_ && canAsk);
+    unreadableLabel_->setVisible(!accessibilityGranted_ && !canAsk);
+    accessValue_->setVisible(accessibilityGranted_ || canAsk);
 }
 
 QCoro::Task<> GeneralSettings::makeDefault() {

@@ -6,7 +6,6 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace corvane {
 
@@ -45,9 +44,14 @@ private:
     bool accessibilityGranted_ = false;
     std::optional<QString> caveat_;
 
-    QStackedWidget* defaultValue_ = nullptr;
+    QWidget* defaultValue_ = nullptr;
+    QPushButton* makeDefaultButton_ = nullptr;
+    QWidget* isDefaultLabel_ = nullptr;
     QLabel* caveatLabel_ = nullptr;
-    QStackedWidget* accessValue_ = nullptr;
+    QWidget* accessValue_ = nullptr;
+    QPushButton* grantButton_ = nullptr;
+    QWidget* grantedLabel_ = nullptr;
+    QLabel* unreadableLabel_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QCheckBox* newWindow_ = nullptr;
 };

@@ -4,6 +4,9 @@
 #include "platform/Platform.h"
 
 #include <QEvent>
+#include <QLayout>
+
+#include <algorithm>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -38,14 +41,26 @@ void WelcomeController::show() {
                                            [self] { if (self) self->openSettings(); }},
                                           window));
         window->installEventFilter(this);
-        window->setFixedSize(window->sizeHint());
         window_ = window;
+        fitWindow();
+        // Each step has its own text: the window grows or shrinks to it.
+        connect(&model_, &WelcomeModel::stepChanged, window, [this] { fitWindow(); });
     }
     if (windowShown_)
         windowShown_(window_);
     bringForward();
     // One watch at a time: a new one replaces the last.
     watch(++watchGeneration_);
+}
+
+void WelcomeController::fitWindow() {
+    if (!window_)
+        return;
+    // The texts have their heights at the column's width; the window takes what they need.
+    const int width = 520;
+    QLayout* layout = window_->layout();
+    layout->activate();
+    window_->setFixedSize(width, std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height()));
 }
 
 void WelcomeController::bringForward() {

@@ -40,6 +40,7 @@ protected:
 private:
     QCoro::Task<> watch(quint64 generation);
     void bringForward();
+    void fitWindow();
 
     WelcomeModel& model_;
     Platform& platform_;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,15 @@ using namespace Qt::StringLiterals;
 namespace corvane {
 
 namespace {
+
+// The column's width inside its margins, and the text beside a symbol.
+constexpr int columnWidth = 520 - 2 * 32;
+constexpr int besideSymbol = columnWidth - 32 - 12;
+
+// Wrapped text asks for the height it needs at the width it will have, so nothing is cut.
+void fitHeight(QLabel* label, int width) {
+    label->setFixedSize(width, label->heightForWidth(width));
+}
 
 QLabel* textLabel(const QString& text, QWidget* parent, qreal scale = 1.0, bool bold = false,
                   bool dimmed = false) {
@@ -47,8 +57,10 @@ QWidget* infoRow(const QString& themeName, const QString& headline, const QStrin
     layout->addWidget(symbol(themeName, 28, row), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(3);
-    column->addWidget(textLabel(headline, row, 1.0, true));
-    column->addWidget(textLabel(text, row, 1.0, false, true));
+    for (QLabel* label : {textLabel(headline, row, 1.0, true), textLabel(text, row, 1.0, false, true)}) {
+        fitHeight(label, besideSymbol);
+        column->addWidget(label);
+    }
     layout->addLayout(column, 1);
     return row;
 }
@@ -73,6 +85,7 @@ WelcomeView::WelcomeView(WelcomeModel& model, const WelcomeTexts& texts, Actions
     column->addWidget(title);
     QLabel* subtitle = textLabel(texts.subtitle, this, 1.15, false, true);
     subtitle->setAlignment(Qt::AlignCenter);
+    fitHeight(subtitle, columnWidth);
     column->addWidget(subtitle);
 
     column->addWidget(infoRow(u"preferences-desktop-accessibility"_s, texts.whyHeadline, texts.whyText, this));
@@ -123,6 +136,9 @@ void WelcomeView::showStep() {
     const bool canAsk = !texts_.openSettingsButton.isEmpty();
     const WelcomeStep step = model_.step();
     statusIcon_->setVisible(step == WelcomeStep::granted);
+    const auto fitStatus = qScopeGuard([this, step] {
+        fitHeight(status_, step == WelcomeStep::granted ? besideSymbol : columnWidth);
+    });
     switch (step) {
     case WelcomeStep::explain:
         status_->setText(texts_.explainStatus);
