@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "app/prompt/PromptModel.h"
@@ -9,7 +10,9 @@
 #include "platform/linux/ProcStat.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -345,6 +348,33 @@ TEST(ProcStat, ParsesTheFieldsAfterTheCommandName) {
     EXPECT_EQ(ProcStat::parse(1, "1 (x) S"), std::nullopt);
     EXPECT_EQ(ProcStat::parse(1, "no parenthesis"), std::nullopt);
     EXPECT_EQ(ProcStat::read(getpid())->parent, getppid());
+}
+
+// What a Linux user sees in Settings is true there: Alt, not ⌥; no macOS or System Settings;
+// without X access, no button that can do nothing.
+TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
+    installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    QStringList texts;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        texts.append(label->text());
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(window))
+            texts.append(button->text());
+    }
+    const QString all = texts.join(u'\n');
+    for (const QString& foreign : {u"macOS"_s, u"System Settings"_s, u"⌥"_s, u"Grant…"_s, u"Allow Access"_s})
+        EXPECT_FALSE(all.contains(foreign)) << foreign.toStdString();
+    EXPECT_TRUE(all.contains(u"hold Alt while you click the link"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(LinuxPlatform::conventions.titlesUnreadable));
+    window->select(u"general"_s);
+    EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-general.png"_s));
 }
 
 TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
