@@ -1,16 +1,19 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
+#include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "app/prompt/PromptModel.h"
 #include "kit/InMemoryStorage.h"
+#include "kit/Store.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/ProcStat.h"
 
 #include <QCoreApplication>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QDir>
@@ -375,6 +378,29 @@ TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
     EXPECT_TRUE(all.contains(LinuxPlatform::conventions.titlesUnreadable));
     window->select(u"general"_s);
     EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-general.png"_s));
+}
+
+// The General tab against the real desktop: Make Default writes the user's mimeapps.list for
+// http and https and the row turns to "Corvane ✓"; launch at login writes the autostart entry.
+TEST_F(LinuxDesktopTest, GeneralTabChangesTheRealDesktop) {
+    LinuxPlatform desktop(u"/usr/bin/corvane"_s, false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Store store(storage);
+    GeneralSettings general(store, desktop.platform());
+    general.refresh();
+    EXPECT_FALSE(general.isDefaultBrowser());
+    QCoro::waitFor(general.makeDefault());
+    EXPECT_TRUE(general.isDefaultBrowser());
+    QFile list(path(u"config/mimeapps.list"_s));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    EXPECT_TRUE(text.contains(u"x-scheme-handler/http=corvane.desktop;"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"x-scheme-handler/https=corvane.desktop;"_s)) << text.toStdString();
+
+    general.findChild<QCheckBox*>(u"launchAtLogin"_s)->click();
+    EXPECT_TRUE(QFileInfo::exists(path(u"config/autostart/corvane.desktop"_s)));
+    general.findChild<QCheckBox*>(u"launchAtLogin"_s)->click();
+    EXPECT_FALSE(QFileInfo::exists(path(u"config/autostart/corvane.desktop"_s)));
 }
 
 TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
