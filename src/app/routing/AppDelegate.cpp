@@ -59,6 +59,23 @@ void AppDelegate::openURLs(const QList<Url>& urls) {
     }
 }
 
+void AppDelegate::chooseAgain() {
+    if (!lastLink_)
+        return;
+    if (lastLink_->pin)
+        store_.forget(*lastLink_->pin);
+    LinkRequest request = std::move(lastLink_->request);
+    lastLink_.reset();
+    request.forcePrompt = true; // the user asked to choose, so no rule may answer for them
+    queue_.append(std::move(request));
+    processQueue();
+}
+
+void AppDelegate::forgetLastRule() {
+    if (lastLink_ && lastLink_->pin)
+        store_.forget(*lastLink_->pin);
+}
+
 void AppDelegate::processQueue() {
     if (busy_ || queue_.isEmpty())
         return;

@@ -48,6 +48,12 @@ public:
     const QList<LinkRequest>& queue() const { return queue_; }
     bool isBusy() const { return busy_; }
     const std::optional<LastLink>& lastLink() const { return lastLink_; }
+    void clearLastLink() { lastLink_.reset(); }
+
+    // The status menu's last-link commands. Choosing again drops the rule that opened the link
+    // and queues the link for the prompt; forgetting keeps the last link but drops its rule.
+    void chooseAgain();
+    void forgetLastRule();
 
 Q_SIGNALS:
     // A link's handling has completed (opened, cancelled or dropped); tests and benches wait on it.

@@ -226,6 +226,56 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     EXPECT_EQ(delegate->store().pinned().size(), 1);
 }
 
+TEST_F(Routing, ChooseAgainDropsTheRuleAndWaitsForTheLinkInHand) {
+    delegate->chooseAgain(); // nothing opened yet: nothing happens
+    EXPECT_TRUE(delegate->queue().isEmpty());
+    EXPECT_EQ(handled, 0);
+
+    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox"_s);
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    link(u"https://www.example.com/a"_s, pid);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_TRUE(delegate->lastLink() && delegate->lastLink()->pin);
+
+    // A link being handled keeps the chosen-again one waiting behind it.
+    link(u"https://other.example/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    delegate->chooseAgain();
+    EXPECT_TRUE(store->pinned().isEmpty());
+    EXPECT_FALSE(delegate->lastLink());
+    ASSERT_EQ(delegate->queue().size(), 1);
+    const LinkRequest& queued = delegate->queue().first();
+    EXPECT_TRUE(queued.forcePrompt) << "no Option held, yet the prompt must come";
+    EXPECT_EQ(queued.sourceBundleID(), u"com.example.mail"_s);
+    EXPECT_EQ(queued.sourceWindowTitle, u"Inbox"_s);
+    prompter.answer(std::nullopt);
+
+    ASSERT_TRUE(waitFor([&] { return prompter.shown.size() == 2 && prompter.open; }));
+    EXPECT_EQ(prompter.shown.last().url, u"https://www.example.com/a"_s);
+    prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_FALSE(delegate->lastLink()->pin);
+}
+
+TEST_F(Routing, ForgetLastRuleRemovesOnlyThatRuleAndKeepsTheLink) {
+    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
+    const AppPin appRule{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s};
+    const AppPin otherApp{u"com.example.chat"_s, u"com.google.Chrome:Profile 1"_s};
+    store->setAppPins({appRule, otherApp});
+    store->setPinned({{u"elsewhere.example"_s, u"com.google.Chrome:Default"_s}});
+    link(u"https://docs.example.com/"_s, pid);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_TRUE(delegate->lastLink());
+    ASSERT_EQ(delegate->lastLink()->pin, Pin::app(appRule));
+
+    delegate->forgetLastRule();
+    EXPECT_EQ(store->appPins(), QSet<AppPin>{otherApp});
+    EXPECT_EQ(store->pinned().size(), 1);
+    EXPECT_TRUE(delegate->lastLink()) << "the link can still be chosen again";
+    EXPECT_TRUE(delegate->queue().isEmpty());
+}
+
 TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
     mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
     link(u"https://example.org/"_s);
