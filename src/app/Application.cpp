@@ -87,10 +87,13 @@ void Application::makeTrayIcon() {
 void Application::start() {
     if (!platform_.accessibility.isTrusted())
         showWelcome();
-    // A new user learns here that links don't reach Corvane yet, and can change that.
-    if (options_.firstRun) {
+    // A new user learns here that links don't reach Corvane yet, and can change that. Where
+    // the desktop shows no tray (GNOME without an indicator extension), Settings is the way
+    // in, so it opens once at start: Corvane is never out of reach.
+    const bool noTray = options_.showTrayIcon && !QSystemTrayIcon::isSystemTrayAvailable();
+    if (options_.firstRun || noTray) {
         const auto handler = platform_.workspace.applicationToOpen(QUrl(u"https://example.com/"_s));
-        if (handler != platform_.workspace.mainBundleID())
+        if (noTray || handler != platform_.workspace.mainBundleID())
             showSettingsWindow();
     }
     delegate_.refreshProfiles();
@@ -99,6 +102,14 @@ void Application::start() {
 void Application::listen(LinkServer& server) {
     connect(&server, &LinkServer::linkReceived, this,
             [this](const IncomingLink& link) { openLinks({link.text}, link.senderChain); });
+    connect(&server, &LinkServer::reopenRequested, this, &Application::reopen);
+}
+
+void Application::reopen() {
+    if (welcome_ && welcome_->window())
+        welcome_->show();
+    else
+        showSettingsWindow();
 }
 
 void Application::openLinks(const QStringList& links, const QList<qint64>& senderChain) {

@@ -66,6 +66,9 @@ public:
     // The Welcome window's controller while one was needed; null before.
     WelcomeController* welcome() const { return welcome_.get(); }
     void showWelcome();
+    // Corvane was opened again while it runs: the Welcome window when it is on screen,
+    // otherwise Settings.
+    void reopen();
     // Takes the links other instances hand over.
     void listen(LinkServer& server);
     // Links that reached us with the chain of processes they came through (nearest first).

@@ -2,6 +2,7 @@
 #include "TaskRunner.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -58,6 +59,21 @@ TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
     storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.google.Chrome"_s});
+}
+
+// Opening Corvane again while it runs: the Welcome window while it is on screen, else Settings.
+TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
+    mac.accessibility.setTrusted(false);
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    application.showWelcome();
+    ASSERT_TRUE(application.welcome()->window());
+    application.reopen();
+    EXPECT_EQ(application.settingsWindow(), nullptr);
+    application.welcome()->close();
+    QCoreApplication::processEvents();
+    application.reopen();
+    ASSERT_NE(application.settingsWindow(), nullptr);
+    EXPECT_TRUE(application.settingsWindow()->isVisible());
 }
 
 TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {

@@ -13,12 +13,17 @@ wait_for_args() { # expected text
   fail "Chrome got: $(cat "$work/chrome-args" 2>/dev/null || echo nothing); expected: $1"
 }
 
-# The prompt: Corvane's only visible window while a link waits for a choice.
+# The prompt: Corvane's visible window other than Settings (which opens at every start here:
+# Xvfb has no tray).
 wait_for_prompt() {
   for _ in $(seq 100); do
     local id
-    id="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
+    for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+      case "$(xdotool getwindowname "$id" 2>/dev/null)" in
+        General|Profiles|Rules|Updates) ;;
+        *) echo "$id"; return 0 ;;
+      esac
+    done
     sleep 0.1
   done
   return 1
@@ -97,7 +102,7 @@ stop_corvane
 grep -q "com.google.Chrome:Default" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "the choice was not remembered"
 
-echo "5. A first start while Corvane is not the default browser opens Settings on General."
+echo "5. Without a tray, Settings opens on General at start (here: also the first start)."
 rm -rf "$XDG_CONFIG_HOME/corvane" "$XDG_CONFIG_HOME/mimeapps.list"
 start_corvane
 for _ in $(seq 100); do

@@ -57,6 +57,13 @@ TEST_F(LinkServerTest, HandsLinksToTheListeningInstanceInOrder) {
 
     LinkServer second(path());
     EXPECT_FALSE(second.listen()) << "one instance per user";
+
+    // Started again without links: the running one is asked to come forward, nothing else.
+    int reopened = 0;
+    QObject::connect(&server, &LinkServer::reopenRequested, [&] { ++reopened; });
+    ASSERT_TRUE(forward({}));
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(received.size(), 2);
 }
 
 TEST_F(LinkServerTest, NobodyListeningMeansTheCallerKeepsTheLinks) {

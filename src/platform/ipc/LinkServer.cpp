@@ -173,6 +173,9 @@ void LinkServer::accept(QLocalSocket* socket) {
         socket->write("ok");
         socket->flush();
         socket->disconnectFromServer();
+        // No links at all: the user started Corvane again, as one opens an app once more.
+        if (links->isEmpty())
+            Q_EMIT reopenRequested();
         for (const QString& link : *links)
             Q_EMIT linkReceived(IncomingLink{link, chain});
     });

@@ -36,7 +36,7 @@ public:
     // or the socket cannot be made.
     bool listen();
     // Hands links to the instance that listens; false when none answered, so the caller
-    // should handle them itself.
+    // should handle them itself. An empty list asks the running instance to come forward.
     static bool forward(const QStringList& links, const QString& socketPath = defaultSocketPath(),
                         int timeoutMs = 3000);
 
@@ -48,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void linkReceived(const IncomingLink& link);
+    // Another Corvane was started without links while this one runs.
+    void reopenRequested();
 
 private:
     void accept(QLocalSocket* socket);
