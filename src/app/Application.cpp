@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +37,13 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       delegate_(platform, store_, browsers_, prompt_, alerts_), appInfo_(buildInfoDictionary()),
       // Without an update feed in this build there is nothing to check.
       updateService_(std::make_unique<UnconfiguredUpdateService>()),
-      updater_(*updateService_, appInfo_), dockIcon_(platform.activation) {
+      updater_(*updateService_, appInfo_), dockIcon_(platform.activation),
+      mainMenu_({.about = [this] { showAbout(); },
+                 .showSettings = [this] { showSettingsWindow(); },
+                 // Other applications' windows are the desktop's business on Linux.
+                 .hideOthers = {},
+                 .showAll = {},
+                 .quit = [] { QCoreApplication::quit(); }}) {
     if (options.showTrayIcon)
         makeTrayIcon();
 }
@@ -45,6 +52,16 @@ Application::~Application() {
     // Windows first: their pages refer to the Store and the browsers.
     welcome_.reset();
     settingsWindow_.reset();
+}
+
+void Application::showAbout() {
+    // Opened, not run: nothing waits on it.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, u"About Corvane"_s,
+                                u"Corvane "_s + appInfo_.fullVersion(), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(u"Opens every link in the right browser profile."_s);
+    box->setIconPixmap(QIcon::fromTheme(u"web-browser"_s).pixmap(64, 64));
+    box->open();
 }
 
 void Application::showSettingsWindow() {
@@ -59,6 +76,7 @@ void Application::showSettingsWindow() {
             {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
             {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_)},
         });
+        mainMenu_.attachTo(settingsWindow_.get());
     }
     dockIcon_.show(settingsWindow_.get());
     settingsWindow_->present();
@@ -66,8 +84,10 @@ void Application::showSettingsWindow() {
 
 void Application::showWelcome() {
     if (!welcome_) {
-        welcome_ = std::make_unique<WelcomeController>(welcomeModel_, platform_,
-                                                       [this](QWidget* window) { dockIcon_.show(window); });
+        welcome_ = std::make_unique<WelcomeController>(welcomeModel_, platform_, [this](QWidget* window) {
+            mainMenu_.attachTo(window);
+            dockIcon_.show(window);
+        });
     }
     welcome_->show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DockIcon.h"
+#include "app/MainMenu.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FileDialogFolderChooser.h"
 #include "app/prompt/PromptController.h"
@@ -54,6 +55,7 @@ public:
     AppDelegate& delegate() { return delegate_; }
     AppUpdater& updater() { return updater_; }
     DockIcon& dockIcon() { return dockIcon_; }
+    MainMenu& mainMenu() { return mainMenu_; }
 
     // After launch: the Welcome window when other windows' titles can't be read, the Settings
     // window on a first run while Corvane is not the default browser, and the profiles of the
@@ -76,6 +78,7 @@ public:
 
 private:
     void makeTrayIcon();
+    void showAbout();
 
     Platform& platform_;
     Options options_;
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<UpdateService> updateService_;
     AppUpdater updater_;
     DockIcon dockIcon_;
+    MainMenu mainMenu_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     WelcomeModel welcomeModel_;
     std::unique_ptr<WelcomeController> welcome_;

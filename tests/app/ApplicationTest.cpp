@@ -6,6 +6,8 @@
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,4 +94,34 @@ TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
     ASSERT_EQ(mac.apps.urlOpens().size(), 1);
     EXPECT_EQ(mac.apps.urlOpens().first().urls, QStringList{u"https://example.com/a"_s});
     EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"Link from com.example.Mail"_s));
+}
+
+// The three menus with every item, key and order, built once; on Linux the window commands
+// work inside Corvane's windows.
+TEST_F(ApplicationTest, MainMenuAndItsKeysInsideCorvanesWindows) {
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    QMenuBar* bar = application.mainMenu().menuBar();
+    QStringList shown;
+    for (QAction* menu : bar->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions())
+            items.append(item->isSeparator() ? u"—"_s
+                                             : item->text() + (item->shortcut().isEmpty() ? QString()
+                                                                : u" "_s + item->shortcut().toString()));
+        shown.append(menu->text() + u": "_s + items.join(u" | "_s));
+    }
+    EXPECT_EQ(shown, (QStringList{
+                         u"Corvane: About Corvane | — | Settings… Ctrl+, | — | Hide Corvane Ctrl+H | "
+                         u"Hide Others Ctrl+Alt+H | Show All | — | Quit Corvane Ctrl+Q"_s,
+                         u"Edit: Undo Ctrl+Z | Redo Ctrl+Shift+Z | — | Cut Ctrl+X | Copy Ctrl+C | "
+                         u"Paste Ctrl+V | Select All Ctrl+A"_s,
+                         u"Window: Close Ctrl+W"_s}));
+
+    application.mainMenu().action(u"showSettings"_s)->trigger();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->actions().contains(application.mainMenu().action(u"performClose:"_s)));
+    EXPECT_TRUE(window->actions().contains(application.mainMenu().action(u"terminate:"_s)));
+    // Text fields keep their own editing keys.
+    EXPECT_FALSE(window->actions().contains(application.mainMenu().action(u"copy:"_s)));
 }
