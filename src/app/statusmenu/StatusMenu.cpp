@@ -1,0 +1,126 @@
+#include "app/statusmenu/StatusMenu.h"
+
+#include "app/browsers/BrowserRegistry.h"
+#include "app/routing/AppDelegate.h"
+#include "app/updates/AppUpdater.h"
+#include "app/updates/UpdateService.h"
+#include "kit/Store.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browsers,
+                       AppDelegate& delegate, AppUpdater& updater,
+                       std::function<void()> showSettings, QObject* parent)
+    : QObject(parent), platform_(platform), store_(store), browsers_(browsers),
+      delegate_(delegate), updater_(updater), showSettings_(std::move(showSettings)),
+      menu_(std::make_unique<QMenu>()), statusItem_(new QSystemTrayIcon(this)) {
+    QIcon icon;
+    if (const QString path = u":/statusmenu/MenuBarIcon.svg"_s; QFile::exists(path)) {
+        icon = QIcon(path);
+        icon.setIsMask(true); // tinted to the panel where the platform does that
+    }
+    statusItem_->setIcon(icon);
+    statusItem_->setToolTip(u"Corvane"_s);
+    menu_->setAccessibleName(u"Corvane"_s);
+    menu_->setTitle(u"Corvane"_s);
+    statusItem_->setContextMenu(menu_.get());
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusMenu::buildMenu);
+    // The menu is the item's whole interface, so a plain click opens it too, as on the Mac.
+    connect(statusItem_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    menu_->popup(QCursor::pos());
+            });
+    // The service may finish a check while the menu is open.
+    connect(&updater_, &AppUpdater::canCheckForUpdatesChanged, this,
+            &StatusMenu::updateCheckItem);
+    // Without a tray (GNOME without an indicator extension) Settings is reached otherwise.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        statusItem_->show();
+}
+
+StatusMenu::~StatusMenu() = default;
+
+QAction* StatusMenu::addItem(const QString& text, void (StatusMenu::*command)(),
+                             const QKeySequence& key) {
+    QAction* item = menu_->addAction(text);
+    item->setShortcut(key);
+    connect(item, &QAction::triggered, this, command);
+    return item;
+}
+
+void StatusMenu::buildMenu() {
+    menu_->clear();
+
+    if (const auto& version = updater_.pendingUpdateVersion()) {
+        addItem(u"Update to Corvane "_s + *version + u"…"_s, &StatusMenu::showPendingUpdate);
+        menu_->addSeparator();
+    }
+
+    // The age counts only here: a command from a menu built in time still acts on the link.
+    if (const auto& link = delegate_.lastLink();
+        link && platform_.clock.now() - link->openedAt >= lastLinkLifetime)
+        delegate_.clearLastLink();
+    if (const auto& link = delegate_.lastLink()) {
+        const QString name =
+            Store::siteKey(link->request.url).value_or(link->request.url.lastPathComponent());
+        if (link->pin && store_.contains(*link->pin))
+            addItem(u"Forget Rule: "_s + ruleLabel(*link), &StatusMenu::forgetLastRule);
+        addItem(u"Choose Again for "_s + name + u"…"_s, &StatusMenu::chooseAgain);
+        menu_->addSeparator();
+    }
+
+    addItem(u"Settings…"_s, &StatusMenu::showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addItem(u"Refresh Profiles"_s, &StatusMenu::refreshFromMenu);
+    checkItem_ = addItem(u"Check for Updates…"_s, &StatusMenu::checkForUpdates);
+    updateCheckItem();
+    menu_->addSeparator();
+
+    QAction* quit = menu_->addAction(u"Quit Corvane"_s);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+
+QString StatusMenu::ruleLabel(const LastLink& link) const {
+    const Pin& pin = *link.pin;
+    if (pin.isApp()) {
+        const QString app = link.request.source && link.request.source->localizedName
+                                ? *link.request.source->localizedName
+                                : pin.appRule().appID;
+        return link.profile.name + u" Links from "_s + app;
+    }
+    return pin.siteRule().siteKey + u" → "_s + profileLabel(link.profile, store_, browsers_);
+}
+
+void StatusMenu::updateCheckItem() {
+    if (checkItem_)
+        checkItem_->setEnabled(updater_.canCheckForUpdates());
+}
+
+void StatusMenu::showPendingUpdate() { updater_.controller().checkForUpdates(); }
+
+void StatusMenu::forgetLastRule() { delegate_.forgetLastRule(); }
+
+void StatusMenu::chooseAgain() { delegate_.chooseAgain(); }
+
+void StatusMenu::showSettings() { showSettings_(); }
+
+void StatusMenu::refreshFromMenu() {
+    if (!delegate_.refreshProfiles().isEmpty())
+        showSettings_();
+}
+
+void StatusMenu::checkForUpdates() { updater_.controller().checkForUpdates(); }
+
+} // namespace corvane

@@ -1,0 +1,326 @@
+#include "QtPrinters.h"
+#include "TaskRunner.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/prompt/PromptModel.h"
+#include "app/prompt/Prompter.h"
+#include "app/routing/Alerts.h"
+#include "app/routing/AppDelegate.h"
+#include "app/statusmenu/StatusMenu.h"
+#include "app/updates/AppUpdater.h"
+#include "app/updates/ScriptedUpdateService.h"
+#include "kit/AppInfo.h"
+#include "kit/InMemoryStorage.h"
+#include "platform/sim/SimulatedMac.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString chromeID = u"com.google.Chrome"_s;
+
+// A prompt that answers at once with the profile the test names, or that stays open.
+class AnsweringPrompter final : public Prompter {
+public:
+    QCoro::Task<std::optional<Choice>> ask(PromptModel& model) override {
+        asked.append(model.url().absoluteString());
+        if (!answer)
+            co_return std::nullopt;
+        for (const BrowserProfile& profile : model.profiles())
+            if (profile.profileID == *answer)
+                co_return Choice{profile, false, false, false};
+        co_return std::nullopt;
+    }
+    std::optional<QString> answer = u"Profile 1"_s;
+    QStringList asked;
+};
+
+class NoAlerts final : public Alerts {
+public:
+    QCoro::Task<int> run(Alert) override { co_return 1; }
+};
+
+class RefusingChooser final : public FolderChooser {
+public:
+    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
+};
+
+// Chrome with three profiles, routing with a prompt that picks "Home", and the menu over them.
+class StatusMenuTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        mac.installChrome();
+        storage.setObjectForKey(qint64(2), u"version"_s);
+        storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
+        QJsonObject cache{
+            {u"Default"_s, QJsonObject{{u"name"_s, u"Work"_s}, {u"user_name"_s, u"jane@work.example"_s}}},
+            {u"Profile 1"_s, QJsonObject{{u"name"_s, u"Home"_s}}},
+            {u"Profile 2"_s, QJsonObject{{u"name"_s, u"Work"_s}, {u"user_name"_s, u"jane@home.example"_s}}}};
+        localState = home.path() + u"/Library/Application Support/Google/Chrome/Local State"_s;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(localState).path()));
+        QFile file(localState);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{u"profile"_s, QJsonObject{{u"info_cache"_s, cache}}}}).toJson());
+        file.close();
+
+        store = std::make_unique<Store>(storage);
+        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, prompter, alerts);
+        QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
+        updater = std::make_unique<AppUpdater>(service, info);
+        menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *updater,
+                                            [this] { ++settingsShown; });
+    }
+
+    // Routes `text` to its end; the last link is then opened at the clock's now.
+    void open(const QString& text, std::optional<qint64> pid = std::nullopt) {
+        const int before = handled;
+        delegate->handleGetURL({text, pid});
+        ASSERT_TRUE(turnEventLoopUntil([&] { return handled == before + 1; }));
+    }
+    qint64 sourceApp(const QString& bundleID, const QString& name, const QString& title) {
+        mac.apps.install({bundleID, u"/Applications/"_s + name + u".app"_s, name, QString(),
+                          std::chrono::milliseconds(0), std::nullopt});
+        const qint64 pid = mac.apps.start(bundleID);
+        const AXElement app = mac.accessibility.addElement();
+        const AXElement window = mac.accessibility.addElement();
+        mac.accessibility.setAttribute(app, u"AXFocusedWindow"_s, window);
+        mac.accessibility.setAttribute(window, u"AXTitle"_s, title);
+        mac.accessibility.setApplicationElement(pid, app);
+        return pid;
+    }
+
+    // The menu as freshly opened, one line per item: its text, its key after a tab, in
+    // brackets when disabled; "---" for a separator.
+    QStringList items() {
+        Q_EMIT menu->menu().aboutToShow();
+        QStringList lines;
+        for (const QAction* action : menu->menu().actions()) {
+            QString line = action->isSeparator() ? u"---"_s : action->text();
+            if (const QKeySequence key = action->shortcut(); !key.isEmpty())
+                line += u"\t"_s + key.toString(QKeySequence::PortableText);
+            if (!action->isEnabled())
+                line = u"["_s + line + u"]"_s;
+            lines.append(line);
+        }
+        return lines;
+    }
+    QAction* item(const QString& text) const {
+        for (QAction* action : menu->menu().actions())
+            if (action->text() == text)
+                return action;
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return nullptr;
+    }
+
+    static inline const QStringList fixedItems{u"Settings…\tCtrl+,"_s, u"Refresh Profiles"_s,
+                                               u"Check for Updates…"_s, u"---"_s,
+                                               u"Quit Corvane\tCtrl+Q"_s};
+
+    QTemporaryDir home;
+    sim::SimulatedMac mac{home.path()};
+    QString localState;
+    RefusingChooser chooser;
+    BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
+    InMemoryStorage storage;
+    std::unique_ptr<Store> store;
+    AnsweringPrompter prompter;
+    NoAlerts alerts;
+    std::unique_ptr<AppDelegate> delegate;
+    ScriptedUpdateService service;
+    AppInfo info{QVariantMap{{u"CFBundleShortVersionString"_s, u"2.10.1"_s}, {u"CFBundleVersion"_s, u"7"_s}}};
+    std::unique_ptr<AppUpdater> updater;
+    std::unique_ptr<StatusMenu> menu;
+    int handled = 0;
+    int settingsShown = 0;
+};
+
+} // namespace
+
+TEST_F(StatusMenuTest, WithoutALinkOrUpdateOnlyTheFixedItemsShow) {
+    EXPECT_EQ(items(), fixedItems);
+    EXPECT_EQ(menu->statusItem().toolTip(), u"Corvane"_s);
+    EXPECT_FALSE(menu->statusItem().icon().isNull());
+    EXPECT_EQ(menu->statusItem().contextMenu(), &menu->menu());
+    EXPECT_EQ(items(), fixedItems) << "rebuilding never doubles an item";
+}
+
+TEST_F(StatusMenuTest, TheIconIsAMidGreyGlyphThatReadsOnLightAndDarkPanels) {
+    const QImage glyph =
+        menu->statusItem().icon().pixmap(QSize(36, 36)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(glyph.isNull()) << "the icon is compiled in and its format can be read";
+    int drawn = 0;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
+            const QColor pixel = glyph.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            ++drawn;
+            ASSERT_EQ(pixel.red(), pixel.green());
+            ASSERT_EQ(pixel.green(), pixel.blue());
+            ASSERT_GT(pixel.value(), 0x60) << "lost on a dark panel";
+            ASSERT_LT(pixel.value(), 0xb0) << "lost on a light panel";
+        }
+    }
+    EXPECT_GT(drawn, 36) << "a glyph, not a speck";
+
+    // The glyph on a light and a dark panel, to look at.
+    QImage preview(QSize(96, 48), QImage::Format_ARGB32);
+    preview.fill(QColor(0xf0, 0xf0, 0xf0));
+    QPainter painter(&preview);
+    painter.fillRect(48, 0, 48, 48, QColor(0x24, 0x24, 0x24));
+    painter.drawImage(6, 6, glyph);
+    painter.drawImage(54, 6, glyph);
+    painter.end();
+    EXPECT_TRUE(preview.save(QCoreApplication::applicationDirPath() + u"/status-icon.png"_s));
+}
+
+TEST_F(StatusMenuTest, TheLastLinkIsOfferedForTwentySeconds) {
+    const struct {
+        std::chrono::nanoseconds age;
+        bool offered;
+    } cases[]{{0s, true}, {19s, true}, {20s - 1ns, true}, {20s, false}, {21s, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.age.count() << " ns");
+        open(u"https://www.example.com/page"_s);
+        mac.clock.advance(c.age);
+        if (c.offered) {
+            EXPECT_EQ(items(), QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
+            EXPECT_TRUE(delegate->lastLink());
+        } else {
+            EXPECT_EQ(items(), fixedItems);
+            EXPECT_FALSE(delegate->lastLink()) << "an expired link is let go";
+        }
+    }
+}
+
+TEST_F(StatusMenuTest, AMenuBuiltInTimeStillActsOnTheLink) {
+    open(u"https://www.example.com/page"_s);
+    mac.clock.advance(19s);
+    ASSERT_EQ(items().first(), u"Choose Again for example.com…"_s);
+    mac.clock.advance(10s); // the user dawdles with the menu open
+    item(u"Choose Again for example.com…"_s)->trigger();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 2; }));
+    EXPECT_EQ(prompter.asked, (QStringList{u"https://www.example.com/page"_s, u"https://www.example.com/page"_s}));
+}
+
+TEST_F(StatusMenuTest, ForgetRuleShowsOnlyWhileTheRuleIsInForce) {
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    open(u"https://www.example.com/a"_s);
+    EXPECT_EQ(items(), QStringList({u"Forget Rule: example.com → Work (jane@work.example)"_s,
+                                    u"Choose Again for example.com…"_s, u"---"_s}) +
+                           fixedItems);
+
+    // Removed elsewhere (the Rules tab): the link stays, its rule is no longer offered.
+    store->setPinned({});
+    EXPECT_EQ(items(), QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
+
+    // Removed from the menu: only that rule goes.
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s},
+                      {u"other.example"_s, u"com.google.Chrome:Default"_s}});
+    ASSERT_EQ(items().first(), u"Forget Rule: example.com → Work (jane@work.example)"_s);
+    item(u"Forget Rule: example.com → Work (jane@work.example)"_s)->trigger();
+    EXPECT_EQ(store->pinned().keys(), QStringList{u"other.example"_s});
+    EXPECT_EQ(items(), QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
+}
+
+TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
+    const qint64 mail = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
+    const qint64 chat = sourceApp(u"com.example.chat"_s, u"Chat"_s, u"Team — Home"_s);
+    mac.apps.uninstall(u"com.example.chat"_s); // still running, but its name is gone
+    store->setAppPins({{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s},
+                       {u"com.example.chat"_s, u"com.google.Chrome:Profile 1"_s}});
+    const struct {
+        qint64 pid;
+        QString item;
+    } cases[]{{mail, u"Forget Rule: Home Links from Mail"_s},
+              {chat, u"Forget Rule: Home Links from com.example.chat"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        open(u"https://docs.example.org/"_s, c.pid);
+        EXPECT_TRUE(prompter.asked.isEmpty()) << "the rule opened it";
+        EXPECT_EQ(items().first(), c.item);
+    }
+}
+
+TEST_F(StatusMenuTest, ChooseAgainDropsTheRuleAndAlwaysPrompts) {
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    open(u"https://www.example.com/a"_s);
+    ASSERT_TRUE(prompter.asked.isEmpty());
+    items();
+    item(u"Choose Again for example.com…"_s)->trigger();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 2; }));
+    EXPECT_TRUE(store->pinned().isEmpty());
+    EXPECT_EQ(prompter.asked, QStringList{u"https://www.example.com/a"_s})
+        << "the prompt came with no Option key held";
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_EQ(delegate->lastLink()->profile.profileID, u"Profile 1"_s);
+    EXPECT_EQ(items().first(), u"Choose Again for example.com…"_s) << "the new choice counts afresh";
+}
+
+TEST_F(StatusMenuTest, ALinkWithoutAHostIsNamedByItsLastPathComponent) {
+    open(u"file:///Users/jane/Reports/Q3%20Summary.pdf"_s);
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_EQ(items().first(), u"Choose Again for Q3 Summary.pdf…"_s);
+}
+
+TEST_F(StatusMenuTest, APendingUpdateComesFirstAndOpensTheServiceCheck) {
+    service.scheduledCheckFinds(u"2.11"_s, false);
+    ASSERT_EQ(updater->pendingUpdateVersion(), u"2.11"_s);
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    open(u"https://www.example.com/a"_s);
+    EXPECT_EQ(items(), QStringList({u"Update to Corvane 2.11…"_s, u"---"_s,
+                                    u"Forget Rule: example.com → Work (jane@work.example)"_s,
+                                    u"Choose Again for example.com…"_s, u"---"_s}) +
+                           fixedItems);
+
+    // The menu with every item, for the documentation; opening it builds it once more.
+    menu->menu().popup(QPoint(0, 0));
+    ASSERT_TRUE(turnEventLoopUntil([&] { return menu->menu().isVisible(); }));
+    EXPECT_EQ(menu->menu().actions().size(), 10);
+    const QImage image = menu->menu().grab().toImage();
+    EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u"/status-menu.png"_s));
+    menu->menu().hide();
+
+    item(u"Update to Corvane 2.11…"_s)->trigger();
+    EXPECT_EQ(service.checks, 1);
+}
+
+TEST_F(StatusMenuTest, CheckForUpdatesIsEnabledExactlyWhenTheServiceCanCheck) {
+    service.setCanCheckForUpdates(false);
+    EXPECT_EQ(items(), QStringList({u"Settings…\tCtrl+,"_s, u"Refresh Profiles"_s,
+                                    u"[Check for Updates…]"_s, u"---"_s, u"Quit Corvane\tCtrl+Q"_s}));
+    service.setCanCheckForUpdates(true); // while the menu is open
+    EXPECT_TRUE(item(u"Check for Updates…"_s)->isEnabled());
+    item(u"Check for Updates…"_s)->trigger();
+    EXPECT_EQ(service.checks, 1);
+}
+
+TEST_F(StatusMenuTest, SettingsShowsAndRefreshShowsThemOnlyOnAProblem) {
+    items();
+    item(u"Settings…"_s)->trigger();
+    EXPECT_EQ(settingsShown, 1);
+
+    item(u"Refresh Profiles"_s)->trigger();
+    EXPECT_EQ(settingsShown, 1) << "Chrome's profiles read fine";
+    EXPECT_EQ(store->profiles().size(), 3);
+
+    mac.files.protect(localState);
+    item(u"Refresh Profiles"_s)->trigger();
+    EXPECT_EQ(settingsShown, 2);
+}
