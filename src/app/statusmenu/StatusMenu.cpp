@@ -21,9 +21,9 @@ namespace corvane {
 StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browsers,
                        AppDelegate& delegate, AppUpdater& updater,
                        std::function<void()> showSettings, QObject* parent)
-    : QObject(parent), platform_(platform), store_(store), browsers_(browsers),
-      delegate_(delegate), updater_(updater), showSettings_(std::move(showSettings)),
-      menu_(std::make_unique<QMenu>()), statusItem_(new QSystemTrayIcon(this)) {
+    : QObject(parent), platform_(platform), store_(store), browsers_(browsers), delegate_(delegate),
+      updater_(updater), showSettings_(std::move(showSettings)), menu_(std::make_unique<QMenu>()),
+      statusItem_(new QSystemTrayIcon(this)) {
     QIcon icon;
     if (const QString path = u":/statusmenu/MenuBarIcon.svg"_s; QFile::exists(path)) {
         icon = QIcon(path);
@@ -42,8 +42,7 @@ StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browse
                     menu_->popup(QCursor::pos());
             });
     // The service may finish a check while the menu is open.
-    connect(&updater_, &AppUpdater::canCheckForUpdatesChanged, this,
-            &StatusMenu::updateCheckItem);
+    connect(&updater_, &AppUpdater::canCheckForUpdatesChanged, this, &StatusMenu::updateCheckItem);
     // Without a tray (GNOME without an indicator extension) Settings is reached otherwise.
     if (QSystemTrayIcon::isSystemTrayAvailable())
         statusItem_->show();
@@ -108,19 +107,29 @@ void StatusMenu::updateCheckItem() {
         checkItem_->setEnabled(updater_.canCheckForUpdates());
 }
 
-void StatusMenu::showPendingUpdate() { updater_.controller().checkForUpdates(); }
+void StatusMenu::showPendingUpdate() {
+    updater_.controller().checkForUpdates();
+}
 
-void StatusMenu::forgetLastRule() { delegate_.forgetLastRule(); }
+void StatusMenu::forgetLastRule() {
+    delegate_.forgetLastRule();
+}
 
-void StatusMenu::chooseAgain() { delegate_.chooseAgain(); }
+void StatusMenu::chooseAgain() {
+    delegate_.chooseAgain();
+}
 
-void StatusMenu::showSettings() { showSettings_(); }
+void StatusMenu::showSettings() {
+    showSettings_();
+}
 
 void StatusMenu::refreshFromMenu() {
     if (!delegate_.refreshProfiles().isEmpty())
         showSettings_();
 }
 
-void StatusMenu::checkForUpdates() { updater_.controller().checkForUpdates(); }
+void StatusMenu::checkForUpdates() {
+    updater_.controller().checkForUpdates();
+}
 
 } // namespace corvane

@@ -1,3 +1,5 @@
+#include "app/statusmenu/StatusMenu.h"
+
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -5,7 +7,6 @@
 #include "app/prompt/Prompter.h"
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
-#include "app/statusmenu/StatusMenu.h"
 #include "app/updates/AppUpdater.h"
 #include "app/updates/ScriptedUpdateService.h"
 #include "kit/AppInfo.h"
@@ -22,9 +23,8 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <qcoro/qcorosignal.h>
-
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -68,19 +68,22 @@ protected:
         mac.installChrome();
         storage.setObjectForKey(qint64(2), u"version"_s);
         storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
-        QJsonObject cache{
-            {u"Default"_s, QJsonObject{{u"name"_s, u"Work"_s}, {u"user_name"_s, u"jane@work.example"_s}}},
-            {u"Profile 1"_s, QJsonObject{{u"name"_s, u"Home"_s}}},
-            {u"Profile 2"_s, QJsonObject{{u"name"_s, u"Work"_s}, {u"user_name"_s, u"jane@home.example"_s}}}};
+        QJsonObject cache{{u"Default"_s, QJsonObject{{u"name"_s, u"Work"_s},
+                                                     {u"user_name"_s, u"jane@work.example"_s}}},
+                          {u"Profile 1"_s, QJsonObject{{u"name"_s, u"Home"_s}}},
+                          {u"Profile 2"_s, QJsonObject{{u"name"_s, u"Work"_s},
+                                                       {u"user_name"_s, u"jane@home.example"_s}}}};
         localState = home.path() + u"/Library/Application Support/Google/Chrome/Local State"_s;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(localState).path()));
         QFile file(localState);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{u"profile"_s, QJsonObject{{u"info_cache"_s, cache}}}}).toJson());
+        file.write(QJsonDocument(QJsonObject{{u"profile"_s, QJsonObject{{u"info_cache"_s, cache}}}})
+                       .toJson());
         file.close();
 
         store = std::make_unique<Store>(storage);
-        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, prompter, alerts);
+        delegate =
+            std::make_unique<AppDelegate>(mac.platform(), *store, registry, prompter, alerts);
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
         updater = std::make_unique<AppUpdater>(service, info);
         menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *updater,
@@ -143,7 +146,8 @@ protected:
     NoAlerts alerts;
     std::unique_ptr<AppDelegate> delegate;
     ScriptedUpdateService service;
-    AppInfo info{QVariantMap{{u"CFBundleShortVersionString"_s, u"2.10.1"_s}, {u"CFBundleVersion"_s, u"7"_s}}};
+    AppInfo info{QVariantMap{{u"CFBundleShortVersionString"_s, u"2.10.1"_s},
+                             {u"CFBundleVersion"_s, u"7"_s}}};
     std::unique_ptr<AppUpdater> updater;
     std::unique_ptr<StatusMenu> menu;
     int handled = 0;
@@ -161,8 +165,11 @@ TEST_F(StatusMenuTest, WithoutALinkOrUpdateOnlyTheFixedItemsShow) {
 }
 
 TEST_F(StatusMenuTest, TheIconIsAMidGreyGlyphThatReadsOnLightAndDarkPanels) {
-    const QImage glyph =
-        menu->statusItem().icon().pixmap(QSize(36, 36)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage glyph = menu->statusItem()
+                             .icon()
+                             .pixmap(QSize(36, 36))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(glyph.isNull()) << "the icon is compiled in and its format can be read";
     int drawn = 0;
     for (int y = 0; y < glyph.height(); ++y) {
@@ -200,7 +207,8 @@ TEST_F(StatusMenuTest, TheLastLinkIsOfferedForTwentySeconds) {
         open(u"https://www.example.com/page"_s);
         mac.clock.advance(c.age);
         if (c.offered) {
-            EXPECT_EQ(items(), QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
+            EXPECT_EQ(items(),
+                      QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
             EXPECT_TRUE(delegate->lastLink());
         } else {
             EXPECT_EQ(items(), fixedItems);
@@ -216,7 +224,8 @@ TEST_F(StatusMenuTest, AMenuBuiltInTimeStillActsOnTheLink) {
     mac.clock.advance(10s); // the user dawdles with the menu open
     item(u"Choose Again for example.com…"_s)->trigger();
     ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 2; }));
-    EXPECT_EQ(prompter.asked, (QStringList{u"https://www.example.com/page"_s, u"https://www.example.com/page"_s}));
+    EXPECT_EQ(prompter.asked,
+              (QStringList{u"https://www.example.com/page"_s, u"https://www.example.com/page"_s}));
 }
 
 TEST_F(StatusMenuTest, ForgetRuleShowsOnlyWhileTheRuleIsInForce) {
@@ -259,18 +268,26 @@ TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
 }
 
 TEST_F(StatusMenuTest, ChooseAgainDropsTheRuleAndAlwaysPrompts) {
+    // The site rule opens the link; the app rule would answer for it once that rule is gone.
+    const qint64 mail = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
+    const AppPin appRule{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s};
+    store->setAppPins({appRule});
     store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
-    open(u"https://www.example.com/a"_s);
+    open(u"https://www.example.com/a"_s, mail);
     ASSERT_TRUE(prompter.asked.isEmpty());
+    ASSERT_EQ(delegate->lastLink()->pin,
+              Pin::site(u"example.com"_s, u"com.google.Chrome:Default"_s));
     items();
     item(u"Choose Again for example.com…"_s)->trigger();
     ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 2; }));
     EXPECT_TRUE(store->pinned().isEmpty());
+    EXPECT_EQ(store->appPins(), QSet<AppPin>{appRule}) << "only the rule that opened it goes";
     EXPECT_EQ(prompter.asked, QStringList{u"https://www.example.com/a"_s})
         << "the prompt came with no Option key held";
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(delegate->lastLink()->profile.profileID, u"Profile 1"_s);
-    EXPECT_EQ(items().first(), u"Choose Again for example.com…"_s) << "the new choice counts afresh";
+    EXPECT_EQ(items().first(), u"Choose Again for example.com…"_s)
+        << "the new choice counts afresh";
 }
 
 TEST_F(StatusMenuTest, ALinkWithoutAHostIsNamedByItsLastPathComponent) {
@@ -303,8 +320,9 @@ TEST_F(StatusMenuTest, APendingUpdateComesFirstAndOpensTheServiceCheck) {
 
 TEST_F(StatusMenuTest, CheckForUpdatesIsEnabledExactlyWhenTheServiceCanCheck) {
     service.setCanCheckForUpdates(false);
-    EXPECT_EQ(items(), QStringList({u"Settings…\tCtrl+,"_s, u"Refresh Profiles"_s,
-                                    u"[Check for Updates…]"_s, u"---"_s, u"Quit Corvane\tCtrl+Q"_s}));
+    EXPECT_EQ(items(),
+              QStringList({u"Settings…\tCtrl+,"_s, u"Refresh Profiles"_s, u"[Check for Updates…]"_s,
+                           u"---"_s, u"Quit Corvane\tCtrl+Q"_s}));
     service.setCanCheckForUpdates(true); // while the menu is open
     EXPECT_TRUE(item(u"Check for Updates…"_s)->isEnabled());
     item(u"Check for Updates…"_s)->trigger();
