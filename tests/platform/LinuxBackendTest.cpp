@@ -257,8 +257,12 @@ TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
     writeFile(u"config/gnome-mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
     EXPECT_EQ(workspace.applicationToOpen(probe), u"firefox.desktop"_s);
 
-    qputenv("BROWSER", "firefox");
+    qputenv("BROWSER", "firefox:lynx");
     EXPECT_TRUE(workspace.defaultBrowserCaveat()->contains(u"“firefox”"_s));
+    for (const char* reachesCorvane : {"xdg-open", "/usr/bin/xdg-open:lynx", "/opt/corvane/bin/corvane"}) {
+        qputenv("BROWSER", reachesCorvane);
+        EXPECT_EQ(workspace.defaultBrowserCaveat(), std::nullopt) << reachesCorvane;
+    }
     if (savedDesktop.isNull()) qunsetenv("XDG_CURRENT_DESKTOP"); else qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     if (savedBrowser.isNull()) qunsetenv("BROWSER"); else qputenv("BROWSER", savedBrowser);
 }

@@ -208,9 +208,11 @@ LinuxWorkspace::setDefaultApplication(QString applicationLocation, QString schem
 }
 
 std::optional<QString> LinuxWorkspace::defaultBrowserCaveat() {
-    // Terminal programs and scripts ask $BROWSER before the desktop's default.
-    const QString browser = qEnvironmentVariable("BROWSER");
-    if (!browser.isEmpty() && !browser.contains(u"corvane"_s))
+    // Terminal programs and scripts ask $BROWSER (a list; the first that runs wins) before the
+    // desktop's default. xdg-open hands the link to the default, that is to Corvane.
+    const QString browser = qEnvironmentVariable("BROWSER").section(u':', 0, 0).trimmed();
+    const QString program = QFileInfo(browser.section(u' ', 0, 0)).fileName();
+    if (!browser.isEmpty() && program != u"xdg-open"_s && !program.contains(u"corvane"_s))
         return u"$BROWSER names “%1”, so links that terminal programs open go there, not to Corvane."_s.arg(browser);
     const QFileInfo list(xdg::configHome() + u"/mimeapps.list"_s);
     const QFileInfo folder(list.absolutePath());
