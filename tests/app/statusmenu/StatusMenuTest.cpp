@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -24,7 +25,6 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
