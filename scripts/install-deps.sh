@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qcoro-qt6-dev
   libplist++-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsodium-dev
   libicu-dev libx11-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
 )
