@@ -44,12 +44,15 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
                  .hideOthers = {},
                  .showAll = {},
                  .quit = [] { QCoreApplication::quit(); }}) {
-    if (options.showTrayIcon)
-        makeTrayIcon();
+    if (options.showTrayIcon) {
+        statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, updater_,
+                                                   [this] { showSettingsWindow(); });
+    }
 }
 
 Application::~Application() {
-    // Windows first: their pages refer to the Store and the browsers.
+    // Windows and the menu first: they refer to the Store, the browsers and the routing.
+    statusMenu_.reset();
     welcome_.reset();
     settingsWindow_.reset();
 }
@@ -90,18 +93,6 @@ void Application::showWelcome() {
         });
     }
     welcome_->show();
-}
-
-void Application::makeTrayIcon() {
-    // Until the status menu arrives, a tray icon offers Settings and the way out.
-    trayMenu_ = std::make_unique<QMenu>();
-    connect(trayMenu_->addAction(u"Settings…"_s), &QAction::triggered, this, &Application::showSettingsWindow);
-    connect(trayMenu_->addAction(u"Quit Corvane"_s), &QAction::triggered, qApp, &QApplication::quit);
-    tray_ = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(u"web-browser"_s, QApplication::windowIcon()));
-    tray_->setContextMenu(trayMenu_.get());
-    tray_->setToolTip(u"Corvane"_s);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray_->show();
 }
 
 void Application::start() {

@@ -7,6 +7,7 @@
 #include "app/prompt/PromptController.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/MessageBoxAlerts.h"
+#include "app/statusmenu/StatusMenu.h"
 #include "app/updates/AppUpdater.h"
 #include "app/updates/UpdateService.h"
 #include "app/welcome/WelcomeController.h"
@@ -21,8 +22,6 @@
 
 #include <memory>
 
-class QSystemTrayIcon;
-class QMenu;
 
 namespace corvane {
 
@@ -39,7 +38,7 @@ public:
     struct Options {
         // Whether the prompt may have transparent parts (a compositor is running).
         bool translucentWindows = true;
-        // Whether a tray icon offers the way out.
+        // Whether the status item goes into the desktop's tray.
         bool showTrayIcon = true;
         // The settings file did not exist before this start.
         bool firstRun = false;
@@ -56,6 +55,8 @@ public:
     AppUpdater& updater() { return updater_; }
     DockIcon& dockIcon() { return dockIcon_; }
     MainMenu& mainMenu() { return mainMenu_; }
+    // The status item and its menu; null when the application runs without one.
+    StatusMenu* statusMenu() const { return statusMenu_.get(); }
 
     // After launch: the Welcome window when other windows' titles can't be read, the Settings
     // window on a first run while Corvane is not the default browser, and the profiles of the
@@ -77,7 +78,6 @@ public:
     void openLinks(const QStringList& links, const QList<qint64>& senderChain);
 
 private:
-    void makeTrayIcon();
     void showAbout();
 
     Platform& platform_;
@@ -97,8 +97,7 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     WelcomeModel welcomeModel_;
     std::unique_ptr<WelcomeController> welcome_;
-    std::unique_ptr<QMenu> trayMenu_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<StatusMenu> statusMenu_;
 };
 
 } // namespace corvane
