@@ -125,3 +125,23 @@ TEST_F(ApplicationTest, MainMenuAndItsKeysInsideCorvanesWindows) {
     // Text fields keep their own editing keys.
     EXPECT_FALSE(window->actions().contains(application.mainMenu().action(u"copy:"_s)));
 }
+
+// At start: with Accessibility, only the status item; without it, the Welcome window and the
+// Dock icon with it, which goes when the window closes.
+TEST_F(ApplicationTest, LaunchWithAndWithoutAccessibility) {
+    {
+        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+        application.start();
+        EXPECT_EQ(application.welcome(), nullptr);
+        EXPECT_EQ(application.settingsWindow(), nullptr);
+        EXPECT_TRUE(mac.activation.changes.isEmpty());
+    }
+    mac.accessibility.setTrusted(false);
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    application.start();
+    ASSERT_TRUE(application.welcome() && application.welcome()->window());
+    EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::regular);
+    application.welcome()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::accessory);
+}
