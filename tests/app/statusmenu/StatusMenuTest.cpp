@@ -1,6 +1,7 @@
 #include "app/statusmenu/StatusMenu.h"
 
 #include "QtPrinters.h"
+#include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/prompt/PromptModel.h"
@@ -97,15 +98,7 @@ protected:
         ASSERT_TRUE(turnEventLoopUntil([&] { return handled == before + 1; }));
     }
     qint64 sourceApp(const QString& bundleID, const QString& name, const QString& title) {
-        mac.apps.install({bundleID, u"/Applications/"_s + name + u".app"_s, name, QString(),
-                          std::chrono::milliseconds(0), std::nullopt});
-        const qint64 pid = mac.apps.start(bundleID);
-        const AXElement app = mac.accessibility.addElement();
-        const AXElement window = mac.accessibility.addElement();
-        mac.accessibility.setAttribute(app, u"AXFocusedWindow"_s, window);
-        mac.accessibility.setAttribute(window, u"AXTitle"_s, title);
-        mac.accessibility.setApplicationElement(pid, app);
-        return pid;
+        return startSourceApp(mac, bundleID, name, title);
     }
 
     // The menu as freshly opened, one line per item: its text, its key after a tab, in
