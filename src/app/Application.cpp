@@ -11,10 +11,8 @@
 #include "kit/SafariMenuText.h"
 #include "platform/ipc/LinkServer.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -102,11 +100,8 @@ void Application::start() {
     // the desktop shows no tray (GNOME without an indicator extension), Settings is the way
     // in, so it opens once at start: Corvane is never out of reach.
     const bool noTray = options_.showTrayIcon && !QSystemTrayIcon::isSystemTrayAvailable();
-    if (options_.firstRun || noTray) {
-        const auto handler = platform_.workspace.applicationToOpen(QUrl(u"https://example.com/"_s));
-        if (noTray || handler != platform_.workspace.mainBundleID())
-            showSettingsWindow();
-    }
+    if (noTray || (options_.firstRun && !isDefaultBrowser(platform_.workspace)))
+        showSettingsWindow();
     delegate_.refreshProfiles();
 }
 

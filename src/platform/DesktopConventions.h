@@ -31,8 +31,6 @@ struct DesktopConventions {
     QString optionKeyName;
     // Why a browser's profiles can't be read for lack of permission; "%1" is the browser's name.
     QString accessDeniedFormat;
-    // Why a link found no browser at all.
-    QString noBrowserInstalled;
     // Whether choosing a browser's folder in a dialog grants Corvane access to it (the Mac's
     // privacy protection); where it does not, no "Allow Access…" is offered.
     bool grantsFolderAccessByChoosing = false;

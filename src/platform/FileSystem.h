@@ -26,9 +26,6 @@ public:
     virtual std::expected<QByteArray, FileReadError> readAll(const QString& path) = 0;
     // The user's home folder, without a trailing slash.
     virtual QString homePath() const = 0;
-    // The folder where applications keep the user's settings ($XDG_CONFIG_HOME on Linux),
-    // without a trailing slash.
-    virtual QString configPath() const = 0;
 };
 
 } // namespace corvane

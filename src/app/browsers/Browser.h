@@ -27,7 +27,6 @@ public:
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
 
-    const BrowserDescriptor& descriptor() const { return descriptor_; }
     // The bundle id; also the browserID of every profile of this browser.
     const QString& id() const { return descriptor_.id; }
     const QString& name() const { return descriptor_.name; }

@@ -159,7 +159,7 @@ QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url) {
         // Links are private in the log: they may carry tokens.
         log_.error(u"No browser is installed, so the link can’t open: %{private}s"_s,
                    {LogArgument::privateText(url.absoluteString())});
-        co_await showLinkNotOpened(platform_.conventions.noBrowserInstalled, url);
+        co_await showLinkNotOpened(u"No supported browser is installed."_s, url);
         co_return;
     }
     log_.info(u"No profiles known, so %{public}s opens the link without a prompt"_s,

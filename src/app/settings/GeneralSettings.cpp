@@ -156,10 +156,12 @@ QCoro::Task<> GeneralSettings::makeDefault() {
     showStates();
 }
 
-bool GeneralSettings::defaultBrowserCheck() const {
-    const auto handler = platform_.workspace.applicationToOpen(probeLink);
-    return handler && *handler == platform_.workspace.mainBundleID();
+bool isDefaultBrowser(Workspace& workspace) {
+    const auto handler = workspace.applicationToOpen(probeLink);
+    return handler && *handler == workspace.mainBundleID();
 }
+
+bool GeneralSettings::defaultBrowserCheck() const { return corvane::isDefaultBrowser(platform_.workspace); }
 
 void GeneralSettings::grantAccess() {
     // The system may show its own request; the row changes when Corvane is active again.

@@ -10,7 +10,12 @@ class QPushButton;
 namespace corvane {
 
 class Store;
+class Workspace;
 struct Platform;
+
+// Whether Corvane opens https links (http is not looked at): the application that would open
+// a fixed probe link is Corvane itself.
+bool isDefaultBrowser(Workspace& workspace);
 
 // The General tab: the default web browser, reading other windows' titles, launch at login,
 // and the default of the prompt's "new window". The first three only show the system's state,
@@ -24,7 +29,6 @@ public:
     void refresh();
     // Makes Corvane the handler of http, then https; a refused scheme does not stop the next.
     QCoro::Task<> makeDefault();
-    // Whether Corvane opens https links (http is not looked at).
     bool defaultBrowserCheck() const;
 
     bool isDefaultBrowser() const { return isDefaultBrowser_; }

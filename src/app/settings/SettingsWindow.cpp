@@ -1,5 +1,7 @@
 #include "app/settings/SettingsWindow.h"
 
+#include "app/settings/SettingsForm.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -22,7 +24,7 @@ SettingsWindow::SettingsWindow(const QList<Tab>& tabs, QWidget* parent)
     tabs_->setIconSize(QSize(20, 20));
     for (const Tab& tab : tabs) {
         tab.page->setObjectName(tab.identifier);
-        tab.page->setFixedSize(pageWidth, pageHeight);
+        tab.page->setFixedSize(SettingsForm::pageSize);
         tabs_->addTab(tab.page, QIcon::fromTheme(tab.iconName), tab.label);
     }
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {

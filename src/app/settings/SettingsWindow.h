@@ -21,9 +21,6 @@ public:
         QWidget* page = nullptr;
     };
 
-    static constexpr int pageWidth = 520;
-    static constexpr int pageHeight = 500;
-
     explicit SettingsWindow(const QList<Tab>& tabs, QWidget* parent = nullptr);
 
     // Shows the window, brought forward; centred the first time, where the user left it after.

@@ -57,7 +57,7 @@ void WelcomeController::fitWindow() {
     if (!window_)
         return;
     // The texts have their heights at the column's width; the window takes what they need.
-    const int width = 520;
+    const int width = WelcomeView::width;
     QLayout* layout = window_->layout();
     layout->activate();
     window_->setFixedSize(width, std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height()));

@@ -18,7 +18,7 @@ namespace corvane {
 namespace {
 
 // The column's width inside its margins, and the text beside a symbol.
-constexpr int columnWidth = 520 - 2 * 32;
+constexpr int columnWidth = WelcomeView::width - 2 * 32;
 constexpr int besideSymbol = columnWidth - 32 - 12;
 
 // Wrapped text asks for the height it needs at the width it will have, so nothing is cut.
@@ -69,7 +69,7 @@ QWidget* infoRow(const QString& themeName, const QString& headline, const QStrin
 
 WelcomeView::WelcomeView(WelcomeModel& model, const WelcomeTexts& texts, Actions actions, QWidget* parent)
     : QWidget(parent), model_(model), texts_(texts), actions_(std::move(actions)) {
-    setFixedWidth(520);
+    setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(20);
@@ -123,6 +123,12 @@ QPushButton* WelcomeView::addButton(const QString& text, std::function<void()> a
     return button;
 }
 
+QPushButton* WelcomeView::addNotNow() {
+    QPushButton* button = addButton(u"Not Now"_s, actions_.close, false);
+    button->setToolTip(texts_.notNowHelp);
+    return button;
+}
+
 void WelcomeView::showStep() {
     for (QPushButton* button : std::as_const(buttons_)) {
         buttonRow_->removeWidget(button);
@@ -143,7 +149,7 @@ void WelcomeView::showStep() {
     case WelcomeStep::explain:
         status_->setText(texts_.explainStatus);
         if (canAsk) {
-            dismiss_ = addButton(u"Not Now"_s, actions_.close, false);
+            dismiss_ = addNotNow();
             main_ = addButton(u"Continue"_s, actions_.ask, true);
         } else {
             // Nothing to ask for on this desktop: the window only explains.
@@ -152,17 +158,13 @@ void WelcomeView::showStep() {
         break;
     case WelcomeStep::waiting:
         status_->setText(texts_.waitingStatus);
-        dismiss_ = addButton(u"Not Now"_s, actions_.close, false);
+        dismiss_ = addNotNow();
         main_ = addButton(texts_.openSettingsButton, actions_.openSettings, true);
         break;
     case WelcomeStep::granted:
         status_->setText(texts_.grantedStatus);
         main_ = dismiss_ = addButton(u"Done"_s, actions_.close, true);
         break;
-    }
-    for (QPushButton* button : std::as_const(buttons_)) {
-        if (button->text() == u"Not Now"_s)
-            button->setToolTip(texts_.notNowHelp);
     }
 }
 

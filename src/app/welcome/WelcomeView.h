@@ -26,6 +26,9 @@ public:
         std::function<void()> openSettings;
     };
 
+    // The view's fixed width; its height follows from its texts.
+    static constexpr int width = 520;
+
     WelcomeView(WelcomeModel& model, const WelcomeTexts& texts, Actions actions,
                 QWidget* parent = nullptr);
 
@@ -39,6 +42,7 @@ protected:
 private:
     void showStep();
     QPushButton* addButton(const QString& text, std::function<void()> action, bool main);
+    QPushButton* addNotNow();
 
     WelcomeModel& model_;
     const WelcomeTexts& texts_;

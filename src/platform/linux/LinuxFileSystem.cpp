@@ -1,7 +1,5 @@
 #include "platform/linux/LinuxFileSystem.h"
 
-#include "platform/linux/Xdg.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +37,5 @@ std::expected<QByteArray, FileReadError> LinuxFileSystem::readAll(const QString&
 }
 
 QString LinuxFileSystem::homePath() const { return QDir::homePath(); }
-
-QString LinuxFileSystem::configPath() const { return xdg::configHome(); }
 
 } // namespace corvane::linux_desktop

@@ -9,7 +9,6 @@ class LinuxFileSystem final : public FileSystem {
 public:
     std::expected<QByteArray, FileReadError> readAll(const QString& path) override;
     QString homePath() const override;
-    QString configPath() const override;
 };
 
 } // namespace corvane::linux_desktop

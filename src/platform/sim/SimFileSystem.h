@@ -15,7 +15,6 @@ public:
 
     std::expected<QByteArray, FileReadError> readAll(const QString& path) override;
     QString homePath() const override { return home_; }
-    QString configPath() const override { return home_ + QStringLiteral("/Library/Preferences"); }
 
     void setHomePath(QString path) { home_ = std::move(path); }
     void protect(const QString& path) { protected_.insert(path); }
