@@ -20,9 +20,11 @@ template <class T> bool assign(T& field, const T& value) {
 } // namespace
 
 AppUpdater::AppUpdater(UpdateService& controller, const AppInfo& info, QObject* parent)
+    : AppUpdater(controller, updateFeedURL(info), parent) {}
+
+AppUpdater::AppUpdater(UpdateService& controller, const QString& feedURL, QObject* parent)
     : QObject(parent), controller_(controller),
-      delegate_(std::make_shared<UpdaterDelegate>(updateFeedURL(info),
-                                                  [](const std::optional<QString>&) {})) {
+      delegate_(std::make_shared<UpdaterDelegate>(feedURL, [](const std::optional<QString>&) {})) {
     controller_.start(delegate_);
     // The service keeps the delegate and may call it after this object is gone: the callback
     // holds the updater weakly and then does nothing.

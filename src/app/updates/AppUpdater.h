@@ -21,6 +21,8 @@ public:
     // Starts `controller` at once with a delegate reading the feed of `info`'s major version.
     // The controller must outlive this object.
     AppUpdater(UpdateService& controller, const AppInfo& info, QObject* parent = nullptr);
+    // The same with the feed's address given.
+    AppUpdater(UpdateService& controller, const QString& feedURL, QObject* parent = nullptr);
 
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
     bool checksAutomatically() const { return checksAutomatically_; }

@@ -207,11 +207,19 @@ std::expected<Appcast, AppcastError> Appcast::parse(QByteArrayView feed) {
     return appcast;
 }
 
-std::optional<AppcastRelease> Appcast::newestAfter(QStringView currentVersion) const {
+std::optional<AppcastRelease> Appcast::newestAfter(QStringView currentVersion,
+                                                   QStringView systemVersion) const {
     if (!versionParts(currentVersion))
         return std::nullopt;
     const AppcastRelease* newest = nullptr;
     for (const AppcastRelease& release : releases_) {
+        // A release that may not run here is never offered; neither is one whose minimum
+        // can't be compared with this system.
+        if (!release.minimumSystemVersion.isEmpty()) {
+            const auto order = compareVersions(systemVersion, release.minimumSystemVersion);
+            if (!order || *order == std::strong_ordering::less)
+                continue;
+        }
         const QStringView floor = newest ? QStringView(newest->version) : currentVersion;
         if (compareVersions(release.version, floor) == std::strong_ordering::greater)
             newest = &release;

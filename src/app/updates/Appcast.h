@@ -23,7 +23,7 @@ namespace corvane {
 //         <title>Corvane 2.10.1</title>
 //         <corvane:version>2.10.1</corvane:version>              machine version, required
 //         <corvane:displayVersion>2.10.1</corvane:displayVersion>  shown to the user
-//         <corvane:minimumSystemVersion>6.1</corvane:minimumSystemVersion>  optional
+//         <corvane:minimumSystemVersion>2.36</corvane:minimumSystemVersion>  optional
 //         <description>&lt;p&gt;Notes&lt;/p&gt;</description>   release notes as HTML, or
 //         <corvane:releaseNotesLink>https://…</corvane:releaseNotesLink>
 //         <enclosure url="https://…/corvane-2.10.1.tar.zst" length="123456"
@@ -73,9 +73,11 @@ public:
     // The valid releases in feed order.
     const QList<AppcastRelease>& releases() const { return releases_; }
 
-    // The release with the highest version above `currentVersion`; the first of equals in feed
-    // order. None when `currentVersion` is not a dotted version either.
-    std::optional<AppcastRelease> newestAfter(QStringView currentVersion) const;
+    // The release with the highest version above `currentVersion` that runs on
+    // `systemVersion` (its minimum system version, when it names one, is not above it); the
+    // first of equals in feed order. None when `currentVersion` is not a dotted version either.
+    std::optional<AppcastRelease> newestAfter(QStringView currentVersion,
+                                              QStringView systemVersion = {}) const;
 
 private:
     QList<AppcastRelease> releases_;

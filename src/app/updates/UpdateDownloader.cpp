@@ -88,6 +88,8 @@ void UpdateDownloader::onReadyRead() {
         return;
     }
     received_ += bytes.size();
+    if (!bytes.isEmpty())
+        Q_EMIT progress(received_, enclosure_.length);
 }
 
 void UpdateDownloader::onFinished() {

@@ -62,6 +62,8 @@ public:
 Q_SIGNALS:
     // The verified file, now the caller's.
     void downloaded(const QString& path);
+    // Bytes written so far of the length the feed declared.
+    void progress(qint64 received, qint64 total);
     void failed(corvane::UpdateDownloader::Error error);
 
 private:

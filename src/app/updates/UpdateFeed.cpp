@@ -17,6 +17,10 @@ QString updateFeedName() {
     return QStringLiteral(CORVANE_UPDATE_FEED_NAME);
 }
 
+QString updatePublicKey() {
+    return QStringLiteral(CORVANE_UPDATE_PUBLIC_KEY);
+}
+
 QString updateFeedURL(const AppInfo& info, const QString& base, const QString& name) {
     return base + QString::number(info.majorVersion()) + u'/' + name;
 }

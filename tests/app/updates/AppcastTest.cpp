@@ -110,6 +110,28 @@ TEST(AppcastTest, NewestAfterTakesTheFirstOfEqualVersions) {
     EXPECT_EQ(newest->displayVersion, u"first"_s);
 }
 
+TEST(AppcastTest, NewestAfterSkipsReleasesThisSystemCannotRun) {
+    const auto needs = [](const char* minimum) {
+        return "<corvane:minimumSystemVersion>" + QByteArray(minimum) +
+               "</corvane:minimumSystemVersion>" + enclosure();
+    };
+    const auto appcast = Appcast::parse(
+        feed(item("2.0") + item("2.1", needs("2.36")) + item("2.2", needs("2.40"))));
+    ASSERT_TRUE(appcast);
+    const struct {
+        const char16_t* system;
+        std::optional<QString> expected;
+    } cases[] = {
+        {u"2.41", u"2.2"_s}, {u"2.40", u"2.2"_s}, {u"2.36", u"2.1"_s},
+        {u"2.31", u"2.0"_s}, {u"", u"2.0"_s}, // unknown system: only what needs nothing
+    };
+    for (const auto& c : cases) {
+        const auto newest = appcast->newestAfter(u"1.0", c.system);
+        EXPECT_EQ(newest ? std::optional(newest->version) : std::nullopt, c.expected)
+            << QStringView(c.system).toString().toStdString();
+    }
+}
+
 TEST(AppcastTest, ComparesDottedVersions) {
     using std::strong_ordering;
     const struct {

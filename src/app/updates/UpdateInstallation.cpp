@@ -1,0 +1,123 @@
+#include "app/updates/UpdateInstallation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+QString readMarker(const QString& root) {
+    QFile file(QDir(root).filePath(UpdateInstallation::markerPath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(64)).section(u'\n', 0, 0).trimmed();
+}
+
+// The user can change the root and the folder it sits in (the swap renames both).
+bool userCanReplace(const QString& root) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(root);
+    const QByteArray parent = QFile::encodeName(QFileInfo(root).absolutePath());
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           ::access(path.constData(), W_OK) == 0 && ::access(parent.constData(), W_OK) == 0;
+}
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Puts `fresh` where `root` is and `root` where `fresh` was. One atomic exchange where the
+// file system has it; otherwise two renames, the first undone when the second fails.
+std::expected<void, QString> swapFolders(const QString& fresh, const QString& root) {
+    const QByteArray from = QFile::encodeName(fresh);
+    const QByteArray to = QFile::encodeName(root);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(u"cannot swap in the new installation: "_s + errnoText());
+    const QByteArray aside = QFile::encodeName(fresh + u".old"_s);
+    if (::rename(to.constData(), aside.constData()) != 0)
+        return std::unexpected(u"cannot move the installation aside: "_s + errnoText());
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const QString why = errnoText();
+        ::rename(aside.constData(), to.constData());
+        return std::unexpected(u"cannot move the new installation in: "_s + why);
+    }
+    ::rename(aside.constData(), from.constData());
+    return {};
+}
+
+} // namespace
+
+QString UpdateInstallation::markerPath() {
+    return u"share/corvane/installation"_s;
+}
+
+UpdateInstallation UpdateInstallation::detect(const QString& executableFolder) {
+    QDir dir(QFileInfo(executableFolder).canonicalFilePath());
+    for (int level = 0; level < 3 && !dir.path().isEmpty(); ++level) {
+        const QString marker = readMarker(dir.path());
+        if (marker == u"package")
+            return {Kind::package, dir.path()};
+        if (marker == u"user")
+            return {userCanReplace(dir.path()) ? Kind::user : Kind::unmanaged, dir.path()};
+        if (!dir.cdUp())
+            break;
+    }
+    return {};
+}
+
+std::expected<void, QString> UpdateInstallation::install(const QString& archive) const {
+    if (!canInstall())
+        return std::unexpected(u"this installation does not update itself"_s);
+    if (!userCanReplace(root_))
+        return std::unexpected(u"the installation can no longer be written"_s);
+    const QString tar = QStandardPaths::findExecutable(u"tar"_s);
+    if (tar.isEmpty())
+        return std::unexpected(u"the tar program is missing"_s);
+
+    // Beside the installation, so the swap stays on one file system.
+    const QString root = QDir::cleanPath(root_);
+    QTemporaryDir staging(QFileInfo(root).absolutePath() + u"/.corvane-update-XXXXXX"_s);
+    if (!staging.isValid())
+        return std::unexpected(u"cannot make a folder beside the installation"_s);
+    QProcess unpack;
+    unpack.start(tar, {u"--extract"_s, u"--no-same-owner"_s, u"--file"_s, archive,
+                       u"--directory"_s, staging.path()});
+    if (!unpack.waitForFinished(120'000) || unpack.exitStatus() != QProcess::NormalExit ||
+        unpack.exitCode() != 0) {
+        unpack.kill();
+        return std::unexpected(u"cannot unpack the update: "_s +
+                               QString::fromLocal8Bit(unpack.readAllStandardError()).trimmed());
+    }
+    // Only a whole user installation may take the old one's place.
+    const QFileInfo program(QDir(staging.path()).filePath(u"bin/corvane"_s));
+    if (readMarker(staging.path()) != u"user" || !program.isFile() || !program.isExecutable())
+        return std::unexpected(u"the update is not a Corvane installation"_s);
+    // A temporary folder is private; the new root keeps the old one's mode.
+    struct stat rootStat {};
+    if (::stat(QFile::encodeName(root).constData(), &rootStat) != 0 ||
+        ::chmod(QFile::encodeName(staging.path()).constData(), rootStat.st_mode & 07777) != 0)
+        return std::unexpected(u"cannot set the new installation's permissions"_s);
+
+    if (auto swapped = swapFolders(staging.path(), root); !swapped)
+        return swapped;
+    // The staging folder now holds the old installation; QTemporaryDir removes it.
+    return {};
+}
+
+} // namespace corvane

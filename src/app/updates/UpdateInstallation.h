@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <expected>
+
+namespace corvane {
+
+// Where this copy of Corvane lives, who manages it, and the one way it replaces itself.
+//
+// An installed tree (`cmake --install`) carries share/corvane/installation, whose first line
+// names its manager: "user" for a prefix the user owns (say ~/.local/opt/corvane), "package"
+// for the system's package manager. Only a user installation the user can write updates
+// itself; a package is updated by the package manager, and a copy without the file (a build
+// folder) is left to whoever made it.
+class UpdateInstallation {
+public:
+    enum class Kind { user, package, unmanaged };
+
+    // The marker's path inside an installation's root.
+    static QString markerPath();
+
+    // Looks for the marker from the executable's folder up (three levels at most).
+    static UpdateInstallation detect(const QString& executableFolder);
+
+    UpdateInstallation() = default;
+    UpdateInstallation(Kind kind, QString root) : kind_(kind), root_(std::move(root)) {}
+
+    Kind kind() const { return kind_; }
+    // The installation's root folder; empty when unmanaged without one.
+    const QString& root() const { return root_; }
+    bool canInstall() const { return kind_ == Kind::user; }
+
+    // Replaces the installation with the tree in `archive`: a tar archive of a user
+    // installation's root, already verified. The tree is unpacked beside the installation and
+    // swapped in with one rename, so a failure at any step leaves the old one as it was.
+    // The error says what went wrong, for the log.
+    std::expected<void, QString> install(const QString& archive) const;
+
+private:
+    Kind kind_ = Kind::unmanaged;
+    QString root_;
+};
+
+} // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/updates/UpdateInstallation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+namespace corvane {
+
+// Installation trees and update archives on disk, as `cmake --install` and a release make them.
+struct InstallationFixture {
+    // Makes an installation under `root`: bin/corvane printing `version`, and the marker.
+    static bool makeTree(const QString& root, const QString& version,
+                         const QString& manager = QStringLiteral("user")) {
+        QDir dir;
+        if (!dir.mkpath(root + QStringLiteral("/bin")) ||
+            !dir.mkpath(root + QStringLiteral("/share/corvane")))
+            return false;
+        QFile program(root + QStringLiteral("/bin/corvane"));
+        QFile marker(QDir(root).filePath(UpdateInstallation::markerPath()));
+        if (!program.open(QIODevice::WriteOnly) || !marker.open(QIODevice::WriteOnly))
+            return false;
+        program.write("#!/bin/sh\necho " + version.toUtf8() + "\n");
+        marker.write(manager.toUtf8() + "\n");
+        return program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    }
+
+    // The archive of the tree at `root`, as a release carries it: its root's contents.
+    static QByteArray archive(const QString& root) {
+        QProcess tar;
+        tar.start(QStandardPaths::findExecutable(QStringLiteral("tar")),
+                  {QStringLiteral("--create"), QStringLiteral("--file"), QStringLiteral("-"),
+                   QStringLiteral("--directory"), root, QStringLiteral(".")});
+        if (!tar.waitForFinished(30'000) || tar.exitCode() != 0)
+            return {};
+        return tar.readAllStandardOutput();
+    }
+
+    static QString programText(const QString& root) {
+        QFile program(root + QStringLiteral("/bin/corvane"));
+        return program.open(QIODevice::ReadOnly) ? QString::fromUtf8(program.readAll()) : QString();
+    }
+};
+
+} // namespace corvane

@@ -1,0 +1,123 @@
+#include "app/updates/UpdateInstallation.h"
+
+#include "InstallationFixture.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+namespace {
+
+using Kind = UpdateInstallation::Kind;
+
+class UpdateInstallationTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(work.isValid()); }
+
+    QString path(const QString& name) const { return QDir(work.path()).filePath(name); }
+
+    QString writeArchive(const QByteArray& bytes) {
+        const QString archivePath = path(u"update.tar"_s);
+        QFile file(archivePath);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return archivePath;
+    }
+
+    // What sits beside the installation besides the given names.
+    QStringList strayEntries(const QStringList& expected) const {
+        QStringList entries = QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::NoDotAndDotDot);
+        for (const QString& name : expected)
+            entries.removeAll(name);
+        return entries;
+    }
+
+    QTemporaryDir work;
+};
+
+TEST_F(UpdateInstallationTest, TheMarkerSaysWhoManagesTheInstallation) {
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"user"_s), u"1.0"_s));
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"package"_s), u"1.0"_s, u"package"_s));
+    ASSERT_TRUE(QDir().mkpath(path(u"build/src/app"_s)));
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"odd"_s), u"1.0"_s, u"someone"_s));
+
+    const struct {
+        QString executableFolder;
+        Kind kind;
+        QString root;
+    } cases[] = {
+        {path(u"user/bin"_s), Kind::user, path(u"user"_s)},
+        {path(u"package/bin"_s), Kind::package, path(u"package"_s)},
+        {path(u"build/src/app"_s), Kind::unmanaged, {}}, // a build folder: no marker
+        {path(u"odd/bin"_s), Kind::unmanaged, {}},       // a manager nobody knows
+    };
+    for (const auto& c : cases) {
+        const UpdateInstallation found = UpdateInstallation::detect(c.executableFolder);
+        EXPECT_EQ(found.kind(), c.kind) << c.executableFolder.toStdString();
+        EXPECT_EQ(found.root(), c.root) << c.executableFolder.toStdString();
+        EXPECT_EQ(found.canInstall(), c.kind == Kind::user);
+    }
+}
+
+TEST_F(UpdateInstallationTest, AUserInstallationTheUserCannotWriteDoesNotUpdateItself) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    ASSERT_TRUE(QDir().mkpath(path(u"locked"_s)));
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"locked/corvane"_s), u"1.0"_s));
+    QFile::setPermissions(path(u"locked"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const UpdateInstallation found = UpdateInstallation::detect(path(u"locked/corvane/bin"_s));
+    QFile::setPermissions(path(u"locked"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(found.kind(), Kind::unmanaged);
+}
+
+TEST_F(UpdateInstallationTest, SwapsInTheNewTreeAndLeavesNothingBeside) {
+    const QString root = path(u"corvane"_s);
+    ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
+    ASSERT_TRUE(QFile(root + u"/share/corvane/only-in-old"_s).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"next"_s), u"2.0"_s));
+    const QString archive = writeArchive(InstallationFixture::archive(path(u"next"_s)));
+
+    const auto installed = UpdateInstallation::detect(root + u"/bin"_s).install(archive);
+    ASSERT_TRUE(installed) << installed.error().toStdString();
+    EXPECT_TRUE(InstallationFixture::programText(root).contains(u"2.0"_s));
+    EXPECT_FALSE(QFile::exists(root + u"/share/corvane/only-in-old"_s));
+    EXPECT_EQ(UpdateInstallation::detect(root + u"/bin"_s).kind(), Kind::user);
+    EXPECT_EQ(strayEntries({u"corvane"_s, u"next"_s, u"update.tar"_s}), QStringList());
+}
+
+TEST_F(UpdateInstallationTest, AnythingButAWholeUserInstallationLeavesTheOldOneAsItWas) {
+    const QString root = path(u"corvane"_s);
+    ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"packaged"_s), u"2.0"_s, u"package"_s));
+    ASSERT_TRUE(QDir().mkpath(path(u"empty/share"_s)));
+
+    const struct {
+        const char* why;
+        QByteArray archive;
+    } cases[] = {
+        {"not an archive", "this is not a tar file"},
+        {"an empty tree", InstallationFixture::archive(path(u"empty"_s))},
+        {"a package's tree", InstallationFixture::archive(path(u"packaged"_s))},
+    };
+    const UpdateInstallation installation = UpdateInstallation::detect(root + u"/bin"_s);
+    for (const auto& c : cases) {
+        EXPECT_FALSE(installation.install(writeArchive(c.archive))) << c.why;
+        EXPECT_TRUE(InstallationFixture::programText(root).contains(u"1.0"_s)) << c.why;
+        EXPECT_EQ(strayEntries({u"corvane"_s, u"packaged"_s, u"empty"_s, u"update.tar"_s}),
+                  QStringList())
+            << c.why;
+    }
+    EXPECT_FALSE(UpdateInstallation(Kind::package, root).install(
+        writeArchive(InstallationFixture::archive(root))));
+}
+
+} // namespace
+} // namespace corvane
