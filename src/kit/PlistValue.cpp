@@ -227,6 +227,17 @@ std::optional<QMap<QString, QString>> textDictionary(const QVariant& value) {
     return texts;
 }
 
+std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
+    if (!isDictionary(value))
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    QMap<QString, QString> texts;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (isText(it.value()))
+            texts.insert(it.key(), it.value().toString());
+    return texts;
+}
+
 QVariant fromTextArray(const QStringList& texts) {
     QVariantList list;
     list.reserve(texts.size());

@@ -18,6 +18,9 @@ bool isDictionary(const QVariant& value);
 std::optional<qint64> integer(const QVariant& value);
 std::optional<QStringList> textArray(const QVariant& value);
 std::optional<QMap<QString, QString>> textDictionary(const QVariant& value);
+// The text entries of a dictionary, leaving out the entries of any other type (so that one odd
+// entry does not cost the others); nothing when the value is not a dictionary.
+std::optional<QMap<QString, QString>> textEntries(const QVariant& value);
 
 QVariant fromTextArray(const QStringList& texts);
 QVariant fromTextDictionary(const QMap<QString, QString>& map);

@@ -97,11 +97,13 @@ void Store::load(QStringList defaultEnabledBrowsers) {
         hiddenProfiles_ = QSet<QString>(hidden->cbegin(), hidden->cend());
     const QVariant newWindow = defaults_.objectForKey(keys::defaultNewWindow);
     defaultNewWindow_ = plist::isBoolean(newWindow) && newWindow.toBool();
-    pinned_ = plist::textDictionary(defaults_.objectForKey(keys::pinned)).value_or(TextMap{});
+    // The maps keep their text entries when some other entry is of the wrong type: one odd
+    // entry must not cost every rule or choice at the next write.
+    pinned_ = plist::textEntries(defaults_.objectForKey(keys::pinned)).value_or(TextMap{});
     appPins_ = decodeAppPins(defaults_.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
-    siteChoices_ = plist::textDictionary(defaults_.objectForKey(keys::siteChoices)).value_or(TextMap{});
-    domainChoices_ = plist::textDictionary(defaults_.objectForKey(keys::domainChoices)).value_or(TextMap{});
-    appChoices_ = plist::textDictionary(defaults_.objectForKey(keys::appChoices)).value_or(TextMap{});
+    siteChoices_ = plist::textEntries(defaults_.objectForKey(keys::siteChoices)).value_or(TextMap{});
+    domainChoices_ = plist::textEntries(defaults_.objectForKey(keys::domainChoices)).value_or(TextMap{});
+    appChoices_ = plist::textEntries(defaults_.objectForKey(keys::appChoices)).value_or(TextMap{});
 
     // lastProfile goes through a real assignment, so the key is written back at once
     // (and removed when it did not hold a text).

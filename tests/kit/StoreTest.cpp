@@ -187,6 +187,39 @@ TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
     EXPECT_FALSE(storage.objectForKey(u"lastProfile"_s).isValid());
 }
 
+// One entry of another type is left out alone: the map keeps its text entries, and writing
+// the field later keeps them too.
+TEST(Store, AWrongEntryCostsOnlyItself) {
+    struct Field {
+        QString key;
+        const Store::TextMap& (Store::*get)() const;
+        void (Store::*set)(const Store::TextMap&);
+    };
+    const Field fields[] = {{u"pinned"_s, &Store::pinned, &Store::setPinned},
+                            {u"siteChoices"_s, &Store::siteChoices, &Store::setSiteChoices},
+                            {u"domainChoices"_s, &Store::domainChoices, &Store::setDomainChoices},
+                            {u"appChoices"_s, &Store::appChoices, &Store::setAppChoices}};
+    const QVariant wrongValues[] = {qint64(3), true, QByteArray("Work"), texts({u"Work"_s}),
+                                    QVariant(dict({{u"k"_s, u"v"_s}})), 2.5};
+    const Store::TextMap good{{u"a.com"_s, u"com.apple.Safari:Work"_s},
+                              {u"c.com"_s, u"com.google.Chrome:Default"_s}};
+    for (const Field& field : fields) {
+        for (const QVariant& wrong : wrongValues) {
+            QVariantMap stored = plist::fromTextDictionary(good).toMap();
+            stored.insert(u"b.com"_s, wrong);
+            InMemoryStorage storage = current({{field.key, stored}});
+            Store store(storage);
+            const std::string what = (field.key + u" with "_s + QString::fromUtf8(wrong.typeName())).toStdString();
+            EXPECT_EQ((store.*field.get)(), good) << what;
+
+            Store::TextMap changed = good;
+            changed.insert(u"d.com"_s, u"com.apple.Safari:Home"_s);
+            (store.*field.set)(changed);
+            EXPECT_EQ(plist::textDictionary(storage.objectForKey(field.key)), changed) << what;
+        }
+    }
+}
+
 TEST(Store, UnreadableJsonLoadsAsEmpty) {
     const QByteArray noName = R"({"com.google.Chrome":[{"browserID":"com.google.Chrome","profileID":"Default","name":"A"},)"
                               R"({"browserID":"com.google.Chrome","profileID":"Profile 1"}]})";
