@@ -194,15 +194,20 @@ bool PromptController::handleKey(QKeyEvent* event) {
     if (isModifierKey(event->key()) || event->type() != QEvent::KeyPress)
         return false;
     const bool effectiveNewWindow = model_->effectiveNewWindow();
+    // A key held down since before the prompt appeared (or held a moment too long) repeats;
+    // only a fresh press answers or ticks a box. Held arrows still move the selection.
+    const bool fresh = !event->isAutoRepeat();
 
     const quint16 keyCode = keyboard_.virtualKeyCode(event->nativeScanCode()).value_or(fallbackKeyCode(*event));
     switch (keyCode) {
     case KeyCode::returnKey:
     case KeyCode::enter:
-        choose(model_->selection(), effectiveNewWindow);
+        if (fresh)
+            choose(model_->selection(), effectiveNewWindow);
         return true;
     case KeyCode::escape:
-        finish(std::nullopt);
+        if (fresh)
+            finish(std::nullopt);
         return true;
     case KeyCode::down:
         model_->setSelection(std::min(int(model_->profiles().size()) - 1, model_->selection() + 1));
@@ -229,20 +234,24 @@ bool PromptController::handleKey(QKeyEvent* event) {
         return false; // every other Command combination goes on to the menus
     }
     if (const auto digit = key.digit(); digit && *digit <= model_->profiles().size()) {
-        choose(*digit - 1, effectiveNewWindow);
+        if (fresh)
+            choose(*digit - 1, effectiveNewWindow);
         return true;
     }
     const auto letter = key.letter();
     if (letter == u'n') {
-        model_->setNewWindow(!model_->newWindow());
+        if (fresh)
+            model_->setNewWindow(!model_->newWindow());
         return true;
     }
     if (letter == u'a') {
-        model_->setAlways(!model_->always());
+        if (fresh)
+            model_->setAlways(!model_->always());
         return true;
     }
     if (letter == u'l' && model_->appPinOffer()) {
-        model_->setAlwaysFromApp(!model_->alwaysFromApp());
+        if (fresh)
+            model_->setAlwaysFromApp(!model_->alwaysFromApp());
         return true;
     }
     return false;

@@ -102,8 +102,8 @@ struct Fixture {
 };
 
 void press(QWidget* target, int qtKey, quint32 scanCode, const QString& text,
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, scanCode, 0, 0, text);
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
+    QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, scanCode, 0, 0, text, autoRepeat);
     QCoreApplication::sendEvent(target, &event);
 }
 
@@ -219,6 +219,44 @@ private Q_SLOTS:
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[2]);
         QVERIFY(!controller.isOpen());
+    }
+
+    // A key held down as the prompt appears repeats: it must neither answer nor tick a box.
+    // Held arrows still move; the first fresh press answers.
+    void heldKeysNeverAnswer() {
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        auto f = Fixture::make(three, three[1], AppPinOffer{u"Mail"_s, u"Home"_s});
+        auto asked = ask(controller, *f.model);
+        const bool repeat = true;
+        struct Held {
+            const char* name;
+            int key;
+            quint32 scanCode;
+            QString text;
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        };
+        const Held held[] = {{"Return", Qt::Key_Return, Mac::returnKey, u"\r"_s},
+                             {"Enter", Qt::Key_Enter, 0, u"\r"_s, Qt::KeypadModifier},
+                             {"3", Qt::Key_3, Mac::three, u"3"_s},
+                             {"Escape", Qt::Key_Escape, Mac::escape, {}},
+                             {"A", Qt::Key_A, Mac::a, u"a"_s},
+                             {"N", Qt::Key_N, Mac::n, u"n"_s},
+                             {"L", Qt::Key_L, Mac::l, u"l"_s}};
+        for (const Held& key : held) {
+            press(controller.panel(), key.key, key.scanCode, key.text, key.modifiers, repeat);
+            QVERIFY2(controller.isOpen(), key.name);
+        }
+        QCOMPARE(asked->completions, 0);
+        QVERIFY(!f.model->always());
+        QVERIFY(!f.model->newWindow());
+        QVERIFY(!f.model->alwaysFromApp());
+        press(controller.panel(), Qt::Key_Up, Mac::up, {}, Qt::NoModifier, repeat);
+        QCOMPARE(f.model->selection(), 0);
+
+        press(controller.panel(), Qt::Key_Return, Mac::returnKey, u"\r"_s);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[0]);
+        QVERIFY(!asked->choice->always);
     }
 
     void optionFlipsTheNewWindowChoice_data() {
