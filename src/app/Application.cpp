@@ -6,15 +6,21 @@
 #include "app/settings/RuleSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/UpdateSettings.h"
+#include "app/updates/FeedUpdateService.h"
 #include "app/updates/UnconfiguredUpdateService.h"
 #include "app/updates/UpdateFeed.h"
 #include "kit/SafariMenuText.h"
 #include "platform/ipc/LinkServer.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QStandardPaths>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+
+#include <gnu/libc-version.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,9 +39,9 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       prompt_(platform.eventState, platform.keyboardLayout, platform.conventions,
               options.translucentWindows),
       delegate_(platform, store_, browsers_, prompt_, alerts_), appInfo_(buildInfoDictionary()),
-      // Without an update feed in this build there is nothing to check.
-      updateService_(std::make_unique<UnconfiguredUpdateService>()),
-      updater_(*updateService_, appInfo_), dockIcon_(platform.activation),
+      updateLog_(platform.log, u"Updates"_s), updateService_(makeUpdateService(defaults)),
+      updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)),
+      dockIcon_(platform.activation),
       mainMenu_({.about = [this] { showAbout(); },
                  .showSettings = [this] { showSettingsWindow(); },
                  // Other applications' windows are the desktop's business on Linux.
@@ -46,6 +52,33 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
         statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, updater_,
                                                    [this] { showSettingsWindow(); });
     }
+}
+
+std::unique_ptr<UpdateService> Application::makeUpdateService(KeyValueStorage& settings) {
+    // Without an update feed in this build there is nothing to check.
+    if (options_.updateFeedBase.isEmpty())
+        return std::make_unique<UnconfiguredUpdateService>();
+    auto service = std::make_unique<FeedUpdateService>(FeedUpdateService::Environment{
+        .network = network_,
+        .settings = settings,
+        .clock = platform_.clock,
+        .log = updateLog_,
+        .wallClock = [] { return QDateTime::currentDateTimeUtc(); },
+        .applicationInFocus =
+            [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        .quitApplication = [] { QCoreApplication::quit(); },
+        .currentVersion = appInfo_.version(),
+        // A Linux build runs where its C library is at least as new as the one it was built on.
+        .systemVersion = QString::fromLatin1(gnu_get_libc_version()),
+        .publicKeyBase64 = options_.updatePublicKey,
+        .downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                          u"/updates"_s,
+        .installation = UpdateInstallation::detect(QCoreApplication::applicationDirPath()),
+    });
+    // A verified download replaces this installation as Corvane quits.
+    connect(qApp, &QCoreApplication::aboutToQuit, service.get(),
+            &FeedUpdateService::installDownloadedUpdate);
+    return service;
 }
 
 Application::~Application() {

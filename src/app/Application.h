@@ -9,6 +9,7 @@
 #include "app/routing/MessageBoxAlerts.h"
 #include "app/statusmenu/StatusMenu.h"
 #include "app/updates/AppUpdater.h"
+#include "app/updates/UpdateFeed.h"
 #include "app/updates/UpdateService.h"
 #include "app/welcome/WelcomeController.h"
 #include "app/welcome/WelcomeModel.h"
@@ -17,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
 
@@ -42,6 +44,10 @@ public:
         bool showTrayIcon = true;
         // The settings file did not exist before this start.
         bool firstRun = false;
+        // Where releases are announced and the key they are signed with; without a feed
+        // nothing is checked.
+        QString updateFeedBase = corvane::updateFeedBase();
+        QString updatePublicKey = corvane::updatePublicKey();
     };
 
     Application(Platform& platform, KeyValueStorage& defaults, Options options,
@@ -79,6 +85,7 @@ public:
 
 private:
     void showAbout();
+    std::unique_ptr<UpdateService> makeUpdateService(KeyValueStorage& settings);
 
     Platform& platform_;
     Options options_;
@@ -90,6 +97,8 @@ private:
     MessageBoxAlerts alerts_;
     AppDelegate delegate_;
     AppInfo appInfo_;
+    QNetworkAccessManager network_;
+    Logger updateLog_;
     std::unique_ptr<UpdateService> updateService_;
     AppUpdater updater_;
     DockIcon dockIcon_;

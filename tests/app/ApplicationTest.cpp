@@ -145,3 +145,20 @@ TEST_F(ApplicationTest, LaunchWithAndWithoutAccessibility) {
     QCoreApplication::processEvents();
     EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::accessory);
 }
+
+// A build without a feed can't check; with one, the real service runs on its daily schedule.
+TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
+    Application unconfigured(mac.platform(), storage, {.showTrayIcon = false, .updateFeedBase = {}});
+    EXPECT_FALSE(unconfigured.updater().canCheckForUpdates());
+    EXPECT_FALSE(unconfigured.updater().checksAutomatically());
+
+    Application configured(mac.platform(), storage,
+                           {.showTrayIcon = false,
+                            .updateFeedBase = u"https://updates.example.org/corvane/"_s,
+                            .updatePublicKey = QString::fromLatin1(QByteArray(32, 'k').toBase64())});
+    EXPECT_TRUE(configured.updater().canCheckForUpdates());
+    EXPECT_TRUE(configured.updater().checksAutomatically());
+    EXPECT_EQ(configured.updater().delegate().feedURLString(),
+              u"https://updates.example.org/corvane/%1/"_s.arg(AppInfo(buildInfoDictionary()).majorVersion()) +
+                  updateFeedName());
+}
