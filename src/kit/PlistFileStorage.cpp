@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,10 +25,16 @@ PlistFileStorage::PlistFileStorage(QString filePath, QObject* parent)
     : QObject(parent), filePath_(std::move(filePath)) {
     load();
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            const QSignalBlocker quitting(this); // nobody is left to tell
+            flush();
+        });
 }
 
-PlistFileStorage::~PlistFileStorage() { flush(); }
+PlistFileStorage::~PlistFileStorage() {
+    const QSignalBlocker goingAway(this);
+    flush();
+}
 
 std::optional<QVariantMap> PlistFileStorage::parse(const QByteArray& bytes) {
     return plist::parseDictionary(bytes);
@@ -40,6 +49,7 @@ void PlistFileStorage::load() {
     if (!file.open(QIODevice::ReadOnly)) {
         // Never overwrite a settings file we could not even read.
         writable_ = false;
+        unwritableReason_ = file.errorString();
         qCWarning(lcStorage, "Settings file %s is unreadable (%s); settings will not be saved",
                   qUtf8Printable(filePath_), qUtf8Printable(file.errorString()));
         return;
@@ -57,6 +67,7 @@ void PlistFileStorage::load() {
                   qUtf8Printable(filePath_), qUtf8Printable(aside));
     } else {
         writable_ = false;
+        unwritableReason_ = u"The settings file is damaged and could not be moved aside."_s;
         qCWarning(lcStorage, "Settings file %s is not a property list and could not be moved aside; "
                   "settings will not be saved", qUtf8Printable(filePath_));
     }
@@ -92,25 +103,51 @@ void PlistFileStorage::scheduleFlush() {
 }
 
 bool PlistFileStorage::flush() {
-    if (!writable_)
+    if (!writable_) {
+        if (dirty_)
+            failed(unwritableReason_);
         return false;
+    }
     if (!dirty_)
         return true;
     const QFileInfo info(filePath_);
     if (!QDir().mkpath(info.absolutePath())) {
         qCWarning(lcStorage, "Couldn't create the settings folder %s", qUtf8Printable(info.absolutePath()));
+        failed(u"Couldn’t create the folder %1."_s.arg(info.absolutePath()));
         return false;
     }
-    // QSaveFile writes a temporary file, syncs it to disk and renames it over the old one,
-    // so a reader sees either the old file or the new one, never a torn one.
+    // QSaveFile writes a temporary file and renames it over the old one, so a reader sees
+    // either the old file or the new one, never a torn one. But an error that only its last
+    // flush meets (a full disk and a small file) goes unnoticed by commit(), which then renames
+    // a short or empty file over the good one; so the data is flushed and synced here, each
+    // step checked, and a temporary file that failed is never committed (it is removed).
+    const QByteArray bytes = serialize(values_);
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(serialize(values_)) < 0 || !file.commit()) {
+    QString error;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        error = file.errorString();
+    } else if (::fsync(file.handle()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!file.commit()) {
+        error = file.errorString();
+    }
+    if (!error.isEmpty()) {
         qCWarning(lcStorage, "Couldn't save the settings file %s: %s", qUtf8Printable(filePath_),
-                  qUtf8Printable(file.errorString()));
+                  qUtf8Printable(error));
+        failed(error);
         return false;
     }
     dirty_ = false;
+    failureReported_ = false;
     return true;
+}
+
+void PlistFileStorage::failed(const QString& reason) {
+    if (failureReported_)
+        return;
+    // Set even while signals are blocked: a failure at quitting time is not told later.
+    failureReported_ = true;
+    Q_EMIT writeFailed(reason);
 }
 
 } // namespace corvane

@@ -10,7 +10,8 @@ namespace corvane {
 // The persistent KeyValueStorage: an XML property list that stands in for the user-defaults
 // domain com.nerlo.corvane. Reads come from memory; every event-loop turn that changed
 // something ends in one atomic write of the whole file, and the file is also written when
-// the application quits or the object goes away.
+// the application quits or the object goes away. A write that fails (a full disk, say) leaves
+// the old file as it was; the changes stay in memory and go out with the next write.
 class PlistFileStorage final : public QObject, public KeyValueStorage {
     Q_OBJECT
 public:
@@ -25,7 +26,15 @@ public:
     bool flush();
 
     bool hasUnsavedChanges() const { return dirty_; }
+    const QString& filePath() const { return filePath_; }
 
+Q_SIGNALS:
+    // Changes could not be saved; `reason` is the system's words for why. Raised once, and again
+    // only after a write has succeeded in between, so a full disk is told once, not at every
+    // click. Never raised while quitting or from the destructor.
+    void writeFailed(const QString& reason);
+
+public:
     // Conversions between the XML property-list text and values; public for tests and benches.
     static std::optional<QVariantMap> parse(const QByteArray& bytes);
     static QByteArray serialize(const QVariantMap& values);
@@ -33,12 +42,15 @@ public:
 private:
     void load();
     void scheduleFlush();
+    void failed(const QString& reason);
 
     QString filePath_;
     QVariantMap values_;
     bool dirty_ = false;
     bool flushScheduled_ = false;
     bool writable_ = true;
+    QString unwritableReason_;
+    bool failureReported_ = false;
 };
 
 } // namespace corvane

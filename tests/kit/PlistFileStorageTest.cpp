@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -39,6 +41,29 @@ protected:
     QStringList asideFiles() const {
         return QDir(dir.filePath(u"corvane"_s)).entryList({u"*.corrupt-*"_s}, QDir::Files);
     }
+};
+
+// While it lives, writing a file beyond `bytes` fails (EFBIG) as a full disk fails a write,
+// and no privileges are needed. The limit of the whole process: keep it short.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
 };
 
 QVariantMap everyType() {
@@ -118,6 +143,46 @@ TEST_F(PlistFileStorageTest, ARootThatIsNotADictionaryCountsAsCorrupt) {
     writeFile(PlistFileStorage::serialize({}).replace("<dict/>", "<array/>"));
     PlistFileStorage storage(path());
     EXPECT_EQ(asideFiles().size(), 1);
+}
+
+// A write that fails keeps the old file whole, however far it got (nothing at all, or a
+// part), and leaves no temporary file behind. The failure is told once until a write works.
+TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
+    for (const rlim_t room : {rlim_t(0), rlim_t(100)}) {
+        SCOPED_TRACE(room);
+        writeFile(PlistFileStorage::serialize({{u"pinned"_s, QVariantMap{{u"a.com"_s, u"Work"_s}}}}));
+        const QByteArray before = readFile();
+        PlistFileStorage storage(path());
+        QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
+        {
+            const FileSizeLimit diskFull(room);
+            storage.setObjectForKey(u"first"_s, u"k"_s);
+            EXPECT_FALSE(storage.flush());
+            storage.setObjectForKey(u"second"_s, u"k"_s);
+            EXPECT_FALSE(storage.flush());
+        }
+        EXPECT_EQ(readFile(), before);
+        EXPECT_EQ(QDir(dir.filePath(u"corvane"_s)).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{u"com.nerlo.corvane.plist"_s});
+        ASSERT_EQ(failures.count(), 1);
+        EXPECT_FALSE(failures.first().first().toString().isEmpty());
+        EXPECT_TRUE(storage.hasUnsavedChanges());
+
+        // Room again: the next write saves all of it, and a new failure is told again.
+        ASSERT_TRUE(storage.flush());
+        const auto saved = PlistFileStorage::parse(readFile());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->value(u"k"_s), QVariant(u"second"_s));
+        EXPECT_EQ(saved->value(u"pinned"_s).toMap().value(u"a.com"_s), QVariant(u"Work"_s));
+        {
+            const FileSizeLimit diskFull(room);
+            storage.setObjectForKey(u"third"_s, u"k"_s);
+            EXPECT_FALSE(storage.flush());
+        }
+        EXPECT_EQ(failures.count(), 2);
+        storage.setObjectForKey(QVariant(), u"k"_s); // leaves nothing to write at the end
+        ASSERT_TRUE(storage.flush());
+    }
 }
 
 TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
