@@ -1,12 +1,14 @@
 #include "app/updates/UpdateInstallation.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,43 @@ bool userCanReplace(const QString& root) {
     const QByteArray parent = QFile::encodeName(QFileInfo(root).absolutePath());
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
            ::access(path.constData(), W_OK) == 0 && ::access(parent.constData(), W_OK) == 0;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+bool onlyNamed(const QString& folder, const QStringList& allowed) {
+    const QStringList found = entries(folder);
+    return std::all_of(found.begin(), found.end(),
+                       [&](const QString& name) { return allowed.contains(name); });
+}
+
+// Everything under the root is Corvane's, so replacing the whole folder loses nothing of
+// anyone else's: a prefix shared with other programs (~/.local, say) is never swapped out.
+bool holdsOnlyCorvane(const QString& root) {
+    const QDir dir(root);
+    if (!onlyNamed(root, {u"bin"_s, u"lib"_s, u"libexec"_s, u"share"_s}) ||
+        !onlyNamed(dir.filePath(u"lib"_s), {u"corvane"_s}) ||
+        !onlyNamed(dir.filePath(u"libexec"_s), {u"corvane"_s}) ||
+        !onlyNamed(dir.filePath(u"share"_s),
+                   {u"corvane"_s, u"applications"_s, u"icons"_s, u"metainfo"_s, u"doc"_s}) ||
+        !onlyNamed(dir.filePath(u"share/applications"_s), {u"corvane.desktop"_s}) ||
+        !onlyNamed(dir.filePath(u"share/doc"_s), {u"corvane"_s}))
+        return false;
+    const QStringList programs = entries(dir.filePath(u"bin"_s));
+    if (!std::all_of(programs.begin(), programs.end(),
+                     [](const QString& name) { return name.startsWith(u"corvane"_s); }))
+        return false;
+    // Icon themes nest; every file in them must be one of Corvane's icons.
+    QDirIterator icons(dir.filePath(u"share/icons"_s), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    for (int seen = 0; icons.hasNext(); ++seen) {
+        if (seen > 1000 || !icons.nextFileInfo().fileName().startsWith(u"corvane"_s))
+            return false;
+    }
+    return true;
 }
 
 QString errnoText() {
@@ -73,8 +112,10 @@ UpdateInstallation UpdateInstallation::detect(const QString& executableFolder) {
         const QString marker = readMarker(dir.path());
         if (marker == u"package")
             return {Kind::package, dir.path()};
-        if (marker == u"user")
-            return {userCanReplace(dir.path()) ? Kind::user : Kind::unmanaged, dir.path()};
+        if (marker == u"user") {
+            const bool replaceable = userCanReplace(dir.path()) && holdsOnlyCorvane(dir.path());
+            return {replaceable ? Kind::user : Kind::unmanaged, dir.path()};
+        }
         if (!dir.cdUp())
             break;
     }
@@ -84,8 +125,8 @@ UpdateInstallation UpdateInstallation::detect(const QString& executableFolder) {
 std::expected<void, QString> UpdateInstallation::install(const QString& archive) const {
     if (!canInstall())
         return std::unexpected(u"this installation does not update itself"_s);
-    if (!userCanReplace(root_))
-        return std::unexpected(u"the installation can no longer be written"_s);
+    if (!userCanReplace(root_) || !holdsOnlyCorvane(root_))
+        return std::unexpected(u"the installation can no longer be replaced"_s);
     const QString tar = QStandardPaths::findExecutable(u"tar"_s);
     if (tar.isEmpty())
         return std::unexpected(u"the tar program is missing"_s);

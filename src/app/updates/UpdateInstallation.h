@@ -9,9 +9,10 @@ namespace corvane {
 //
 // An installed tree (`cmake --install`) carries share/corvane/installation, whose first line
 // names its manager: "user" for a prefix the user owns (say ~/.local/opt/corvane), "package"
-// for the system's package manager. Only a user installation the user can write updates
-// itself; a package is updated by the package manager, and a copy without the file (a build
-// folder) is left to whoever made it.
+// for the system's package manager. Only a user installation the user can write, in a folder
+// of its own (nothing in it but Corvane's files), updates itself; a package is updated by the
+// package manager, and a copy without the file (a build folder) or in a shared prefix is left
+// to whoever put it there.
 class UpdateInstallation {
 public:
     enum class Kind { user, package, unmanaged };

@@ -65,8 +65,11 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setFixedWidth(windowWidth);
 
     icon_ = new QLabel(this);
-    icon_->setPixmap(QIcon::fromTheme(u"system-software-update"_s).pixmap(64, 64));
+    const QIcon icon = QIcon::fromTheme(u"system-software-update"_s);
+    icon_->setPixmap(icon.pixmap(64, 64));
     icon_->setAlignment(Qt::AlignTop);
+    // Without an icon theme the text takes the whole width.
+    icon_->setVisible(!icon.isNull());
     heading_ = plainLabel(this);
     QFont font = heading_->font();
     font.setBold(true);
@@ -111,6 +114,7 @@ void UpdateWindow::showChecking() {
     setState(State::checking, u"Checking for updates…"_s, {}, {{u"Cancel"_s, Choice::cancel}});
     progress_->setRange(0, 0);
     progress_->show();
+    present();
 }
 
 void UpdateWindow::showUpToDate(const QString& currentVersion) {
@@ -136,6 +140,7 @@ void UpdateWindow::showAvailable(const QString& version, const QString& currentV
             QString::fromUtf8(notesURL.toEncoded()).toHtmlEscaped()));
         notesLink_->show();
     }
+    present();
 }
 
 void UpdateWindow::showDownloading(const QString& version) {
@@ -143,6 +148,7 @@ void UpdateWindow::showDownloading(const QString& version) {
              {{u"Cancel"_s, Choice::cancel}});
     progress_->setRange(0, 0);
     progress_->show();
+    present();
 }
 
 void UpdateWindow::setProgress(qint64 received, qint64 total) {
@@ -211,11 +217,11 @@ void UpdateWindow::setState(State state, const QString& heading, const QString& 
     }
     buttons_.last()->setDefault(true);
     buttons_.last()->setFocus();
-    adjustSize();
     present();
 }
 
 void UpdateWindow::present() {
+    adjustSize();
     show();
     raise();
     activateWindow();

@@ -250,9 +250,13 @@ TEST_F(FeedUpdateServiceTest, NoSecondCheckWhileOneRuns) {
 }
 
 TEST_F(FeedUpdateServiceTest, AVerifiedUpdateInstallsWhenCorvaneQuits) {
-    serve({});
+    serve({.notes = "<h3>What’s new</h3><ul><li>Firefox profiles, native, Flatpak and Snap.</li>"
+                    "<li>Links open in the profile a rule names even while the prompt is up.</li>"
+                    "<li>Fewer wake-ups while idle.</li></ul>"});
     make();
     userCheck(State::available);
+    EXPECT_TRUE(service->window()->grab().save(QCoreApplication::applicationDirPath() +
+                                               u"/update-window.png"_s));
     choose(Choice::install);
     ASSERT_TRUE(waitForState(State::ready));
     EXPECT_EQ(service->downloadedVersion(), u"2.0"_s);

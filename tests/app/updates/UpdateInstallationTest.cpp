@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -47,6 +48,15 @@ TEST_F(UpdateInstallationTest, TheMarkerSaysWhoManagesTheInstallation) {
     ASSERT_TRUE(InstallationFixture::makeTree(path(u"package"_s), u"1.0"_s, u"package"_s));
     ASSERT_TRUE(QDir().mkpath(path(u"build/src/app"_s)));
     ASSERT_TRUE(InstallationFixture::makeTree(path(u"odd"_s), u"1.0"_s, u"someone"_s));
+    // Installed into a prefix other programs share: swapping it would take their files along.
+    for (const QString& foreign : {u"shared-bin/bin/vim"_s, u"shared-data/share/fonts"_s,
+                                   u"shared-icons/share/icons/hicolor/48x48/apps/gimp.png"_s,
+                                   u"shared-root/state"_s}) {
+        const QString prefix = path(foreign.section(u'/', 0, 0));
+        ASSERT_TRUE(InstallationFixture::makeTree(prefix, u"1.0"_s));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path(foreign)).absolutePath()));
+        ASSERT_TRUE(QFile(path(foreign)).open(QIODevice::WriteOnly));
+    }
 
     const struct {
         QString executableFolder;
@@ -57,6 +67,10 @@ TEST_F(UpdateInstallationTest, TheMarkerSaysWhoManagesTheInstallation) {
         {path(u"package/bin"_s), Kind::package, path(u"package"_s)},
         {path(u"build/src/app"_s), Kind::unmanaged, {}}, // a build folder: no marker
         {path(u"odd/bin"_s), Kind::unmanaged, {}},       // a manager nobody knows
+        {path(u"shared-bin/bin"_s), Kind::unmanaged, path(u"shared-bin"_s)},
+        {path(u"shared-data/bin"_s), Kind::unmanaged, path(u"shared-data"_s)},
+        {path(u"shared-icons/bin"_s), Kind::unmanaged, path(u"shared-icons"_s)},
+        {path(u"shared-root/bin"_s), Kind::unmanaged, path(u"shared-root"_s)},
     };
     for (const auto& c : cases) {
         const UpdateInstallation found = UpdateInstallation::detect(c.executableFolder);
