@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -117,6 +119,52 @@ TEST_F(UpdateSignatureTest, RefusesAFileOfAnotherLengthThanDeclared) {
     EXPECT_EQ(
         UpdateSignature::verifyFile(dir.filePath(u"missing.bin"_s), file.size(), signature, key),
         std::unexpected(Error::unreadable));
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The release tool's key and signature are what the app checks: a release signed with it
+// verifies, and the key file it writes is private and never overwritten.
+TEST(ReleaseSigningTool, SignsWhatTheAppAccepts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString secret = dir.filePath(u"release.key"_s);
+    const QString release = dir.filePath(u"corvane.tar.gz"_s);
+    QFile releaseFile(release);
+    ASSERT_TRUE(releaseFile.open(QIODevice::WriteOnly));
+    releaseFile.write(QByteArray(100'000, 'r'));
+    releaseFile.close();
+
+    const auto run = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral(CORVANE_SIGN_TOOL), arguments);
+        EXPECT_TRUE(tool.waitForFinished(30'000));
+        return std::pair{tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput())};
+    };
+    const auto [keygenCode, keygenOut] = run({u"keygen"_s, secret});
+    ASSERT_EQ(keygenCode, 0);
+    const QRegularExpressionMatch key =
+        QRegularExpression(u"^CORVANE_UPDATE_PUBLIC_KEY=(\\S+)\n$"_s).match(keygenOut);
+    ASSERT_TRUE(key.hasMatch()) << keygenOut.toStdString();
+    EXPECT_EQ(QFile::permissions(secret) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                             QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+              QFileDevice::Permissions());
+    EXPECT_NE(run({u"keygen"_s, secret}).first, 0) << "an existing key is kept";
+
+    const auto [signCode, signOut] = run({u"sign"_s, secret, release});
+    ASSERT_EQ(signCode, 0);
+    const QRegularExpressionMatch signed_ =
+        QRegularExpression(u"^length=\"(\\d+)\" corvane:signature=\"(\\S+)\"\n$"_s).match(signOut);
+    ASSERT_TRUE(signed_.hasMatch()) << signOut.toStdString();
+    EXPECT_EQ(signed_.captured(1).toLongLong(), 100'000);
+    const QByteArray signature = QByteArray::fromBase64(signed_.captured(2).toLatin1());
+    EXPECT_TRUE(UpdateSignature::verifyFile(release, 100'000, signature, key.captured(1)));
+    EXPECT_FALSE(UpdateSignature::verifyFile(release, 100'000, signature,
+                                             TestKeyPair().publicBase64()));
 }
 
 } // namespace
