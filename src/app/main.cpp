@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     if (LinkServer::forward(commandLine.links))
         return 0; // another instance started meanwhile
     LinkServer server;
-    if (!server.listen()) {
+    switch (server.listen()) {
+    case LinkServer::Listen::Listening:
+        break;
+    case LinkServer::Listen::AnotherInstance:
         // Another Corvane is the one, perhaps still starting: give it the links.
         for (int attempt = 0; attempt < 50; ++attempt) {
             if (LinkServer::forward(commandLine.links))
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
             QThread::msleep(100);
         }
         std::fprintf(stderr, "Corvane is already running, but did not take the links.\n");
+        return 1;
+    case LinkServer::Listen::Failed:
+        std::fprintf(stderr, "Corvane can't take links safely: %s.\n",
+                     qUtf8Printable(server.errorString()));
         return 1;
     }
 

@@ -1,3 +1,4 @@
+#include "IpcTestSupport.h"
 #include "platform/ipc/LinkServer.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,15 @@
 
 #include <gtest/gtest.h>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
-QT_END_NAMESPACE
-
 #include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace corvane;
+using namespace corvane::testing_ipc;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -43,7 +45,7 @@ protected:
 
 TEST_F(LinkServerTest, HandsLinksToTheListeningInstanceInOrder) {
     LinkServer server(path());
-    ASSERT_TRUE(server.listen());
+    ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     QList<IncomingLink> received;
     QObject::connect(&server, &LinkServer::linkReceived, [&](const IncomingLink& link) { received.append(link); });
 
@@ -56,7 +58,7 @@ TEST_F(LinkServerTest, HandsLinksToTheListeningInstanceInOrder) {
     EXPECT_EQ(received[0].senderChain.first(), qint64(::getppid()));
 
     LinkServer second(path());
-    EXPECT_FALSE(second.listen()) << "one instance per user";
+    EXPECT_EQ(second.listen(), LinkServer::Listen::AnotherInstance) << "one instance per user";
 
     // Started again without links: the running one is asked to come forward, nothing else.
     int reopened = 0;
@@ -85,20 +87,20 @@ TEST_F(LinkServerTest, WhatACrashedInstanceLeftIsTakenOver) {
     lock.write(QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
     LinkServer server(path());
-    EXPECT_TRUE(server.listen());
+    EXPECT_EQ(server.listen(), LinkServer::Listen::Listening);
 }
 
 TEST_F(LinkServerTest, AnInstanceStillStartingIsTheOne) {
     LinkServer starting(path());
-    ASSERT_TRUE(starting.listen());
+    ASSERT_EQ(starting.listen(), LinkServer::Listen::Listening);
     QFile::remove(path()); // as if it had not made its socket yet
     LinkServer second(path());
-    EXPECT_FALSE(second.listen());
+    EXPECT_EQ(second.listen(), LinkServer::Listen::AnotherInstance);
 }
 
 TEST_F(LinkServerTest, GarbageIsRefusedWithoutHarm) {
     LinkServer server(path());
-    ASSERT_TRUE(server.listen());
+    ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
     const QByteArray messages[] = {
@@ -118,6 +120,83 @@ TEST_F(LinkServerTest, GarbageIsRefusedWithoutHarm) {
     EXPECT_EQ(received, 0);
     EXPECT_TRUE(forward({u"https://still.works/"_s}));
     EXPECT_EQ(received, 1);
+}
+
+// With a real process of another user: only root can make one.
+class OtherUserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as another user";
+        // A folder anyone may use, unlike a runtime folder.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        ASSERT_EQ(::pipe(pipe_), 0);
+    }
+    void TearDown() override {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+    // Runs `work` in a child process as the user "nobody"; it reports one byte through the pipe.
+    template <class Work>
+    void asNobody(Work work) {
+        child_ = ::fork();
+        if (child_ == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            const char report = work();
+            (void)!::write(pipe_[1], &report, 1);
+            ::_exit(0);
+        }
+    }
+    char report(std::chrono::milliseconds limit = 5s) {
+        char byte = 0;
+        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        serveUntil([&] { return ::read(pipe_[0], &byte, 1) == 1; }, limit);
+        return byte;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"links"_s);
+    int pipe_[2] = {-1, -1};
+    pid_t child_ = 0;
+};
+
+TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
+    const sockaddr_un address = socketAddress(path);
+    asNobody([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 5) != 0)
+            return 'e';
+        (void)!::write(pipe_[1], "l", 1);
+        const int connection = ::accept(fd, nullptr, nullptr);
+        char byte;
+        return ::read(connection, &byte, 1) == 1 ? 'y' : 'n'; // anything sent?
+    });
+    ASSERT_EQ(report(), 'l');
+    EXPECT_FALSE(LinkServer::forward({u"https://secret.example/?token=1"_s}, path, 1000));
+    EXPECT_EQ(report(), 'n');
+}
+
+TEST_F(OtherUserTest, TheServerTakesNothingFromAnotherUser) {
+    LinkServer server(path);
+    ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
+    int received = 0;
+    QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0); // let the other user in
+    const QByteArray message("\x00\x00\x00\x01\x00\x00\x00\x16\x00\x00\x00\x12https://a.example/", 30);
+    const sockaddr_un address = socketAddress(path);
+    asNobody([&] {
+        RawConnection connection(address);
+        if (!connection.connected())
+            return 'e';
+        (void)!::write(connection.fd(), message.constData(), std::size_t(message.size()));
+        char byte;
+        return ::read(connection.fd(), &byte, 1) == 1 ? 'y' : 'n'; // acknowledged?
+    });
+    EXPECT_EQ(report(), 'n');
+    EXPECT_EQ(received, 0);
 }
 
 TEST(ProcessChain, WalksUpThroughParents) {

@@ -1,15 +1,13 @@
 #include "platform/ipc/LinkServer.h"
 
+#include "handoff/LinkSocketPath.h"
 #include "platform/linux/ProcStat.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -88,12 +86,6 @@ qint64 parentOf(qint64 pid) {
 
 } // namespace
 
-QString LinkServer::defaultSocketPath() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath() + u"/corvane-"_s + QString::number(::getuid());
-    return runtime + u"/corvane-links"_s;
-}
 
 LinkServer::LinkServer(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)) {}
@@ -114,30 +106,41 @@ QList<qint64> LinkServer::processChain(qint64 pid, int depth) {
 
 QList<qint64> LinkServer::launcherChain() { return processChain(::getppid()); }
 
-bool LinkServer::listen() {
-    QDir().mkpath(QFileInfo(socketPath_).absolutePath());
+LinkServer::Listen LinkServer::listen() {
+    if (socketPath_.isEmpty()) {
+        const auto path = handoff::linkSocketPath(handoff::FolderUse::Create);
+        if (!path) {
+            error_ = QString::fromStdString(path.error());
+            return Listen::Failed;
+        }
+        socketPath_ = QString::fromStdString(*path);
+    }
     // The lock decides which of two instances started together is the one; a lock left by a
     // crashed instance counts as free.
     lock_ = std::make_unique<QLockFile>(socketPath_ + u".lock"_s);
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
+        const bool taken = lock_->error() == QLockFile::LockFailedError;
         lock_.reset();
-        return false;
+        if (taken)
+            return Listen::AnotherInstance;
+        error_ = socketPath_ + u".lock can't be made"_s;
+        return Listen::Failed;
     }
     // Nobody else can be listening now: a socket left behind can go.
     QLocalServer::removeServer(socketPath_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socketPath_)) {
-        qCWarning(lcLinks, "Couldn't listen for links on %s: %s", qUtf8Printable(socketPath_),
-                  qUtf8Printable(server_->errorString()));
-        return false;
+        error_ = u"can't listen on "_s + socketPath_ + u": "_s + server_->errorString();
+        lock_.reset();
+        return Listen::Failed;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection())
             accept(socket);
     });
-    return true;
+    return Listen::Listening;
 }
 
 void LinkServer::accept(QLocalSocket* socket) {
@@ -181,11 +184,25 @@ void LinkServer::accept(QLocalSocket* socket) {
     });
 }
 
-bool LinkServer::forward(const QStringList& links, const QString& socketPath, int timeoutMs) {
+bool LinkServer::forward(const QStringList& links, const QString& givenPath, int timeoutMs) {
+    QString socketPath = givenPath;
+    if (socketPath.isEmpty()) {
+        const auto path = handoff::linkSocketPath(handoff::FolderUse::Find);
+        if (!path)
+            return false;
+        socketPath = QString::fromStdString(*path);
+    }
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // Nothing goes to a listener of another user, whatever the folder's state.
+    const auto peer = credentialsOf(socket);
+    if (!peer || peer->uid != ::getuid()) {
+        qCWarning(lcLinks, "Links not handed over: the process listening at %s belongs to another user",
+                  qUtf8Printable(socketPath));
+        return false;
+    }
     socket.write(encode(links));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;

@@ -26,18 +26,23 @@ struct IncomingLink {
 class LinkServer final : public QObject {
     Q_OBJECT
 public:
-    // The socket's path: in the user's runtime folder, which only the user can enter.
-    static QString defaultSocketPath();
+    enum class Listen {
+        Listening,
+        AnotherInstance, // another instance holds the lock (it may still be starting)
+        Failed,          // see errorString()
+    };
 
-    explicit LinkServer(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
+    // `socketPath` empty: the user's own (handoff/LinkSocketPath), its folder made if need be.
+    explicit LinkServer(QString socketPath = {}, QObject* parent = nullptr);
     ~LinkServer() override;
 
-    // Starts listening; false when another instance is the one (it may still be starting),
-    // or the socket cannot be made.
-    bool listen();
+    Listen listen();
+    QString errorString() const { return error_; }
+
     // Hands links to the instance that listens; false when none answered, so the caller
     // should handle them itself. An empty list asks the running instance to come forward.
-    static bool forward(const QStringList& links, const QString& socketPath = defaultSocketPath(),
+    // `socketPath` empty: the user's own. Nothing is sent to a process of another user.
+    static bool forward(const QStringList& links, const QString& socketPath = {},
                         int timeoutMs = 3000);
 
     // The pids from `pid` up through its parents (at most `depth` of them).
@@ -55,6 +60,7 @@ private:
     void accept(QLocalSocket* socket);
 
     QString socketPath_;
+    QString error_;
     std::unique_ptr<QLockFile> lock_; // held while this instance is the one
     QLocalServer* server_ = nullptr;
 };

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace corvane::testing_ipc {
+
+using namespace std::chrono_literals;
+
+// Runs this thread's event loop (where the server lives) until `done`, or false after `limit`.
+template <class Done>
+bool serveUntil(Done done, std::chrono::milliseconds limit = 10s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+inline void serveFor(std::chrono::milliseconds time) {
+    serveUntil([] { return false; }, time);
+}
+
+inline sockaddr_un socketAddress(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    return address;
+}
+
+// A connection made by hand, to send what the hand-off client never would.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) : RawConnection(socketAddress(path)) {}
+    // Makes no allocation: usable in a forked child.
+    explicit RawConnection(const sockaddr_un& address)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    int fd() const { return fd_; }
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            bytes.remove_prefix(std::size_t(sent));
+        }
+        return true;
+    }
+    void finishSending() { ::shutdown(fd_, SHUT_WR); }
+
+    // Serves until `count` bytes came back or the server closed the connection; what came back,
+    // or nothing when the connection is still open with fewer bytes after `limit`.
+    std::optional<std::string> answer(std::size_t count, std::chrono::milliseconds limit = 5s) {
+        std::string got;
+        bool closed = false;
+        const bool done = serveUntil(
+            [&] {
+                char chunk[256];
+                for (;;) {
+                    const ssize_t read = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+                    if (read > 0)
+                        got.append(chunk, std::size_t(read));
+                    else {
+                        closed = read == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                        break;
+                    }
+                }
+                return closed || got.size() >= count;
+            },
+            limit);
+        return done ? std::optional(got) : std::nullopt;
+    }
+    // Whether the server closed the connection (within `limit`) without a word.
+    bool closedWithoutAnswer(std::chrono::milliseconds limit = 5s) {
+        const auto got = answer(SIZE_MAX, limit);
+        return got && got->empty();
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+} // namespace corvane::testing_ipc
