@@ -1,6 +1,8 @@
 // Corvane: takes every link the desktop hands it and opens it in the right browser profile.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "handoff/HandoffClient.h"
+#include "handoff/LinkSocketPath.h"
 #include "kit/PlistFileStorage.h"
 #include "kit/QuitOnSignals.h"
 #include "platform/ipc/LinkServer.h"
@@ -17,10 +19,20 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::parse(argc, argv);
+    const auto socketPath = handoff::linkSocketPath(handoff::FolderUse::Create);
+    if (!socketPath) {
+        std::fprintf(stderr, "Corvane can't take links safely: %s.\n", socketPath.error().c_str());
+        return 1;
+    }
+    std::vector<std::string> links;
+    for (const QString& link : commandLine.links)
+        links.push_back(link.toStdString());
+    const handoff::HandoffRequest request = handoff::requestFromThisProcess(std::move(links));
     // A second Corvane hands its links to the first and is done, before it pays for a
     // connection to the display.
-    if (!commandLine.links.isEmpty() && LinkServer::forward(commandLine.links))
-        return 0;
+    handoff::HandoffResult handoff = handoff::handOff(*socketPath, request);
+    if (handoff.outcome != handoff::HandoffOutcome::NoInstance)
+        return handoff::reportHandoff(handoff);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Corvane"_s);
@@ -28,23 +40,23 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(u"corvane"_s);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (LinkServer::forward(commandLine.links))
-        return 0; // another instance started meanwhile
-    LinkServer server;
+    LinkServer server(QString::fromStdString(*socketPath));
     switch (server.listen()) {
     case LinkServer::Listen::Listening:
         break;
     case LinkServer::Listen::AnotherInstance:
-        // Another Corvane is the one, perhaps still starting: give it the links.
+        // Another Corvane is the one, perhaps still starting: give it the links once it listens.
+        // Only "nobody listens" is tried again; what reached it is never sent twice.
         for (int attempt = 0; attempt < 50; ++attempt) {
-            if (LinkServer::forward(commandLine.links))
-                return 0;
+            handoff = handoff::handOff(*socketPath, request);
+            if (handoff.outcome != handoff::HandoffOutcome::NoInstance)
+                return handoff::reportHandoff(handoff);
             QThread::msleep(100);
         }
-        std::fprintf(stderr, "Corvane is already running, but did not take the links.\n");
+        std::fprintf(stderr, "Corvane is already running, but does not listen for links.\n");
         return 1;
     case LinkServer::Listen::Failed:
-        std::fprintf(stderr, "Corvane can't take links safely: %s.\n",
+        std::fprintf(stderr, "Corvane can't listen for links: %s.\n",
                      qUtf8Printable(server.errorString()));
         return 1;
     }

@@ -1,5 +1,7 @@
 // The hand-off's plain parts.
+#include "handoff/HandoffMessage.h"
 #include "handoff/LinkSocketPath.h"
+#include "handoff/ProcessChain.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +98,48 @@ TEST(LinkSocketPath, APlantedFolderIsRefused) {
             EXPECT_NE(path.error().find(folder), std::string::npos) << path.error();
         }
     }
+}
+
+TEST(HandoffMessage, ReadsBackWhatItWrites) {
+    const HandoffMessage messages[] = {
+        {newHandoffId(), "token-1", {4242, 17, 1}, {"https://a.example/?q=1", std::string("\0\xff\n", 3), ""}},
+        {newHandoffId(), "", {}, {}},
+    };
+    for (const HandoffMessage& message : messages) {
+        const std::string bytes = encodeMessage(message);
+        const auto length = readHeader(bytes);
+        ASSERT_TRUE(length.has_value());
+        ASSERT_EQ(headerBytes + *length, bytes.size());
+        EXPECT_EQ(decodeBody(std::string_view(bytes).substr(headerBytes)), message);
+        EXPECT_EQ(decodeAck(encodeAck(message.id)), message.id);
+    }
+    EXPECT_NE(messages[0].id, messages[1].id);
+    // Not an ack: short, another version.
+    const std::string ack = encodeAck(messages[0].id);
+    EXPECT_FALSE(decodeAck("ok").has_value());
+    EXPECT_FALSE(decodeAck(std::string(4, '\0') + ack.substr(4)).has_value());
+}
+
+TEST(ProcessChain, ReadsTheParentAfterTheLastParenthesis) {
+    const struct {
+        std::string_view line;
+        std::optional<std::int64_t> parent;
+    } cases[] = {
+        {"123 (bash) S 45 123 123 0", 45},
+        {"123 (a) b) (c) R 7 1 1", 7},
+        {"123 (with space) S 1", 1},
+        {"123 (x) S", std::nullopt},
+        {"123 (x) S -", std::nullopt},
+        {"123 (x) S 12abc 1", std::nullopt},
+        {"garbage", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parentInStatLine(c.line), c.parent) << c.line;
+
+    const std::vector<std::int64_t> chain = processChain(::getpid());
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0], ::getpid());
+    EXPECT_EQ(chain[1], ::getppid());
+    EXPECT_LE(processChain(::getpid(), 2).size(), 2u);
+    EXPECT_TRUE(processChain(1).empty());
 }

@@ -1,10 +1,11 @@
+// The instance's side of the hand-off, driven by the real client (handoff/HandoffClient) from
+// another thread, and by connections made by hand for what that client never sends.
 #include "IpcTestSupport.h"
+#include "handoff/HandoffClient.h"
 #include "platform/ipc/LinkServer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -21,105 +22,174 @@
 using namespace corvane;
 using namespace corvane::testing_ipc;
 using namespace Qt::StringLiterals;
+using handoff::HandoffOutcome;
 
 namespace {
 
+// Hands over from another thread while this one runs the server's event loop.
+handoff::HandoffResult handOff(const QString& path, const handoff::HandoffRequest& request,
+                               handoff::HandoffOptions options = {.timeout = 10s}) {
+    auto result = std::async(std::launch::async,
+                             [&] { return handoff::handOff(path.toStdString(), request, options); });
+    serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
+    return result.get();
+}
+
+handoff::HandoffMessage aMessage(std::vector<std::string> links = {"https://a.example/"}) {
+    return {handoff::newHandoffId(), "token", {4242, 17}, std::move(links)};
+}
+
 class LinkServerTest : public testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(u"links"_s); }
-
-    // Forwards from another thread while this one turns the event loop for the server.
-    bool forward(const QStringList& links) {
-        auto result = std::async(std::launch::async, [links, p = path()] { return LinkServer::forward(links, p, 2000); });
-        QElapsedTimer timer;
-        timer.start();
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-        return result.get();
+    void SetUp() override {
+        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
+        QObject::connect(&server, &LinkServer::linkReceived,
+                         [this](const IncomingLink& link) { received.append(link); });
+        QObject::connect(&server, &LinkServer::reopenRequested,
+                         [this](const QString& token) { reopenTokens.append(token); });
     }
+
+    QStringList receivedTexts() const {
+        QStringList texts;
+        for (const IncomingLink& link : received)
+            texts.append(link.text);
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"links"_s);
+    LinkServer server{path};
+    QList<IncomingLink> received;
+    QStringList reopenTokens;
 };
 
 } // namespace
 
-TEST_F(LinkServerTest, HandsLinksToTheListeningInstanceInOrder) {
-    LinkServer server(path());
-    ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
-    QList<IncomingLink> received;
-    QObject::connect(&server, &LinkServer::linkReceived, [&](const IncomingLink& link) { received.append(link); });
-
-    ASSERT_TRUE(forward({u"https://a.example/"_s, u"not even a link\nwith a newline"_s}));
+TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
+    const auto result = handOff(path, {{"https://a.example/", "not even a link\nwith a newline"},
+                                       "token-1", {4242, 17}});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
     EXPECT_EQ(received[1].text, u"not even a link\nwith a newline"_s); // judged by the receiver
-    // The sender is this process; the chain starts at its parent.
-    ASSERT_FALSE(received[0].senderChain.isEmpty());
-    EXPECT_EQ(received[0].senderChain.first(), qint64(::getppid()));
-
-    LinkServer second(path());
-    EXPECT_EQ(second.listen(), LinkServer::Listen::AnotherInstance) << "one instance per user";
+    for (const IncomingLink& link : received) {
+        EXPECT_EQ(link.senderChain, (QList<qint64>{4242, 17}));
+        EXPECT_EQ(link.activationToken, u"token-1"_s);
+    }
+    EXPECT_TRUE(reopenTokens.isEmpty());
 
     // Started again without links: the running one is asked to come forward, nothing else.
-    int reopened = 0;
-    QObject::connect(&server, &LinkServer::reopenRequested, [&] { ++reopened; });
-    ASSERT_TRUE(forward({}));
-    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(handOff(path, {{}, "token-2", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(reopenTokens, QStringList{u"token-2"_s});
     EXPECT_EQ(received.size(), 2);
 }
 
-TEST_F(LinkServerTest, NobodyListeningMeansTheCallerKeepsTheLinks) {
-    EXPECT_FALSE(LinkServer::forward({u"https://a.example/"_s}, path(), 200));
-}
-
-TEST_F(LinkServerTest, WhatACrashedInstanceLeftIsTakenOver) {
-    // Its socket file, and its lock naming a process that is gone.
-    QFile stale(path());
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
-    QProcess gone;
-    gone.start(u"/bin/sleep"_s, {u"0.05"_s});
-    ASSERT_TRUE(gone.waitForStarted());
-    const qint64 pid = gone.processId();
-    ASSERT_TRUE(gone.waitForFinished());
-    QFile lock(path() + u".lock"_s);
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
-    LinkServer server(path());
-    EXPECT_EQ(server.listen(), LinkServer::Listen::Listening);
-}
-
-TEST_F(LinkServerTest, AnInstanceStillStartingIsTheOne) {
-    LinkServer starting(path());
-    ASSERT_EQ(starting.listen(), LinkServer::Listen::Listening);
-    QFile::remove(path()); // as if it had not made its socket yet
-    LinkServer second(path());
-    EXPECT_EQ(second.listen(), LinkServer::Listen::AnotherInstance);
-}
-
-TEST_F(LinkServerTest, GarbageIsRefusedWithoutHarm) {
-    LinkServer server(path());
+TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"links"_s);
+    EXPECT_EQ(handoff::handOff(path.toStdString(), {{"https://a.example/"}, "", {}}).outcome,
+              HandoffOutcome::NoInstance);
+    {
+        // A crashed instance: its socket, nobody listening, and its lock naming a process that is gone.
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, QFile::encodeName(path).constData());
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(stale);
+        EXPECT_EQ(handoff::handOff(path.toStdString(), {{"https://a.example/"}, "", {}}).outcome,
+                  HandoffOutcome::NoInstance);
+        QProcess gone;
+        gone.start(u"/bin/true"_s);
+        ASSERT_TRUE(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        ASSERT_TRUE(gone.waitForFinished());
+        QFile lock(path + u".lock"_s);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + "\ncorvane\n" +
+                   QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    LinkServer server(path);
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
-    const QByteArray messages[] = {
-        QByteArray("\x00\x00\x00\x07garbage-and-more", 20),            // unknown version
-        QByteArray("\x00\x00\x00\x01\x7f\xff\xff\xff", 8),               // a huge length
-        QByteArray("\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x10\x00" "ab", 14), // a link longer than the message
-    };
-    for (const QByteArray& message : messages) {
-        QLocalSocket socket;
-        socket.connectToServer(path());
-        ASSERT_TRUE(socket.waitForConnected(1000));
-        socket.write(message);
-        socket.flush();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    EXPECT_EQ(received, 0);
-    EXPECT_TRUE(forward({u"https://still.works/"_s}));
+    EXPECT_EQ(handOff(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(received, 1);
+
+    LinkServer second(path);
+    EXPECT_EQ(second.listen(), LinkServer::Listen::AnotherInstance);
+    QFile::remove(path); // as if the first had not made its socket yet: it is still the one
+    LinkServer third(path);
+    EXPECT_EQ(third.listen(), LinkServer::Listen::AnotherInstance);
+}
+
+TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
+    const auto withNumberAt = [](std::string bytes, std::size_t at, std::uint32_t value) {
+        bytes[at] = char(value >> 24), bytes[at + 1] = char(value >> 16);
+        bytes[at + 2] = char(value >> 8), bytes[at + 3] = char(value);
+        return bytes;
+    };
+    const std::string valid = handoff::encodeMessage(aMessage());
+    // Header, id, the token "token", the chain of two, then the link count.
+    const std::size_t linkCountAt = 8 + 16 + 4 + 5 + 4 + 8;
+    auto tooLongChain = aMessage();
+    tooLongChain.senderChain.assign(handoff::maxChainLength + 1, 7);
+    auto tooLongToken = aMessage();
+    tooLongToken.activationToken.assign(handoff::maxTokenBytes + 1, 't');
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool senderFinishes; // shuts its side after sending
+    } cases[] = {
+        {"the first format, without id", std::string("\0\0\0\1\0\0\0\x16\0\0\0\x12https://a.example/", 30), false},
+        {"an unknown version", withNumberAt(valid, 0, 3), false},
+        {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", false},
+        {"a length over the limit", withNumberAt(valid, 4, handoff::maxBodyBytes + 1).substr(0, 8), false},
+        {"truncated", valid.substr(0, valid.size() - 3), true},
+        {"only part of a header", valid.substr(0, 5), true},
+        {"more links than the body holds", withNumberAt(valid, linkCountAt, 1000), false},
+        {"a link longer than the body", withNumberAt(valid, linkCountAt + 4, 0x1000), false},
+        {"bytes after the links", withNumberAt(valid + 'x', 4, std::uint32_t(valid.size() - 8 + 1)), false},
+        {"a chain over the limit", handoff::encodeMessage(tooLongChain), false},
+        {"a token over the limit", handoff::encodeMessage(tooLongToken), false},
+    };
+    for (const auto& c : cases) {
+        RawConnection connection(path);
+        ASSERT_TRUE(connection.connected());
+        connection.send(c.bytes);
+        if (c.senderFinishes)
+            connection.finishSending();
+        EXPECT_TRUE(connection.closedWithoutAnswer()) << c.what;
+    }
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(reopenTokens.isEmpty());
+    EXPECT_EQ(handOff(path, {{"https://still.works/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(), QStringList{u"https://still.works/"_s});
+}
+
+// A sender that sends again what was taken (it gave up waiting, say) opens nothing twice.
+TEST_F(LinkServerTest, AMessageSentAgainIsAcknowledgedButOpenedOnce) {
+    const handoff::HandoffMessage message = aMessage();
+    const std::string ack = handoff::encodeAck(message.id);
+    RawConnection first(path);
+    for (int copy = 0; copy < 2; ++copy) {
+        first.send(handoff::encodeMessage(message));
+        EXPECT_EQ(first.answer(ack.size()), ack);
+    }
+    RawConnection second(path);
+    second.send(handoff::encodeMessage(message));
+    EXPECT_EQ(second.answer(ack.size()), ack);
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(LinkServerTest, NothingIsSentToAListenerOfAnotherUser) {
+    // As if the server's process belonged to someone else.
+    const auto result = handOff(path, {{"https://secret.example/?token=1"}, "", {}},
+                                {.peerUid = ::getuid() + 1, .timeout = 10s});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
+    serveFor(50ms);
+    EXPECT_TRUE(received.isEmpty());
 }
 
 // With a real process of another user: only root can make one.
@@ -175,7 +245,9 @@ TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
         return ::read(connection, &byte, 1) == 1 ? 'y' : 'n'; // anything sent?
     });
     ASSERT_EQ(report(), 'l');
-    EXPECT_FALSE(LinkServer::forward({u"https://secret.example/?token=1"_s}, path, 1000));
+    const auto result = handoff::handOff(path.toStdString(), {{"https://secret.example/?token=1"}, "", {}});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
     EXPECT_EQ(report(), 'n');
 }
 
@@ -185,13 +257,13 @@ TEST_F(OtherUserTest, TheServerTakesNothingFromAnotherUser) {
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0); // let the other user in
-    const QByteArray message("\x00\x00\x00\x01\x00\x00\x00\x16\x00\x00\x00\x12https://a.example/", 30);
+    const std::string message = handoff::encodeMessage(aMessage());
     const sockaddr_un address = socketAddress(path);
     asNobody([&] {
         RawConnection connection(address);
         if (!connection.connected())
             return 'e';
-        (void)!::write(connection.fd(), message.constData(), std::size_t(message.size()));
+        (void)!::write(connection.fd(), message.data(), message.size());
         char byte;
         return ::read(connection.fd(), &byte, 1) == 1 ? 'y' : 'n'; // acknowledged?
     });
@@ -199,11 +271,10 @@ TEST_F(OtherUserTest, TheServerTakesNothingFromAnotherUser) {
     EXPECT_EQ(received, 0);
 }
 
-TEST(ProcessChain, WalksUpThroughParents) {
+TEST(LinkServerChain, WalksUpThroughParents) {
     const QList<qint64> chain = LinkServer::processChain(::getpid());
     ASSERT_GE(chain.size(), 2);
     EXPECT_EQ(chain[0], qint64(::getpid()));
     EXPECT_EQ(chain[1], qint64(::getppid()));
-    EXPECT_TRUE(LinkServer::processChain(0).isEmpty());
     EXPECT_EQ(LinkServer::launcherChain().value(0), qint64(::getppid()));
 }

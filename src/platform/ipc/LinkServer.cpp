@@ -1,7 +1,8 @@
 #include "platform/ipc/LinkServer.h"
 
+#include "handoff/HandoffMessage.h"
 #include "handoff/LinkSocketPath.h"
-#include "platform/linux/ProcStat.h"
+#include "handoff/ProcessChain.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -21,67 +22,19 @@ namespace corvane {
 
 namespace {
 
-constexpr qint64 maxMessageBytes = 1 << 20; // far more than any batch of links
-constexpr quint32 protocolVersion = 1;
+// Ids of messages taken lately: far more than any burst of clicks.
+constexpr std::size_t rememberedIds = 1024;
 
-// A message: version, payload length, then each link as its length and its UTF-8 bytes; all
-// numbers are 32-bit big-endian. Every length is checked against what arrived, so a broken
-// or hostile message can neither make us allocate wildly nor read past its end.
-void appendNumber(QByteArray& out, quint32 value) {
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    out.append(bytes, 4);
+QList<qint64> toList(const std::vector<std::int64_t>& pids) {
+    return QList<qint64>(pids.begin(), pids.end());
 }
 
-quint32 numberAt(const QByteArray& in, qsizetype at) {
-    const auto byte = [&](qsizetype i) { return quint32(quint8(in[at + i])); };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-}
-
-QByteArray encode(const QStringList& links) {
-    QByteArray payload;
-    for (const QString& link : links) {
-        const QByteArray utf8 = link.toUtf8();
-        appendNumber(payload, quint32(utf8.size()));
-        payload.append(utf8);
-    }
-    QByteArray message;
-    appendNumber(message, protocolVersion);
-    appendNumber(message, quint32(payload.size()));
-    return message + payload;
-}
-
-std::optional<QStringList> decode(const QByteArray& payload) {
-    QStringList links;
-    qsizetype at = 0;
-    while (at < payload.size()) {
-        if (payload.size() - at < 4)
-            return std::nullopt;
-        const quint32 length = numberAt(payload, at);
-        at += 4;
-        if (length > quint32(payload.size() - at))
-            return std::nullopt;
-        links.append(QString::fromUtf8(payload.constData() + at, qsizetype(length)));
-        at += length;
-    }
-    return links;
-}
-
-struct PeerCredentials {
-    qint64 pid = 0;
-    uid_t uid = 0;
-};
-
-std::optional<PeerCredentials> credentialsOf(const QLocalSocket& socket) {
+std::optional<uid_t> peerUid(const QLocalSocket& socket) {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return std::nullopt;
-    return PeerCredentials{credentials.pid, credentials.uid};
-}
-
-qint64 parentOf(qint64 pid) {
-    const auto stat = linux_desktop::ProcStat::read(pid);
-    return stat ? stat->parent : 0;
+    return credentials.uid;
 }
 
 } // namespace
@@ -96,12 +49,7 @@ LinkServer::~LinkServer() {
 }
 
 QList<qint64> LinkServer::processChain(qint64 pid, int depth) {
-    QList<qint64> chain;
-    while (pid > 1 && chain.size() < depth && !chain.contains(pid)) {
-        chain.append(pid);
-        pid = parentOf(pid);
-    }
-    return chain;
+    return toList(handoff::processChain(pid, depth));
 }
 
 QList<qint64> LinkServer::launcherChain() { return processChain(::getppid()); }
@@ -145,72 +93,59 @@ LinkServer::Listen LinkServer::listen() {
 
 void LinkServer::accept(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    const auto peer = credentialsOf(*socket);
-    if (!peer || peer->uid != ::getuid()) {
+    const auto peer = peerUid(*socket);
+    if (!peer || *peer != ::getuid()) {
         qCWarning(lcLinks, "Refused links from a process of another user");
         socket->abort();
         return;
     }
-    socket->setReadBufferSize(8 + maxMessageBytes);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, pid = peer->pid] {
-        if (socket->bytesAvailable() < 8)
-            return; // wait for the header
-        const QByteArray header = socket->peek(8);
-        const quint32 length = numberAt(header, 4);
-        if (numberAt(header, 0) != protocolVersion || length > maxMessageBytes) {
-            socket->abort();
-            return;
+    socket->setReadBufferSize(qint64(handoff::headerBytes + handoff::maxBodyBytes));
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        while (socket->bytesAvailable() >= qint64(handoff::headerBytes)) {
+            const auto length = handoff::readHeader(socket->peek(handoff::headerBytes).toStdString());
+            if (!length) {
+                qCWarning(lcLinks, "Refused a message in an unknown format or over the size limit");
+                socket->abort();
+                return;
+            }
+            if (socket->bytesAvailable() < qint64(handoff::headerBytes + *length))
+                return; // the rest is on its way
+            socket->read(handoff::headerBytes);
+            const auto message = handoff::decodeBody(socket->read(qint64(*length)).toStdString());
+            if (!message) {
+                qCWarning(lcLinks, "Refused a malformed message");
+                socket->abort();
+                return;
+            }
+            // Taken: the sender may go while the links are handled.
+            socket->write(QByteArray::fromStdString(handoff::encodeAck(message->id)));
+            socket->flush();
+            deliver(*message);
         }
-        if (socket->bytesAvailable() < 8 + qint64(length))
-            return; // wait for the rest
-        socket->read(8);
-        const auto links = decode(socket->read(length));
-        if (!links) {
-            socket->abort();
-            return;
-        }
-        // The process that handed the links over is a second Corvane; the app the user
-        // clicked in is among its parents (read now, while that process still runs).
-        const QList<qint64> chain = processChain(pid).mid(1);
-        // Taken: the sender may go while the links are handled.
-        socket->write("ok");
-        socket->flush();
-        socket->disconnectFromServer();
-        // No links at all: the user started Corvane again, as one opens an app once more.
-        if (links->isEmpty())
-            Q_EMIT reopenRequested();
-        for (const QString& link : *links)
-            Q_EMIT linkReceived(IncomingLink{link, chain});
     });
 }
 
-bool LinkServer::forward(const QStringList& links, const QString& givenPath, int timeoutMs) {
-    QString socketPath = givenPath;
-    if (socketPath.isEmpty()) {
-        const auto path = handoff::linkSocketPath(handoff::FolderUse::Find);
-        if (!path)
-            return false;
-        socketPath = QString::fromStdString(*path);
+bool LinkServer::seenBefore(const std::string& id) {
+    if (!recentIds_.insert(id).second)
+        return true;
+    recentOrder_.push_back(id);
+    if (recentOrder_.size() > rememberedIds) {
+        recentIds_.erase(recentOrder_.front());
+        recentOrder_.pop_front();
     }
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    // Nothing goes to a listener of another user, whatever the folder's state.
-    const auto peer = credentialsOf(socket);
-    if (!peer || peer->uid != ::getuid()) {
-        qCWarning(lcLinks, "Links not handed over: the process listening at %s belongs to another user",
-                  qUtf8Printable(socketPath));
-        return false;
-    }
-    socket.write(encode(links));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // The reply says the links were taken; without it the caller keeps them.
-    while (socket.bytesAvailable() < 2)
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
-    return socket.read(2) == "ok";
+    return false;
+}
+
+void LinkServer::deliver(const handoff::HandoffMessage& message) {
+    if (seenBefore(std::string(message.id.begin(), message.id.end())))
+        return; // sent again after all: it was opened the first time
+    const QList<qint64> chain = toList(message.senderChain);
+    const QString token = QString::fromStdString(message.activationToken);
+    // No links at all: the user started Corvane again, as one opens an app once more.
+    if (message.links.empty())
+        Q_EMIT reopenRequested(token);
+    for (const std::string& link : message.links)
+        Q_EMIT linkReceived(IncomingLink{QString::fromStdString(link), chain, token});
 }
 
 } // namespace corvane

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
+#include <set>
+#include <string>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,16 +16,23 @@ class QLockFile;
 
 namespace corvane {
 
-// A link handed over by another process: the text as given, and the processes it came
-// through, nearest first (the process that handed it over, then its parent, and so on), so
-// the receiver can find the application the user clicked in.
+namespace handoff {
+struct HandoffMessage;
+}
+
+// A link handed over by another process: the text as given; the processes it came through,
+// nearest first (the process that started the sender, then its parent, and so on), so the
+// receiver can find the application the user clicked in; and the desktop's activation token
+// for bringing a window forward (empty when the desktop gave none).
 struct IncomingLink {
     QString text;
     QList<qint64> senderChain;
+    QString activationToken;
 };
 
 // One running Corvane per user: the first instance listens on a private local socket, later
-// ones hand their links to it and exit. Only processes of the same user are listened to.
+// ones hand their links to it (handoff/HandoffClient, in the format of handoff/HandoffMessage.h)
+// and exit. Only processes of the same user are listened to.
 class LinkServer final : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +49,6 @@ public:
     Listen listen();
     QString errorString() const { return error_; }
 
-    // Hands links to the instance that listens; false when none answered, so the caller
-    // should handle them itself. An empty list asks the running instance to come forward.
-    // `socketPath` empty: the user's own. Nothing is sent to a process of another user.
-    static bool forward(const QStringList& links, const QString& socketPath = {},
-                        int timeoutMs = 3000);
-
     // The pids from `pid` up through its parents (at most `depth` of them).
     static QList<qint64> processChain(qint64 pid, int depth = 12);
     // The chain of the process that started this one: where links given on our own command
@@ -54,15 +58,20 @@ public:
 Q_SIGNALS:
     void linkReceived(const IncomingLink& link);
     // Another Corvane was started without links while this one runs.
-    void reopenRequested();
+    void reopenRequested(const QString& activationToken);
 
 private:
     void accept(QLocalSocket* socket);
+    void deliver(const handoff::HandoffMessage& message);
+    // Whether a message with this id was taken lately; remembers it if not.
+    bool seenBefore(const std::string& id);
 
     QString socketPath_;
     QString error_;
     std::unique_ptr<QLockFile> lock_; // held while this instance is the one
     QLocalServer* server_ = nullptr;
+    std::set<std::string> recentIds_;
+    std::deque<std::string> recentOrder_;
 };
 
 } // namespace corvane

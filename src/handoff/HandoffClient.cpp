@@ -1,0 +1,167 @@
+#include "handoff/HandoffClient.h"
+
+#include "handoff/ProcessChain.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+
+namespace corvane::handoff {
+
+namespace {
+
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~Socket() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+HandoffResult failure(std::string why) {
+    return {.outcome = HandoffOutcome::Failed, .error = std::move(why)};
+}
+
+std::string seconds(std::chrono::milliseconds timeout) {
+    return std::to_string((timeout.count() + 999) / 1000) + " s";
+}
+
+// Blocking calls on the socket give up after `timeout`; connect() follows the send timeout.
+bool setTimeouts(int fd, std::chrono::milliseconds timeout) {
+    timeval limit{};
+    limit.tv_sec = time_t(timeout.count() / 1000);
+    limit.tv_usec = suseconds_t(timeout.count() % 1000 * 1000);
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+}
+
+enum class Io { Done, TimedOut, Closed };
+
+Io sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes.remove_prefix(std::size_t(sent));
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut : Io::Closed;
+        }
+    }
+    return Io::Done;
+}
+
+Io receiveExactly(int fd, std::string& into, std::size_t count) {
+    into.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t read = ::recv(fd, into.data() + got, count - got, 0);
+        if (read > 0) {
+            got += std::size_t(read);
+        } else if (read < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut : Io::Closed;
+        }
+    }
+    return Io::Done;
+}
+
+} // namespace
+
+HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given,
+                      const HandoffOptions& options) {
+    // What the format can't carry is left out rather than costing the links.
+    HandoffRequest request = given;
+    if (request.activationToken.size() > maxTokenBytes)
+        request.activationToken.clear();
+    if (request.senderChain.size() > maxChainLength)
+        request.senderChain.resize(maxChainLength);
+    HandoffMessage message{newHandoffId(), request.activationToken, request.senderChain, request.links};
+    const std::string bytes = encodeMessage(message);
+    if (bytes.size() > headerBytes + maxBodyBytes)
+        return failure("too many links to hand over at once");
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof address.sun_path)
+        return failure("the socket's path is too long: " + socketPath);
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+
+    Socket socket;
+    if (socket.fd() < 0 || !setTimeouts(socket.fd(), options.timeout))
+        return failure(std::string("can't make a socket: ") + std::strerror(errno));
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED)
+            return {.outcome = HandoffOutcome::NoInstance, .error = {}};
+        if (errno == EAGAIN)
+            return failure("the running Corvane did not take the connection within " +
+                           seconds(options.timeout) + "; the links were not handed over");
+        return failure("can't reach the running Corvane at " + socketPath + ": " +
+                       std::strerror(errno));
+    }
+    // Nothing goes to a listener of another user, whatever the folder's state.
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0)
+        return failure(std::string("can't tell who listens for links: ") + std::strerror(errno));
+    if (peer.uid != options.peerUid)
+        return failure("the process listening at " + socketPath + " belongs to another user (uid " +
+                       std::to_string(peer.uid) + "); the links were not handed over");
+
+    // Once written, a message is only waited for, never sent again: the instance may be busy,
+    // and a second copy could open the links twice.
+    std::string ack;
+    Io io = sendAll(socket.fd(), bytes);
+    if (io == Io::Done)
+        io = receiveExactly(socket.fd(), ack, ackBytes);
+    if (io == Io::TimedOut)
+        return failure("the running Corvane did not answer within " + seconds(options.timeout) +
+                       "; it may still open the links");
+    const auto acknowledged = io == Io::Done ? decodeAck(ack) : std::unexpected(WireError::Malformed);
+    if (!acknowledged || *acknowledged != message.id)
+        return failure("the running Corvane did not take the links");
+    return {.outcome = HandoffOutcome::Delivered, .error = {}};
+}
+
+HandoffRequest requestFromThisProcess(std::vector<std::string> links) {
+    HandoffRequest request;
+    request.links = std::move(links);
+    for (const char* variable : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const char* token = std::getenv(variable);
+        if (token != nullptr && token[0] != '\0') {
+            request.activationToken = token;
+            break;
+        }
+    }
+    request.senderChain = processChain(::getppid());
+    return request;
+}
+
+int reportHandoff(const HandoffResult& result) {
+    switch (result.outcome) {
+    case HandoffOutcome::Delivered:
+        return 0;
+    case HandoffOutcome::NoInstance:
+        std::fprintf(stderr, "corvane: Corvane is not running; the links were not opened.\n");
+        return 1;
+    case HandoffOutcome::Failed:
+        break;
+    }
+    std::fprintf(stderr, "corvane: %s.\n", result.error.c_str());
+    return 1;
+}
+
+} // namespace corvane::handoff

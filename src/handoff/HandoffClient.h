@@ -1,0 +1,53 @@
+#pragma once
+
+#include "handoff/HandoffMessage.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace corvane::handoff {
+
+// Hands links to the running Corvane over its socket (see HandoffMessage.h for the format) and
+// waits until it has taken them. Plain C++ and libc, so that the process the desktop starts for
+// each link costs next to nothing.
+
+struct HandoffRequest {
+    std::vector<std::string> links;   // none: the running instance is asked to come forward
+    std::string activationToken;      // the desktop's, for bringing a window forward
+    std::vector<std::int64_t> senderChain; // the sender's parent, its parent, …
+};
+
+enum class HandoffOutcome {
+    Delivered,  // the instance took the links
+    NoInstance, // nobody listens: nothing was sent, the caller should become the instance
+    Failed,     // an instance was reached but did not take the links, or is not ours
+};
+
+struct HandoffResult {
+    HandoffOutcome outcome = HandoffOutcome::Failed;
+    std::string error; // why, when Failed
+};
+
+struct HandoffOptions {
+    uid_t peerUid = ::getuid(); // the only user whose listener is told anything
+    // How long each step may block: a running instance that accepted the connection is waited
+    // for, since sending again could open the links twice.
+    std::chrono::milliseconds timeout{60'000};
+};
+
+HandoffResult handOff(const std::string& socketPath, const HandoffRequest& request,
+                      const HandoffOptions& options = {});
+
+// The request for this process's own links: the token from XDG_ACTIVATION_TOKEN (else
+// DESKTOP_STARTUP_ID, when short enough to send) and the chain of processes that started it.
+HandoffRequest requestFromThisProcess(std::vector<std::string> links);
+
+// Tells on stderr what went wrong; the process's exit status: 0 when the links were handed over.
+int reportHandoff(const HandoffResult& result);
+
+} // namespace corvane::handoff
