@@ -127,6 +127,36 @@ TEST(DesktopEntry, ExecIsSplitAndExpandedWithoutAShell) {
     EXPECT_EQ(DesktopEntry::splitExec(u"\"unterminated"_s), std::nullopt);
 }
 
+// Our switches (a profile, a new window) reach the browser: before its links, and outside a
+// Flatpak's forwarded "@@u … @@" section, where flatpak itself would take them for links.
+TEST(DesktopEntry, LaunchArgumentsGoBeforeTheLinks) {
+    const QStringList extra{u"--profile-directory=Profile 1"_s, u"--new-window"_s};
+    const QString link = u"https://a.example/"_s;
+    const struct {
+        const char* exec;
+        QStringList expected;
+    } cases[] = {
+        {"/usr/bin/google-chrome-stable %U",
+         {u"/usr/bin/google-chrome-stable"_s, extra[0], extra[1], link}},
+        {"/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=chromium --file-forwarding "
+         "org.chromium.Chromium @@u %U @@",
+         {u"/usr/bin/flatpak"_s, u"run"_s, u"--branch=stable"_s, u"--arch=x86_64"_s,
+          u"--command=chromium"_s, u"--file-forwarding"_s, u"org.chromium.Chromium"_s, extra[0],
+          extra[1], u"@@u"_s, link, u"@@"_s}},
+        {"env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/chromium_chromium.desktop "
+         "/snap/bin/chromium %U",
+         {u"env"_s, u"BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/chromium_chromium.desktop"_s,
+          u"/snap/bin/chromium"_s, extra[0], extra[1], link}},
+        // No place named for links: ours, then the links, after the entry's own.
+        {"browser --incognito", {u"browser"_s, u"--incognito"_s, extra[0], extra[1], link}},
+    };
+    for (const auto& c : cases) {
+        DesktopEntry entry;
+        entry.exec = QString::fromUtf8(c.exec);
+        EXPECT_EQ(entry.commandLines({link}, extra), QList<QStringList>{c.expected}) << c.exec;
+    }
+}
+
 class NoChooser final : public FolderChooser {
     QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
 };

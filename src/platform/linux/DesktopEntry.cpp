@@ -206,9 +206,24 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
         }
     }
 
+    // Our arguments go just before the links: a browser reads its switches before the pages
+    // to open, and with a Flatpak's file forwarding ("@@u %U @@") they must stay outside the
+    // forwarded section, after the app id, to reach the browser at all.
+    qsizetype extraAt = tokens.size();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == u"%u"_s || tokens[i] == u"%U"_s || tokens[i] == u"%f"_s ||
+            tokens[i] == u"%F"_s) {
+            extraAt = i > 0 && (tokens[i - 1] == u"@@u"_s || tokens[i - 1] == u"@@"_s) ? i - 1 : i;
+            break;
+        }
+    }
+
     auto expand = [&](const QStringList& given) {
         QStringList out;
-        for (const QString& token : tokens) {
+        for (qsizetype index = 0; index < tokens.size(); ++index) {
+            const QString& token = tokens[index];
+            if (index == extraAt)
+                out.append(extra);
             if (token == u"%u"_s || token == u"%f"_s) {
                 if (!given.isEmpty())
                     out.append(given.first());
@@ -237,9 +252,10 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
                 out.append(plain);
             }
         }
+        if (extraAt == tokens.size())
+            out.append(extra);
         if (!takesOne && !takesMany)
             out.append(given);
-        out.append(extra);
         return out;
     };
 

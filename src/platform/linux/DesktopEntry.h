@@ -31,7 +31,8 @@ struct DesktopEntry {
     // The command line for opening the entry: the Exec field split into arguments as the
     // desktop-entry rules say (no shell involved), field codes expanded. `urls` fill %u/%U
     // (and %f/%F); one command per URL when the entry takes a single one. Extra arguments
-    // follow the entry's own. Nothing is returned for an entry without a usable Exec, or one
+    // come just before the links (before a Flatpak's "@@u %U @@" section), or at the end, then
+    // the links, when the entry names no place for them. Nothing is returned for an entry without a usable Exec, or one
     // that would put a link inside a longer argument.
     QList<QStringList> commandLines(const QStringList& urls, const QStringList& extra) const;
 
