@@ -1,5 +1,7 @@
 #include "kit/PlistValue.h"
 
+#include "kit/PlistNesting.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
@@ -148,6 +150,10 @@ plist_t toNode(const QVariant& value) {
 
 std::optional<QVariantMap> parseDictionary(const QByteArray& bytes) {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    // libplist and the conversion below recurse once per level: a list nested too deeply is
+    // refused before either sees it, as it would overflow the stack.
+    if (!nestingWithin(bytes))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);

@@ -25,7 +25,8 @@ std::optional<QMap<QString, QString>> textEntries(const QVariant& value);
 QVariant fromTextArray(const QStringList& texts);
 QVariant fromTextDictionary(const QMap<QString, QString>& map);
 
-// A property list (XML or binary) whose root is a dictionary; nothing for anything else.
+// A property list (XML or binary) whose root is a dictionary; nothing for anything else,
+// including a list that nests deeper than maxNesting (kit/PlistNesting.h).
 std::optional<QVariantMap> parseDictionary(const QByteArray& bytes);
 // The values as an XML property list.
 QByteArray toXml(const QVariantMap& values);

@@ -1,0 +1,226 @@
+#include "kit/PlistNesting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace corvane::plist {
+
+namespace {
+
+using Pos = const char*;
+
+bool startsWith(Pos at, Pos end, std::string_view text) {
+    return std::size_t(end - at) >= text.size() && std::equal(text.begin(), text.end(), at);
+}
+
+// The first `text` at or after `from`, or `end`.
+Pos find(Pos from, Pos end, std::string_view text) {
+    return std::search(from, end, text.begin(), text.end());
+}
+
+// The first position at or after `from` where `stop` holds, passing over a double-quoted stretch
+// whole, as libplist does inside tags, processing instructions and the document type.
+template <typename Stop>
+Pos findOutsideQuotes(Pos from, Pos end, Stop stop) {
+    for (Pos at = from; at < end; ++at) {
+        if (*at == '"') {
+            at = std::find(at + 1, end, '"');
+            if (at == end)
+                return end;
+            continue;
+        }
+        if (stop(at))
+            return at;
+    }
+    return end;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Counts the arrays and dictionaries open at each tag. Text is passed over wherever it is: where
+// libplist reads text (inside a string or a key) it stops only at "<" too, and where it allows
+// none its reading ends with an error, after which nothing it could nest matters.
+bool xmlNestingWithin(Pos at, Pos end, int limit) {
+    int depth = 0;
+    while ((at = std::find(at, end, '<')) != end) {
+        if (++at == end)
+            break;
+        if (*at == '?') {
+            at = findOutsideQuotes(at, end, [end](Pos p) { return startsWith(p, end, "?>"); });
+            if (at == end)
+                break;
+            at += 2;
+            continue;
+        }
+        if (*at == '!') {
+            if (startsWith(at, end, "!--")) {
+                at = find(at + 3, end, "-->");
+                if (at == end)
+                    break;
+                at += 3;
+            } else if (startsWith(at, end, "![CDATA[")) {
+                at = find(at + 8, end, "]]>");
+                if (at == end)
+                    break;
+                at += 3;
+            } else if (startsWith(at, end, "!DOCTYPE")) {
+                at = findOutsideQuotes(at + 8, end, [](Pos p) { return *p == '[' || *p == '>'; });
+                if (at != end && *at == '[')
+                    at = findOutsideQuotes(at, end, [end](Pos p) { return startsWith(p, end, "]>"); });
+                if (at == end)
+                    break;
+                at += *at == '>' ? 1 : 2;
+            } else {
+                break; // libplist refuses any other "<!"
+            }
+            continue;
+        }
+        // A tag: the name runs to a space or an angle bracket, the rest to ">" outside quotes.
+        const Pos name = at;
+        at = std::find_if(at, end, [](char c) { return isSpace(c) || c == '<' || c == '>'; });
+        Pos nameEnd = at;
+        if (at != end && *at != '>')
+            at = findOutsideQuotes(at, end, [](Pos p) { return *p == '<' || *p == '>'; });
+        if (at == end || *at != '>')
+            break; // an unfinished tag ends libplist's reading
+        const bool empty = *(at - 1) == '/';
+        if (empty)
+            nameEnd = std::min(nameEnd, at - 1); // "<array/>" names "array"
+        ++at;
+        const std::string_view tag(name, std::size_t(nameEnd - name));
+        if (tag == "array" || tag == "dict") {
+            if (depth + 1 > limit)
+                return false;
+            if (!empty)
+                ++depth;
+        } else if ((tag == "/array" || tag == "/dict") && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::uint64_t bigEndian(const std::uint8_t* at, int size) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | at[i];
+    return value;
+}
+
+// The references one object of a binary list holds (its items; a dictionary's keys and values).
+struct Refs {
+    const std::uint8_t* first = nullptr;
+    std::uint64_t count = 0;
+    bool container = false;
+};
+
+bool binaryNestingWithin(QByteArrayView bytes, int limit) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = std::uint64_t(bytes.size());
+    constexpr std::uint64_t headerSize = 8, trailerSize = 32;
+    if (size < headerSize + trailerSize)
+        return false;
+    // The trailer: sizes of an offset and of a reference, the object count, the top object and
+    // where the offset table starts.
+    const std::uint64_t dataEnd = size - trailerSize;
+    const std::uint8_t* trailer = data + dataEnd;
+    const int offsetSize = trailer[6], refSize = trailer[7];
+    const std::uint64_t count = bigEndian(trailer + 8, 8), top = bigEndian(trailer + 16, 8),
+                        table = bigEndian(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 ||
+        top >= count || table < headerSize || table > dataEnd ||
+        (dataEnd - table) / std::uint64_t(offsetSize) < count)
+        return false;
+
+    const auto refsOf = [&](std::uint64_t object) -> std::optional<Refs> {
+        const std::uint64_t offset = bigEndian(data + table + object * std::uint64_t(offsetSize), offsetSize);
+        if (offset < headerSize || offset >= dataEnd)
+            return std::nullopt;
+        const std::uint8_t marker = data[offset];
+        const int type = marker >> 4;
+        if (type < 0xA || type > 0xD)
+            return Refs{}; // a value: nothing below it
+        std::uint64_t entries = marker & 0xF;
+        std::uint64_t at = offset + 1;
+        if (entries == 0xF) { // the count follows as an integer object
+            if (at >= dataEnd || (data[at] >> 4) != 0x1 || (data[at] & 0xF) > 3)
+                return std::nullopt;
+            const int intSize = 1 << (data[at] & 0xF);
+            if (dataEnd - ++at < std::uint64_t(intSize))
+                return std::nullopt;
+            entries = bigEndian(data + at, intSize);
+            at += std::uint64_t(intSize);
+        }
+        const std::uint64_t perEntry = type == 0xD ? 2 : 1;
+        if (entries > (dataEnd - at) / (perEntry * std::uint64_t(refSize)))
+            return std::nullopt;
+        return Refs{data + at, entries * perEntry, true};
+    };
+
+    // A walk from the top object that never revisits an object: each one's own nesting is kept,
+    // so objects shared by many parents cost once.
+    constexpr std::uint8_t unseen = 0, onPath = 255;
+    static_assert(maxNesting < onPath);
+    if (limit >= onPath)
+        limit = onPath - 1;
+    const auto root = refsOf(top);
+    if (!root)
+        return false;
+    if (!root->container)
+        return true;
+    if (limit < 1)
+        return false;
+    struct Frame {
+        std::uint64_t object;
+        Refs refs;
+        std::uint64_t next = 0;
+        int deepestChild = 0;
+    };
+    std::vector<std::uint8_t> nesting(count, unseen);
+    std::vector<Frame> path{Frame{top, *root}};
+    nesting[top] = onPath;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        if (frame.next == frame.refs.count) {
+            const int own = 1 + frame.deepestChild;
+            nesting[frame.object] = std::uint8_t(own);
+            path.pop_back();
+            if (!path.empty())
+                path.back().deepestChild = std::max(path.back().deepestChild, own);
+            continue;
+        }
+        const std::uint64_t child = bigEndian(frame.refs.first + frame.next++ * std::uint64_t(refSize), refSize);
+        if (child >= count || nesting[child] == onPath)
+            return false; // out of range, or a cycle
+        if (nesting[child] != unseen) {
+            if (path.size() + nesting[child] > std::size_t(limit))
+                return false;
+            frame.deepestChild = std::max(frame.deepestChild, int(nesting[child]));
+            continue;
+        }
+        const auto refs = refsOf(child);
+        if (!refs)
+            return false;
+        if (!refs->container)
+            continue;
+        if (path.size() + 1 > std::size_t(limit))
+            return false;
+        nesting[child] = onPath;
+        path.push_back(Frame{child, *refs}); // `frame` is not used past this point
+    }
+    return true;
+}
+
+} // namespace
+
+bool nestingWithin(QByteArrayView bytes, int limit) {
+    // libplist takes anything that begins so for a binary list.
+    if (bytes.startsWith("bplist"))
+        return binaryNestingWithin(bytes, limit);
+    return xmlNestingWithin(bytes.data(), bytes.data() + bytes.size(), limit);
+}
+
+} // namespace corvane::plist
