@@ -15,6 +15,7 @@
 #include <future>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,7 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
 }
 
 TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
+    server.setReadTimeout(60s); // a refusal closes at once, not at the timeout
     const auto withNumberAt = [](std::string bytes, std::size_t at, std::uint32_t value) {
         bytes[at] = char(value >> 24), bytes[at + 1] = char(value >> 16);
         bytes[at + 2] = char(value >> 8), bytes[at + 3] = char(value);
@@ -179,6 +181,45 @@ TEST_F(LinkServerTest, AMessageSentAgainIsAcknowledgedButOpenedOnce) {
     RawConnection second(path);
     second.send(handoff::encodeMessage(message));
     EXPECT_EQ(second.answer(ack.size()), ack);
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {
+    server.setReadTimeout(60s); // no connection is dropped to make room
+    // A sender's message waits in the backlog while every descriptor of this process is taken.
+    RawConnection waiting(path);
+    ASSERT_TRUE(waiting.connected());
+    const handoff::HandoffMessage message = aMessage({"https://during.example/"});
+    waiting.send(handoff::encodeMessage(message));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    serveFor(300ms); // the server can't accept meanwhile
+    for (const int fd : taken)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    EXPECT_EQ(waiting.answer(handoff::ackBytes), handoff::encodeAck(message.id));
+    EXPECT_EQ(handOff(path, {{"https://after.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(), (QStringList{u"https://during.example/"_s, u"https://after.example/"_s}));
+}
+
+TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
+    server.setReadTimeout(200ms);
+    RawConnection stalled(path);
+    stalled.send(handoff::encodeMessage(aMessage()).substr(0, 20));
+    EXPECT_TRUE(stalled.closedWithoutAnswer());
+    // More idle connections than the server serves at once: they go, and links get through.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 80; ++i)
+        idle.push_back(std::make_unique<RawConnection>(path));
+    EXPECT_EQ(handOff(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(received.size(), 1);
 }
 

@@ -3,16 +3,16 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <set>
 #include <string>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
+class QTimer;
 
 namespace corvane {
 
@@ -20,9 +20,9 @@ namespace handoff {
 struct HandoffMessage;
 }
 
-// A link handed over by another process: the text as given; the processes it came through,
+// A link handed over by another process: the text as given, the processes it came through,
 // nearest first (the process that started the sender, then its parent, and so on), so the
-// receiver can find the application the user clicked in; and the desktop's activation token
+// receiver can find the application the user clicked in, and the desktop's activation token
 // for bringing a window forward (empty when the desktop gave none).
 struct IncomingLink {
     QString text;
@@ -32,7 +32,9 @@ struct IncomingLink {
 
 // One running Corvane per user: the first instance listens on a private local socket, later
 // ones hand their links to it (handoff/HandoffClient, in the format of handoff/HandoffMessage.h)
-// and exit. Only processes of the same user are listened to.
+// and exit. Only processes of the same user are listened to. The socket keeps listening
+// through a shortage of file descriptors, and a connection that sends no full message in time
+// is dropped, so nothing a sender does can stop the instance taking links.
 class LinkServer final : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +50,9 @@ public:
 
     Listen listen();
     QString errorString() const { return error_; }
+    QString socketPath() const { return socketPath_; }
+    // How long a connection may take to send a full message; 5 s unless set.
+    void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
 
     // The pids from `pid` up through its parents (at most `depth` of them).
     static QList<qint64> processChain(qint64 pid, int depth = 12);
@@ -61,15 +66,26 @@ Q_SIGNALS:
     void reopenRequested(const QString& activationToken);
 
 private:
-    void accept(QLocalSocket* socket);
+    class Connection;
+
+    bool startListening();
+    void closeListening();
+    void acceptPending();
+    void pauseAccepting(const char* why);
+    void connectionClosed();
     void deliver(const handoff::HandoffMessage& message);
     // Whether a message with this id was taken lately; remembers it if not.
     bool seenBefore(const std::string& id);
 
     QString socketPath_;
     QString error_;
+    std::chrono::milliseconds readTimeout_{5000};
     std::unique_ptr<QLockFile> lock_; // held while this instance is the one
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* acceptNotifier_ = nullptr;
+    QTimer* retry_ = nullptr;
+    std::chrono::milliseconds retryDelay_{0};
+    int connections_ = 0;
     std::set<std::string> recentIds_;
     std::deque<std::string> recentOrder_;
 };
