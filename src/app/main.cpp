@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // connection to the display.
     handoff::HandoffResult handoff = handoff::handOff(*socketPath, request);
     if (handoff.outcome != handoff::HandoffOutcome::NoInstance)
-        return handoff::reportHandoff(handoff);
+        return handoff::reportHandoff(handoff, request.links.size());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Corvane"_s);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         for (int attempt = 0; attempt < 50; ++attempt) {
             handoff = handoff::handOff(*socketPath, request);
             if (handoff.outcome != handoff::HandoffOutcome::NoInstance)
-                return handoff::reportHandoff(handoff);
+                return handoff::reportHandoff(handoff, request.links.size());
             QThread::msleep(100);
         }
         std::fprintf(stderr, "Corvane is already running, but does not listen for links.\n");

@@ -31,7 +31,7 @@ private:
 };
 
 HandoffResult failure(std::string why) {
-    return {.outcome = HandoffOutcome::Failed, .error = std::move(why)};
+    return {.outcome = HandoffOutcome::Failed, .tooLong = {}, .error = std::move(why)};
 }
 
 std::string seconds(std::chrono::milliseconds timeout) {
@@ -81,6 +81,31 @@ Io receiveExactly(int fd, std::string& into, std::size_t count) {
 
 } // namespace
 
+MessagePlan planMessages(const HandoffRequest& request, std::size_t maxBody) {
+    const std::size_t base =
+        bodyBytesWithoutLinks(request.activationToken, request.senderChain.size());
+    MessagePlan plan;
+    std::vector<std::size_t> current;
+    std::size_t size = base;
+    for (std::size_t i = 0; i < request.links.size(); ++i) {
+        const std::size_t bytes = bodyBytesOfLink(request.links[i]);
+        if (base + bytes > maxBody) {
+            plan.tooLong.push_back(i);
+            continue;
+        }
+        if (size + bytes > maxBody) {
+            plan.messages.push_back(std::move(current));
+            current.clear();
+            size = base;
+        }
+        current.push_back(i);
+        size += bytes;
+    }
+    if (!current.empty() || request.links.empty())
+        plan.messages.push_back(std::move(current));
+    return plan;
+}
+
 HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given,
                       const HandoffOptions& options) {
     // What the format can't carry is left out rather than costing the links.
@@ -89,10 +114,7 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         request.activationToken.clear();
     if (request.senderChain.size() > maxChainLength)
         request.senderChain.resize(maxChainLength);
-    HandoffMessage message{newHandoffId(), request.activationToken, request.senderChain, request.links};
-    const std::string bytes = encodeMessage(message);
-    if (bytes.size() > headerBytes + maxBodyBytes)
-        return failure("too many links to hand over at once");
+    const MessagePlan plan = planMessages(request, options.maxBody);
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -105,7 +127,7 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         return failure(std::string("can't make a socket: ") + std::strerror(errno));
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED)
-            return {.outcome = HandoffOutcome::NoInstance, .error = {}};
+            return {.outcome = HandoffOutcome::NoInstance, .tooLong = {}, .error = {}};
         if (errno == EAGAIN)
             return failure("the running Corvane did not take the connection within " +
                            seconds(options.timeout) + "; the links were not handed over");
@@ -121,19 +143,33 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         return failure("the process listening at " + socketPath + " belongs to another user (uid " +
                        std::to_string(peer.uid) + "); the links were not handed over");
 
-    // Once written, a message is only waited for, never sent again: the instance may be busy,
-    // and a second copy could open the links twice.
+    std::size_t taken = 0;
+    const auto partly = [&] {
+        return taken == 0 ? std::string()
+                          : " (the first " + std::to_string(taken) + " links were handed over)";
+    };
     std::string ack;
-    Io io = sendAll(socket.fd(), bytes);
-    if (io == Io::Done)
-        io = receiveExactly(socket.fd(), ack, ackBytes);
-    if (io == Io::TimedOut)
-        return failure("the running Corvane did not answer within " + seconds(options.timeout) +
-                       "; it may still open the links");
-    const auto acknowledged = io == Io::Done ? decodeAck(ack) : std::unexpected(WireError::Malformed);
-    if (!acknowledged || *acknowledged != message.id)
-        return failure("the running Corvane did not take the links");
-    return {.outcome = HandoffOutcome::Delivered, .error = {}};
+    for (const std::vector<std::size_t>& positions : plan.messages) {
+        HandoffMessage message{newHandoffId(), request.activationToken, request.senderChain, {}};
+        message.links.reserve(positions.size());
+        for (const std::size_t position : positions)
+            message.links.push_back(request.links[position]);
+        // Once written, a message is only waited for, never sent again: the instance may be
+        // busy, and a second copy could open the links twice.
+        Io io = sendAll(socket.fd(), encodeMessage(message));
+        if (io == Io::Done)
+            io = receiveExactly(socket.fd(), ack, ackBytes);
+        if (io == Io::TimedOut)
+            return failure("the running Corvane did not answer within " + seconds(options.timeout) +
+                           "; it may still open the links" + partly());
+        const auto acknowledged = io == Io::Done ? decodeAck(ack) : std::unexpected(WireError::Malformed);
+        if (!acknowledged || *acknowledged != message.id)
+            return failure("the running Corvane did not take the links" + partly());
+        taken += positions.size();
+    }
+    if (plan.messages.empty())
+        return failure("no link was short enough to hand over");
+    return {.outcome = HandoffOutcome::Delivered, .tooLong = plan.tooLong, .error = {}};
 }
 
 HandoffRequest requestFromThisProcess(std::vector<std::string> links) {
@@ -150,10 +186,15 @@ HandoffRequest requestFromThisProcess(std::vector<std::string> links) {
     return request;
 }
 
-int reportHandoff(const HandoffResult& result) {
+int reportHandoff(const HandoffResult& result, std::size_t linkCount) {
     switch (result.outcome) {
     case HandoffOutcome::Delivered:
-        return 0;
+        for (const std::size_t position : result.tooLong)
+            std::fprintf(stderr,
+                         "corvane: link %zu of %zu is too long to hand over to the running "
+                         "Corvane; it was not opened.\n",
+                         position + 1, linkCount);
+        return result.tooLong.empty() ? 0 : 1;
     case HandoffOutcome::NoInstance:
         std::fprintf(stderr, "corvane: Corvane is not running; the links were not opened.\n");
         return 1;

@@ -23,13 +23,15 @@ struct HandoffRequest {
 };
 
 enum class HandoffOutcome {
-    Delivered,  // the instance took the links
+    Delivered,  // the instance took every message (see tooLong for links that were not sent)
     NoInstance, // nobody listens: nothing was sent, the caller should become the instance
     Failed,     // an instance was reached but did not take the links, or is not ours
 };
 
 struct HandoffResult {
     HandoffOutcome outcome = HandoffOutcome::Failed;
+    // Positions (from 0, in the request's links) of links too long for any message, never sent.
+    std::vector<std::size_t> tooLong;
     std::string error; // why, when Failed
 };
 
@@ -38,7 +40,16 @@ struct HandoffOptions {
     // How long each step may block: a running instance that accepted the connection is waited
     // for, since sending again could open the links twice.
     std::chrono::milliseconds timeout{60'000};
+    std::size_t maxBody = maxBodyBytes;
 };
+
+// The request's links grouped into messages that each fit `maxBody`, in order, as positions;
+// a link that can't fit even alone goes to `tooLong`. No links at all make one empty message.
+struct MessagePlan {
+    std::vector<std::vector<std::size_t>> messages;
+    std::vector<std::size_t> tooLong;
+};
+MessagePlan planMessages(const HandoffRequest& request, std::size_t maxBody = maxBodyBytes);
 
 HandoffResult handOff(const std::string& socketPath, const HandoffRequest& request,
                       const HandoffOptions& options = {});
@@ -47,7 +58,8 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& reque
 // DESKTOP_STARTUP_ID, when short enough to send) and the chain of processes that started it.
 HandoffRequest requestFromThisProcess(std::vector<std::string> links);
 
-// Tells on stderr what went wrong; the process's exit status: 0 when the links were handed over.
-int reportHandoff(const HandoffResult& result);
+// Tells on stderr what went wrong, naming a refused link by its position only (links may carry
+// secrets); the process's exit status: 0 when every link was handed over.
+int reportHandoff(const HandoffResult& result, std::size_t linkCount);
 
 } // namespace corvane::handoff

@@ -1,4 +1,5 @@
 // The hand-off's plain parts.
+#include "handoff/HandoffClient.h"
 #include "handoff/HandoffMessage.h"
 #include "handoff/LinkSocketPath.h"
 #include "handoff/ProcessChain.h"
@@ -118,6 +119,23 @@ TEST(HandoffMessage, ReadsBackWhatItWrites) {
     const std::string ack = encodeAck(messages[0].id);
     EXPECT_FALSE(decodeAck("ok").has_value());
     EXPECT_FALSE(decodeAck(std::string(4, '\0') + ack.substr(4)).has_value());
+}
+
+TEST(MessagePlan, SplitsABatchToFitAndRefusesOnlyLinksTooLongAlone) {
+    // 16 id + 4 token + 4 chain + 4 count = 28 bytes before the links; each link adds 4 + its size.
+    const std::string ten(10, 'x');      // 14 bytes
+    const std::string huge(80, 'y');     // 84: over the limit of 100 alone
+    HandoffRequest request;
+    request.links = {ten, ten, ten, ten, ten, huge, ten, ten, ten, ten, ten, ten};
+    const MessagePlan plan = planMessages(request, 100);
+    const std::vector<std::vector<std::size_t>> expected{{0, 1, 2, 3, 4}, {6, 7, 8, 9, 10}, {11}};
+    EXPECT_EQ(plan.messages, expected);
+    EXPECT_EQ(plan.tooLong, std::vector<std::size_t>{5});
+
+    // No links: one empty message, the request to come forward; a token and chain count too.
+    EXPECT_EQ(planMessages({}).messages, std::vector<std::vector<std::size_t>>{{}});
+    request = {{ten, ten}, std::string(40, 't'), {1, 2}};
+    EXPECT_EQ(planMessages(request, 100).messages, (std::vector<std::vector<std::size_t>>{{0}, {1}}));
 }
 
 TEST(ProcessChain, ReadsTheParentAfterTheLastParenthesis) {

@@ -184,6 +184,28 @@ TEST_F(LinkServerTest, AMessageSentAgainIsAcknowledgedButOpenedOnce) {
     EXPECT_EQ(received.size(), 1);
 }
 
+TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
+    handoff::HandoffRequest request{{}, "token", {4242}};
+    QStringList expected;
+    for (int i = 0; i < 11001; ++i) {
+        request.links.push_back("https://example.com/a/long/path/to/page/number/" + std::to_string(i) +
+                                "?with=a&query=string&that=makes&it=about&a=hundred");
+        expected.append(QString::fromStdString(request.links.back()));
+    }
+    auto result = handOff(path, request);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
+    EXPECT_TRUE(result.tooLong.empty());
+    EXPECT_EQ(receivedTexts(), expected);
+
+    // A link too long to go in any message is the only one refused, by its position.
+    received.clear();
+    request.links = {"https://a.example/", std::string(handoff::maxBodyBytes, 'x'), "https://b.example/"};
+    result = handOff(path, request);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
+    EXPECT_EQ(result.tooLong, std::vector<std::size_t>{1});
+    EXPECT_EQ(receivedTexts(), (QStringList{u"https://a.example/"_s, u"https://b.example/"_s}));
+}
+
 TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {
     server.setReadTimeout(60s); // no connection is dropped to make room
     // A sender's message waits in the backlog while every descriptor of this process is taken.
