@@ -22,10 +22,14 @@ struct BrowserProfile {
     inline static const QString safariBrowserID = QStringLiteral("com.apple.Safari");
     inline static const QString chromeBrowserID = QStringLiteral("com.google.Chrome");
     inline static const QString chromiumBrowserID = QStringLiteral("org.chromium.Chromium");
+    inline static const QString braveBrowserID = QStringLiteral("com.brave.Browser");
+    inline static const QString edgeBrowserID = QStringLiteral("com.microsoft.edgemac");
+    inline static const QString vivaldiBrowserID = QStringLiteral("com.vivaldi.Vivaldi");
     // Every supported browser's id (a new browser's id goes here too). A stored text that
     // starts with one of them and ":" is already a profile id.
     inline static const QStringList knownBrowserIDs{safariBrowserID, chromeBrowserID,
-                                                    chromiumBrowserID};
+                                                    chromiumBrowserID, braveBrowserID,
+                                                    edgeBrowserID, vivaldiBrowserID};
 
     QString id() const { return browserID + QLatin1Char(':') + profileID; }
 

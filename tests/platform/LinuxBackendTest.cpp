@@ -214,6 +214,50 @@ TEST_F(LinuxDesktopTest, ProgramAndProfilesComeFromTheSameInstallation) {
               (QStringList{chromeBrowserID, u"org.chromium.Chromium"_s}));
 }
 
+// Each browser of the Chromium family, however it is packaged, is found with its own profiles
+// and started with the profile switch where the browser gets it.
+TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
+    const struct {
+        QString browserID;
+        QString desktopID;
+        QString execTail;
+        QString dataFolder;
+        QStringList arguments; // after the program, for Default and a new window
+    } cases[] = {
+        {u"com.brave.Browser"_s, u"com.brave.Browser.desktop"_s, u"@@u %U @@"_s,
+         u"home/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s, u"@@u"_s,
+          u"@@"_s}},
+        {u"com.vivaldi.Vivaldi"_s, u"vivaldi_vivaldi-stable.desktop"_s, u"%U"_s,
+         u"home/snap/vivaldi/current/.config/vivaldi/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
+        {u"com.microsoft.edgemac"_s, u"microsoft-edge.desktop"_s, u"%U"_s,
+         u"config/microsoft-edge/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
+        {chromeBrowserID, u"google-chrome-beta.desktop"_s, u"%U"_s, u"config/google-chrome-beta/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
+    };
+    NoChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    for (const auto& c : cases) {
+        writeFile(c.dataFolder + u"Local State"_s,
+                  R"({"profile":{"info_cache":{"Default":{"name":"Person"}}}})");
+        const QString recorded = installRecorder(c.desktopID, c.execTail);
+        QFile::remove(recorded);
+        BrowserRegistry browsers(desktop.platform(), chooser, {});
+        auto& browser = dynamic_cast<ChromeBrowser&>(*browsers.browser(c.browserID));
+        ASSERT_TRUE(browser.isInstalled()) << c.desktopID.toStdString();
+        EXPECT_EQ(browser.dataFolder(), path(c.dataFolder)) << c.desktopID.toStdString();
+        const auto profiles = browser.profiles();
+        ASSERT_TRUE(profiles) << c.desktopID.toStdString();
+        EXPECT_EQ(profiles->first().name, u"Person"_s);
+        const auto opened = QCoro::waitFor(
+            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true));
+        ASSERT_TRUE(opened) << c.desktopID.toStdString();
+        EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.desktopID.toStdString();
+    }
+}
+
 TEST_F(LinuxDesktopTest, DesktopEntriesAreFoundByIdAndHiddenOnesHide) {
     LinuxWorkspace workspace;
     EXPECT_EQ(workspace.applicationLocation(u"chromium.desktop"_s), std::nullopt);

@@ -28,6 +28,12 @@ BrowserDescriptor chrome() {
                  {Packaging::native, u"google-chrome-stable.desktop"_s, Root::config, u"google-chrome"_s},
                  {Packaging::flatpak, u"com.google.Chrome.desktop"_s, Root::home,
                   u".var/app/com.google.Chrome/config/google-chrome"_s},
+                 // The beta and dev channels keep profiles of their own; one of them is used
+                 // only where stable Chrome is not installed.
+                 {Packaging::native, u"google-chrome-beta.desktop"_s, Root::config,
+                  u"google-chrome-beta"_s},
+                 {Packaging::native, u"google-chrome-unstable.desktop"_s, Root::config,
+                  u"google-chrome-unstable"_s},
              }}};
 }
 
@@ -45,10 +51,50 @@ BrowserDescriptor chromium() {
              }}};
 }
 
+// A browser of the Chromium family: a "Local State" and --profile-directory, like Chrome.
+// Flatpaks keep their data under ~/.var/app/<app id>/config, Snaps under the snap's own home.
+BrowserDescriptor chromiumFamily(const QString& id, const QString& name, const QString& shortName,
+                                 const QString& macFolder, const QString& linuxFolder,
+                                 const QString& nativeID, const QString& flatpakID,
+                                 const QString& snapName = {}, const QString& snapEntry = {}) {
+    QList<BrowserInstallation> linuxDesktop{
+        {Packaging::native, nativeID, Root::config, linuxFolder},
+        {Packaging::flatpak, flatpakID + u".desktop"_s, Root::home,
+         u".var/app/"_s + flatpakID + u"/config/"_s + linuxFolder},
+    };
+    if (!snapName.isEmpty()) {
+        linuxDesktop.append({Packaging::snap, snapName + u'_' + snapEntry + u".desktop"_s,
+                             Root::home, u"snap/"_s + snapName + u"/current/.config/"_s + linuxFolder});
+    }
+    return {id, name, shortName, BrowserDescriptor::ProfileFormat::chromiumLocalState,
+            {.mac = {{Packaging::native, id, Root::home, u"Library/Application Support/"_s + macFolder}},
+             .linuxDesktop = linuxDesktop}};
+}
+
+BrowserDescriptor brave() {
+    return chromiumFamily(BrowserProfile::braveBrowserID, u"Brave"_s, u"Brave"_s,
+                          u"BraveSoftware/Brave-Browser"_s, u"BraveSoftware/Brave-Browser"_s,
+                          u"brave-browser.desktop"_s, u"com.brave.Browser"_s, u"brave"_s,
+                          u"brave"_s);
+}
+
+BrowserDescriptor edge() {
+    return chromiumFamily(BrowserProfile::edgeBrowserID, u"Microsoft Edge"_s, u"Edge"_s,
+                          u"Microsoft Edge"_s, u"microsoft-edge"_s, u"microsoft-edge.desktop"_s,
+                          u"com.microsoft.Edge"_s);
+}
+
+BrowserDescriptor vivaldi() {
+    return chromiumFamily(BrowserProfile::vivaldiBrowserID, u"Vivaldi"_s, u"Vivaldi"_s,
+                          u"Vivaldi"_s, u"vivaldi"_s, u"vivaldi-stable.desktop"_s,
+                          u"com.vivaldi.Vivaldi"_s, u"vivaldi"_s, u"vivaldi-stable"_s);
+}
+
 } // namespace
 
 const QList<BrowserDescriptor>& supportedBrowsers() {
-    static const QList<BrowserDescriptor> all{safari(), chrome(), chromium()};
+    static const QList<BrowserDescriptor> all{safari(), chrome(), chromium(), brave(), edge(),
+                                              vivaldi()};
     return all;
 }
 
