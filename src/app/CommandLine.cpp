@@ -1,37 +1,25 @@
 #include "app/CommandLine.h"
 
-using namespace Qt::StringLiterals;
+#include "handoff/LinkArguments.h"
+
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 
-namespace {
-
-// Qt's own options that take the next argument as their value.
-bool takesValue(QString option) {
-    while (option.startsWith(u'-'))
-        option.remove(0, 1);
-    static const QStringList withValue{
-        u"platform"_s,    u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s,
-        u"qwindowgeometry"_s, u"qwindowicon"_s,  u"qwindowtitle"_s,  u"display"_s,
-        u"geometry"_s,    u"title"_s,              u"name"_s,          u"style"_s,
-        u"stylesheet"_s,  u"session"_s,            u"visual"_s,        u"ncols"_s,
-    };
-    return !option.contains(u'=') && withValue.contains(option);
-}
-
-} // namespace
-
 CommandLine CommandLine::parse(const QStringList& arguments) {
+    // The hand-off client's rules, so both agree on what is a link.
+    std::vector<QByteArray> utf8;
+    utf8.reserve(std::size_t(arguments.size()));
+    for (const QString& argument : arguments)
+        utf8.push_back(argument.toUtf8());
+    std::vector<std::string_view> views;
+    views.reserve(utf8.size());
+    for (const QByteArray& argument : utf8)
+        views.emplace_back(argument.constData(), std::size_t(argument.size()));
     CommandLine line;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument.startsWith(u'-')) {
-            if (takesValue(argument))
-                ++i;
-            continue;
-        }
-        line.links.append(argument);
-    }
+    for (const std::size_t position : handoff::linkArgumentPositions(views))
+        line.links.append(arguments[qsizetype(position)]);
     return line;
 }
 

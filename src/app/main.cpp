@@ -1,4 +1,6 @@
 // Corvane: takes every link the desktop hands it and opens it in the right browser profile.
+// The desktop runs `corvane` (src/handoff), which hands links to the running instance; this
+// program is what it starts in its place when none runs.
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "handoff/HandoffClient.h"
@@ -9,6 +11,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -16,6 +19,22 @@
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The program the desktop should run for links (the desktop and autostart entries name it):
+// `corvane` beside this one as in the build tree, else where it is installed relative to it.
+QString handoffProgram() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    for (const QString& relative : {u"corvane"_s, QStringLiteral(CORVANE_CLIENT_FROM_APP)}) {
+        const QFileInfo candidate(folder + u'/' + relative);
+        if (candidate.isFile() && candidate.isExecutable())
+            return QDir::cleanPath(candidate.absoluteFilePath());
+    }
+    return QCoreApplication::applicationFilePath();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::parse(argc, argv);
@@ -65,7 +84,7 @@ int main(int argc, char** argv) {
     const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
     const bool firstRun = !QFileInfo::exists(settingsFile);
     PlistFileStorage storage(settingsFile);
-    linux_desktop::LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    linux_desktop::LinuxPlatform desktop(handoffProgram());
     Application application(desktop.platform(), storage,
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
                              .showTrayIcon = true,

@@ -168,7 +168,7 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         taken += positions.size();
     }
     if (plan.messages.empty())
-        return failure("no link was short enough to hand over");
+        return {.outcome = HandoffOutcome::Failed, .tooLong = plan.tooLong, .error = "no link was handed over"};
     return {.outcome = HandoffOutcome::Delivered, .tooLong = plan.tooLong, .error = {}};
 }
 
@@ -187,13 +187,13 @@ HandoffRequest requestFromThisProcess(std::vector<std::string> links) {
 }
 
 int reportHandoff(const HandoffResult& result, std::size_t linkCount) {
+    for (const std::size_t position : result.tooLong)
+        std::fprintf(stderr,
+                     "corvane: link %zu of %zu is too long to hand over to the running Corvane; "
+                     "it was not opened.\n",
+                     position + 1, linkCount);
     switch (result.outcome) {
     case HandoffOutcome::Delivered:
-        for (const std::size_t position : result.tooLong)
-            std::fprintf(stderr,
-                         "corvane: link %zu of %zu is too long to hand over to the running "
-                         "Corvane; it was not opened.\n",
-                         position + 1, linkCount);
         return result.tooLong.empty() ? 0 : 1;
     case HandoffOutcome::NoInstance:
         std::fprintf(stderr, "corvane: Corvane is not running; the links were not opened.\n");

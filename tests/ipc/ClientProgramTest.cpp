@@ -1,4 +1,4 @@
-// The `corvane` program, handing links to a LinkServer in this process.
+// The `corvane` program the desktop runs for each link, against a LinkServer in this process.
 #include "IpcTestSupport.h"
 #include "platform/ipc/LinkServer.h"
 
@@ -60,6 +60,29 @@ protected:
 
 } // namespace
 
+TEST_F(ClientProgramTest, HandsOverTheLinksOfItsCommandLineWithTokenAndChain) {
+    setEnvironment(u"XDG_ACTIVATION_TOKEN"_s, u"activation-1"_s);
+    setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-1"_s);
+    start({u"-platform"_s, u"offscreen"_s, u"https://a.example/?secret=1"_s, u"--"_s,
+           u"--gpu-launcher=/bin/false"_s, u"-style"_s, u"fusion"_s, u"https://ü.example/"_s});
+    EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].text, u"https://a.example/?secret=1"_s);
+    EXPECT_EQ(received[1].text, u"https://ü.example/"_s);
+    EXPECT_EQ(received[0].activationToken, u"activation-1"_s);
+    // The client's parent is this test.
+    EXPECT_EQ(received[0].senderChain.value(0), qint64(::getpid()));
+    EXPECT_EQ(received[0].senderChain, LinkServer::processChain(::getpid()));
+}
+
+TEST_F(ClientProgramTest, WithoutLinksAsksTheInstanceToComeForward) {
+    setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-2"_s);
+    start({u"--new-window"_s});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(reopenTokens, QStringList{u"startup-2"_s});
+    EXPECT_TRUE(received.isEmpty());
+}
+
 // The instance is busy for longer than a sender used to wait before sending again.
 TEST_F(ClientProgramTest, AStalledInstanceOpensTheLinkOnce) {
     start({u"https://once.example/"_s});
@@ -67,4 +90,26 @@ TEST_F(ClientProgramTest, AStalledInstanceOpensTheLinkOnce) {
     EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
     serveFor(200ms);
     EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(ClientProgramTest, AFolderPlantedInTheTemporaryFolderGetsNothing) {
+    // No runtime folder: the fallback is "corvane-<uid>" in $TMPDIR, here someone else's.
+    const QString temp = dir.filePath(u"tmp"_s);
+    const QString planted = temp + u"/corvane-"_s + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    LinkServer intruder(planted + u"/corvane-links"_s);
+    ASSERT_EQ(intruder.listen(), LinkServer::Listen::Listening);
+    int stolen = 0;
+    QObject::connect(&intruder, &LinkServer::linkReceived, [&] { ++stolen; });
+    QProcessEnvironment environment = client.processEnvironment();
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    environment.insert(u"TMPDIR"_s, temp);
+    client.setProcessEnvironment(environment);
+    start({u"https://secret.example/?token=1"_s});
+    EXPECT_EQ(finish(), 1);
+    const QString error = QString::fromUtf8(client.readAllStandardError());
+    EXPECT_TRUE(error.contains(planted)) << error.toStdString();
+    EXPECT_FALSE(error.contains(u"secret"_s)) << "links may carry secrets";
+    EXPECT_EQ(stolen, 0);
 }

@@ -1,6 +1,8 @@
-// The hand-off's plain parts.
+// The hand-off's plain parts: the command-line rules, the socket's place, the wire format, how
+// a batch is split, and the process chain.
 #include "handoff/HandoffClient.h"
 #include "handoff/HandoffMessage.h"
+#include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 #include "handoff/ProcessChain.h"
 
@@ -18,6 +20,13 @@ using namespace corvane::handoff;
 
 namespace {
 
+std::vector<std::string> linksIn(std::vector<std::string_view> arguments) {
+    std::vector<std::string> links;
+    for (const std::size_t position : linkArgumentPositions(arguments))
+        links.emplace_back(arguments[position]);
+    return links;
+}
+
 // A folder of its own under the temporary folder, removed afterwards.
 class ScratchFolder {
 public:
@@ -33,6 +42,26 @@ private:
 };
 
 } // namespace
+
+// The application's CommandLine follows the same rules (app tests): a switch is never a link.
+TEST(LinkArguments, OnlyArgumentsThatCanBeLinks) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::vector<std::string> links;
+    } cases[] = {
+        {{"corvane"}, {}},
+        {{"corvane", "https://a.example/", "http://b.example/"}, {"https://a.example/", "http://b.example/"}},
+        {{"corvane", "--", "--gpu-launcher=/bin/false", "not a link"}, {"not a link"}},
+        {{"corvane", "-new-window", "https://a.example/"}, {"https://a.example/"}},
+        {{"corvane", "-platform", "offscreen", "https://a.example/"}, {"https://a.example/"}},
+        {{"corvane", "--style", "fusion", "-reverse", "https://a.example/"}, {"https://a.example/"}},
+        // With "=" the value is inside the option; a trailing option with a value takes nothing.
+        {{"corvane", "-platform=xcb", "https://a.example/", "-display"}, {"https://a.example/"}},
+        {{"corvane", "-title", "-name", "x", "https://ü.example/"}, {"x", "https://ü.example/"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(linksIn(c.arguments), c.links) << c.arguments.size() << " arguments";
+}
 
 TEST(LinkSocketPath, TheRuntimeFolderWhenItIsPrivateElseAFolderOfOurOwnInTheTemporaryFolder) {
     ScratchFolder scratch;

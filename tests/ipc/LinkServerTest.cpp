@@ -204,6 +204,16 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     EXPECT_EQ(result.tooLong, std::vector<std::size_t>{1});
     EXPECT_EQ(receivedTexts(), (QStringList{u"https://a.example/"_s, u"https://b.example/"_s}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(handoff::reportHandoff(result, request.links.size()), 1);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("link 2 of 3 is too long"), std::string::npos) << told;
+    EXPECT_EQ(told.find("xxxx"), std::string::npos) << "links may carry secrets";
+
+    // Nothing short enough: nothing is taken, and the sender says so.
+    result = handOff(path, {{std::string(handoff::maxBodyBytes, 'x')}, "", {}});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_EQ(result.tooLong, std::vector<std::size_t>{0});
 }
 
 TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {

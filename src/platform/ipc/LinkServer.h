@@ -50,7 +50,6 @@ public:
 
     Listen listen();
     QString errorString() const { return error_; }
-    QString socketPath() const { return socketPath_; }
     // How long a connection may take to send a full message; 5 s unless set.
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace corvane::handoff {
+
+// Which of Corvane's command-line arguments may be links: the one rule that the hand-off client
+// and the application both follow. An argument that begins with "-" is never a link (it may be
+// one of Qt's options, or an attempt to pass a switch to a browser); nor is the value of a Qt
+// option that takes one ("-platform offscreen"). Whether the rest are links is judged later.
+
+// The positions in `arguments` (as main receives them, the program first) that may be links.
+std::vector<std::size_t> linkArgumentPositions(std::span<const std::string_view> arguments);
+
+// Whether `option` (with its leading dashes) is one of Qt's options that takes the next argument
+// as its value.
+bool qtOptionTakesValue(std::string_view option);
+
+} // namespace corvane::handoff

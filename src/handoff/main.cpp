@@ -1,0 +1,66 @@
+// corvane: what the desktop runs for each link. It hands the links to the running Corvane and
+// exits; when none runs, it becomes Corvane by starting the application in its own place.
+// Plain C++ and libc: no Qt to load for a process that lives a few milliseconds.
+#include "handoff/HandoffClient.h"
+#include "handoff/LinkArguments.h"
+#include "handoff/LinkSocketPath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace corvane::handoff;
+
+namespace {
+
+// The application: beside this program (as in the build tree), else where it is installed
+// relative to it.
+std::string applicationPath() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || std::size_t(length) >= sizeof self)
+        return {};
+    std::string folder(self, std::size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    for (const char* relative : {"corvane-app", CORVANE_APP_FROM_CLIENT}) {
+        const std::string candidate = folder + relative;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv, argv + argc);
+    std::vector<std::string> links;
+    for (const std::size_t position : linkArgumentPositions(arguments))
+        links.emplace_back(arguments[position]);
+
+    const auto socketPath = linkSocketPath(FolderUse::Find);
+    if (!socketPath) {
+        std::fprintf(stderr, "corvane: links can't be handed over safely: %s.\n",
+                     socketPath.error().c_str());
+        return 1;
+    }
+    const std::size_t linkCount = links.size();
+    const HandoffResult result = handOff(*socketPath, requestFromThisProcess(std::move(links)));
+    if (result.outcome != HandoffOutcome::NoInstance)
+        return reportHandoff(result, linkCount);
+
+    // Nobody listens: this process becomes Corvane, with the same arguments.
+    const std::string application = applicationPath();
+    if (!application.empty())
+        ::execv(application.c_str(), argv);
+    std::fprintf(stderr, "corvane: Corvane can't be started: %s.\n",
+                 application.empty() ? "corvane-app is not installed beside this program"
+                                     : std::strerror(errno));
+    return 1;
+}
