@@ -40,6 +40,11 @@ make_corvane_default
 
 echo "1. No profiles known: the link goes to Chrome without a profile."
 start_corvane
+# `corvane` found no instance and became one by starting the application in its place.
+case "$(readlink "/proc/$app_pid/exe")" in
+  */corvane-app) ;;
+  *) fail "corvane did not start corvane-app in its place" ;;
+esac
 "$corvane" "https://example.net/first?q=1#top" || fail "the second instance failed"
 wait_for_args "https://example.net/first?q=1#top"
 stop_corvane
