@@ -57,7 +57,8 @@ Io sendAll(int fd, std::string_view bytes) {
         } else if (sent < 0 && errno == EINTR) {
             continue;
         } else {
-            return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut : Io::Closed;
+            return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut
+                                                                         : Io::Closed;
         }
     }
     return Io::Done;
@@ -73,7 +74,8 @@ Io receiveExactly(int fd, std::string& into, std::size_t count) {
         } else if (read < 0 && errno == EINTR) {
             continue;
         } else {
-            return read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut : Io::Closed;
+            return read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::TimedOut
+                                                                         : Io::Closed;
         }
     }
     return Io::Done;
@@ -162,13 +164,16 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         if (io == Io::TimedOut)
             return failure("the running Corvane did not answer within " + seconds(options.timeout) +
                            "; it may still open the links" + partly());
-        const auto acknowledged = io == Io::Done ? decodeAck(ack) : std::unexpected(WireError::Malformed);
+        const auto acknowledged =
+            io == Io::Done ? decodeAck(ack) : std::unexpected(WireError::Malformed);
         if (!acknowledged || *acknowledged != message.id)
             return failure("the running Corvane did not take the links" + partly());
         taken += positions.size();
     }
     if (plan.messages.empty())
-        return {.outcome = HandoffOutcome::Failed, .tooLong = plan.tooLong, .error = "no link was handed over"};
+        return {.outcome = HandoffOutcome::Failed,
+                .tooLong = plan.tooLong,
+                .error = "no link was handed over"};
     return {.outcome = HandoffOutcome::Delivered, .tooLong = plan.tooLong, .error = {}};
 }
 

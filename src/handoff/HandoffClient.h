@@ -17,8 +17,8 @@ namespace corvane::handoff {
 // each link costs next to nothing.
 
 struct HandoffRequest {
-    std::vector<std::string> links;   // none: the running instance is asked to come forward
-    std::string activationToken;      // the desktop's, for bringing a window forward
+    std::vector<std::string> links;        // none: the running instance is asked to come forward
+    std::string activationToken;           // the desktop's, for bringing a window forward
     std::vector<std::int64_t> senderChain; // the sender's parent, its parent, …
 };
 

@@ -23,7 +23,9 @@ void appendText(std::string& out, std::string_view text) {
 }
 
 std::uint32_t numberAt(std::string_view in) {
-    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(in[i])); };
+    const auto byte = [&](std::size_t i) {
+        return std::uint32_t(static_cast<unsigned char>(in[i]));
+    };
     return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 
@@ -104,7 +106,8 @@ std::size_t bodyBytesWithoutLinks(std::string_view activationToken, std::size_t 
 }
 
 std::string encodeMessage(const HandoffMessage& message) {
-    std::size_t bodyBytes = bodyBytesWithoutLinks(message.activationToken, message.senderChain.size());
+    std::size_t bodyBytes =
+        bodyBytesWithoutLinks(message.activationToken, message.senderChain.size());
     for (const std::string& link : message.links)
         bodyBytes += bodyBytesOfLink(link);
     std::string out;

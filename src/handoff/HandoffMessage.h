@@ -61,7 +61,9 @@ HandoffId newHandoffId();
 
 // The body's size without its links, and what each link adds to it.
 std::size_t bodyBytesWithoutLinks(std::string_view activationToken, std::size_t chainLength);
-inline std::size_t bodyBytesOfLink(std::string_view link) { return 4 + link.size(); }
+inline std::size_t bodyBytesOfLink(std::string_view link) {
+    return 4 + link.size();
+}
 
 // The whole message. The caller keeps the body within maxBodyBytes, the chain within
 // maxChainLength and the token within maxTokenBytes.

@@ -30,9 +30,8 @@ struct SocketEnvironment {
 };
 
 // The socket's path, or why there is no safe one (a sentence naming the folder).
-std::expected<std::string, std::string> linkSocketPath(FolderUse use,
-                                                       const SocketEnvironment& environment =
-                                                           SocketEnvironment::current());
+std::expected<std::string, std::string>
+linkSocketPath(FolderUse use, const SocketEnvironment& environment = SocketEnvironment::current());
 
 // Whether `path` is a real folder (no link followed) of `uid` with mode exactly 0700.
 std::expected<void, std::string> checkPrivateFolder(const std::string& path, uid_t uid);

@@ -43,7 +43,8 @@ std::optional<std::int64_t> parentInStatLine(std::string_view line) {
     rest.remove_prefix(space + 1);
     std::int64_t parent = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), parent);
-    if (error != std::errc() || end == rest.data() || (end != rest.data() + rest.size() && *end != ' '))
+    if (error != std::errc() || end == rest.data() ||
+        (end != rest.data() + rest.size() && *end != ' '))
         return std::nullopt;
     return parent;
 }

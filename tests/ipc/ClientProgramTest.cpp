@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDir().mkdir(runtime));
         ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
-        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
+        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
+            << server.errorString().toStdString();
         QObject::connect(&server, &LinkServer::linkReceived,
                          [this](const IncomingLink& link) { received.append(link); });
         QObject::connect(&server, &LinkServer::reopenRequested,
@@ -45,7 +46,9 @@ protected:
     }
     // Serves until the client exits; its exit status.
     int finish() {
-        serveUntil([&] { return client.state() == QProcess::NotRunning || client.waitForFinished(1); }, 20s);
+        serveUntil(
+            [&] { return client.state() == QProcess::NotRunning || client.waitForFinished(1); },
+            20s);
         EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
         return client.exitCode();
     }

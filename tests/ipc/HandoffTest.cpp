@@ -50,11 +50,13 @@ TEST(LinkArguments, OnlyArgumentsThatCanBeLinks) {
         std::vector<std::string> links;
     } cases[] = {
         {{"corvane"}, {}},
-        {{"corvane", "https://a.example/", "http://b.example/"}, {"https://a.example/", "http://b.example/"}},
+        {{"corvane", "https://a.example/", "http://b.example/"},
+         {"https://a.example/", "http://b.example/"}},
         {{"corvane", "--", "--gpu-launcher=/bin/false", "not a link"}, {"not a link"}},
         {{"corvane", "-new-window", "https://a.example/"}, {"https://a.example/"}},
         {{"corvane", "-platform", "offscreen", "https://a.example/"}, {"https://a.example/"}},
-        {{"corvane", "--style", "fusion", "-reverse", "https://a.example/"}, {"https://a.example/"}},
+        {{"corvane", "--style", "fusion", "-reverse", "https://a.example/"},
+         {"https://a.example/"}},
         // With "=" the value is inside the option; a trailing option with a value takes nothing.
         {{"corvane", "-platform=xcb", "https://a.example/", "-display"}, {"https://a.example/"}},
         {{"corvane", "-title", "-name", "x", "https://ü.example/"}, {"x", "https://ü.example/"}},
@@ -79,10 +81,11 @@ TEST(LinkSocketPath, TheRuntimeFolderWhenItIsPrivateElseAFolderOfOurOwnInTheTemp
     const std::string open = scratch.path() + "/open";
     ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
-    for (const SocketEnvironment environment : {SocketEnvironment{nullptr, temp.c_str(), me},
-                                                SocketEnvironment{"run", temp.c_str(), me},
-                                                SocketEnvironment{open.c_str(), temp.c_str(), me}}) {
-        EXPECT_EQ(linkSocketPath(FolderUse::Find, environment).value(), fallback + "/corvane-links");
+    for (const SocketEnvironment environment :
+         {SocketEnvironment{nullptr, temp.c_str(), me}, SocketEnvironment{"run", temp.c_str(), me},
+          SocketEnvironment{open.c_str(), temp.c_str(), me}}) {
+        EXPECT_EQ(linkSocketPath(FolderUse::Find, environment).value(),
+                  fallback + "/corvane-links");
     }
     // The client makes nothing; the instance makes the folder, private.
     EXPECT_FALSE(std::filesystem::exists(fallback));
@@ -107,16 +110,32 @@ TEST(LinkSocketPath, APlantedFolderIsRefused) {
         void (*plant)(const std::string& folder, const std::string& scratch);
         uid_t uid; // the user Corvane runs as
     } cases[] = {
-        {"open to all", [](const std::string& f, const std::string&) { ::mkdir(f.c_str(), 0700), ::chmod(f.c_str(), 0777); }, me},
-        {"readable by others", [](const std::string& f, const std::string&) { ::mkdir(f.c_str(), 0700), ::chmod(f.c_str(), 0755); }, me},
-        {"sticky", [](const std::string& f, const std::string&) { ::mkdir(f.c_str(), 0700), ::chmod(f.c_str(), 01700); }, me},
-        {"another user's", [](const std::string& f, const std::string&) { ::mkdir(f.c_str(), 0700); }, me + 1},
+        {"open to all",
+         [](const std::string& f, const std::string&) {
+             ::mkdir(f.c_str(), 0700), ::chmod(f.c_str(), 0777);
+         },
+         me},
+        {"readable by others",
+         [](const std::string& f, const std::string&) {
+             ::mkdir(f.c_str(), 0700), ::chmod(f.c_str(), 0755);
+         },
+         me},
+        {"sticky",
+         [](const std::string& f, const std::string&) {
+             ::mkdir(f.c_str(), 0700), ::chmod(f.c_str(), 01700);
+         },
+         me},
+        {"another user's",
+         [](const std::string& f, const std::string&) { ::mkdir(f.c_str(), 0700); }, me + 1},
         {"a link to a private folder",
          [](const std::string& f, const std::string& s) {
              ::mkdir((s + "/elsewhere").c_str(), 0700);
              (void)!::symlink((s + "/elsewhere").c_str(), f.c_str());
-         }, me},
-        {"a file", [](const std::string& f, const std::string&) { std::fclose(std::fopen(f.c_str(), "w")); }, me},
+         },
+         me},
+        {"a file",
+         [](const std::string& f, const std::string&) { std::fclose(std::fopen(f.c_str(), "w")); },
+         me},
     };
     for (const auto& c : cases) {
         ScratchFolder scratch;
@@ -132,7 +151,10 @@ TEST(LinkSocketPath, APlantedFolderIsRefused) {
 
 TEST(HandoffMessage, ReadsBackWhatItWrites) {
     const HandoffMessage messages[] = {
-        {newHandoffId(), "token-1", {4242, 17, 1}, {"https://a.example/?q=1", std::string("\0\xff\n", 3), ""}},
+        {newHandoffId(),
+         "token-1",
+         {4242, 17, 1},
+         {"https://a.example/?q=1", std::string("\0\xff\n", 3), ""}},
         {newHandoffId(), "", {}, {}},
     };
     for (const HandoffMessage& message : messages) {
@@ -152,8 +174,8 @@ TEST(HandoffMessage, ReadsBackWhatItWrites) {
 
 TEST(MessagePlan, SplitsABatchToFitAndRefusesOnlyLinksTooLongAlone) {
     // 16 id + 4 token + 4 chain + 4 count = 28 bytes before the links; each link adds 4 + its size.
-    const std::string ten(10, 'x');      // 14 bytes
-    const std::string huge(80, 'y');     // 84: over the limit of 100 alone
+    const std::string ten(10, 'x');  // 14 bytes
+    const std::string huge(80, 'y'); // 84: over the limit of 100 alone
     HandoffRequest request;
     request.links = {ten, ten, ten, ten, ten, huge, ten, ten, ten, ten, ten, ten};
     const MessagePlan plan = planMessages(request, 100);
@@ -164,7 +186,8 @@ TEST(MessagePlan, SplitsABatchToFitAndRefusesOnlyLinksTooLongAlone) {
     // No links: one empty message, the request to come forward; a token and chain count too.
     EXPECT_EQ(planMessages({}).messages, std::vector<std::vector<std::size_t>>{{}});
     request = {{ten, ten}, std::string(40, 't'), {1, 2}};
-    EXPECT_EQ(planMessages(request, 100).messages, (std::vector<std::vector<std::size_t>>{{0}, {1}}));
+    EXPECT_EQ(planMessages(request, 100).messages,
+              (std::vector<std::vector<std::size_t>>{{0}, {1}}));
 }
 
 TEST(ProcessChain, ReadsTheParentAfterTheLastParenthesis) {
@@ -172,12 +195,9 @@ TEST(ProcessChain, ReadsTheParentAfterTheLastParenthesis) {
         std::string_view line;
         std::optional<std::int64_t> parent;
     } cases[] = {
-        {"123 (bash) S 45 123 123 0", 45},
-        {"123 (a) b) (c) R 7 1 1", 7},
-        {"123 (with space) S 1", 1},
-        {"123 (x) S", std::nullopt},
-        {"123 (x) S -", std::nullopt},
-        {"123 (x) S 12abc 1", std::nullopt},
+        {"123 (bash) S 45 123 123 0", 45}, {"123 (a) b) (c) R 7 1 1", 7},
+        {"123 (with space) S 1", 1},       {"123 (x) S", std::nullopt},
+        {"123 (x) S -", std::nullopt},     {"123 (x) S 12abc 1", std::nullopt},
         {"garbage", std::nullopt},
     };
     for (const auto& c : cases)

@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace corvane::testing_ipc {
@@ -29,8 +31,7 @@ namespace corvane::testing_ipc {
 using namespace std::chrono_literals;
 
 // Runs this thread's event loop (where the server lives) until `done`, or false after `limit`.
-template <class Done>
-bool serveUntil(Done done, std::chrono::milliseconds limit = 10s) {
+template <class Done> bool serveUntil(Done done, std::chrono::milliseconds limit = 10s) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -62,7 +63,8 @@ public:
     // Makes no allocation: usable in a forked child.
     explicit RawConnection(const sockaddr_un& address)
         : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        connected_ =
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~RawConnection() { ::close(fd_); }
     RawConnection(const RawConnection&) = delete;

@@ -1,8 +1,8 @@
 // The instance's side of the hand-off, driven by the real client (handoff/HandoffClient) from
 // another thread, and by connections made by hand for what that client never sends.
+#include "platform/ipc/LinkServer.h"
 #include "IpcTestSupport.h"
 #include "handoff/HandoffClient.h"
-#include "platform/ipc/LinkServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +30,8 @@ namespace {
 // Hands over from another thread while this one runs the server's event loop.
 handoff::HandoffResult handOff(const QString& path, const handoff::HandoffRequest& request,
                                handoff::HandoffOptions options = {.timeout = 10s}) {
-    auto result = std::async(std::launch::async,
-                             [&] { return handoff::handOff(path.toStdString(), request, options); });
+    auto result = std::async(
+        std::launch::async, [&] { return handoff::handOff(path.toStdString(), request, options); });
     serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
     return result.get();
 }
@@ -43,7 +43,8 @@ handoff::HandoffMessage aMessage(std::vector<std::string> links = {"https://a.ex
 class LinkServerTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
+        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
+            << server.errorString().toStdString();
         QObject::connect(&server, &LinkServer::linkReceived,
                          [this](const IncomingLink& link) { received.append(link); });
         QObject::connect(&server, &LinkServer::reopenRequested,
@@ -67,8 +68,8 @@ protected:
 } // namespace
 
 TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
-    const auto result = handOff(path, {{"https://a.example/", "not even a link\nwith a newline"},
-                                       "token-1", {4242, 17}});
+    const auto result = handOff(
+        path, {{"https://a.example/", "not even a link\nwith a newline"}, "token-1", {4242, 17}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
@@ -91,7 +92,8 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
     EXPECT_EQ(handoff::handOff(path.toStdString(), {{"https://a.example/"}, "", {}}).outcome,
               HandoffOutcome::NoInstance);
     {
-        // A crashed instance: its socket, nobody listening, and its lock naming a process that is gone.
+        // A crashed instance: its socket, nobody listening, and its lock naming a process that is
+        // gone.
         const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -107,8 +109,8 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
         ASSERT_TRUE(gone.waitForFinished());
         QFile lock(path + u".lock"_s);
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(pid) + "\ncorvane\n" +
-                   QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.write(QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() +
+                   "\n");
     }
     LinkServer server(path);
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
@@ -143,15 +145,18 @@ TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
         std::string bytes;
         bool senderFinishes; // shuts its side after sending
     } cases[] = {
-        {"the first format, without id", std::string("\0\0\0\1\0\0\0\x16\0\0\0\x12https://a.example/", 30), false},
+        {"the first format, without id",
+         std::string("\0\0\0\1\0\0\0\x16\0\0\0\x12https://a.example/", 30), false},
         {"an unknown version", withNumberAt(valid, 0, 3), false},
         {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", false},
-        {"a length over the limit", withNumberAt(valid, 4, handoff::maxBodyBytes + 1).substr(0, 8), false},
+        {"a length over the limit", withNumberAt(valid, 4, handoff::maxBodyBytes + 1).substr(0, 8),
+         false},
         {"truncated", valid.substr(0, valid.size() - 3), true},
         {"only part of a header", valid.substr(0, 5), true},
         {"more links than the body holds", withNumberAt(valid, linkCountAt, 1000), false},
         {"a link longer than the body", withNumberAt(valid, linkCountAt + 4, 0x1000), false},
-        {"bytes after the links", withNumberAt(valid + 'x', 4, std::uint32_t(valid.size() - 8 + 1)), false},
+        {"bytes after the links", withNumberAt(valid + 'x', 4, std::uint32_t(valid.size() - 8 + 1)),
+         false},
         {"a chain over the limit", handoff::encodeMessage(tooLongChain), false},
         {"a token over the limit", handoff::encodeMessage(tooLongToken), false},
     };
@@ -188,7 +193,8 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
     handoff::HandoffRequest request{{}, "token", {4242}};
     QStringList expected;
     for (int i = 0; i < 11001; ++i) {
-        request.links.push_back("https://example.com/a/long/path/to/page/number/" + std::to_string(i) +
+        request.links.push_back("https://example.com/a/long/path/to/page/number/" +
+                                std::to_string(i) +
                                 "?with=a&query=string&that=makes&it=about&a=hundred");
         expected.append(QString::fromStdString(request.links.back()));
     }
@@ -199,7 +205,8 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
 
     // A link too long to go in any message is the only one refused, by its position.
     received.clear();
-    request.links = {"https://a.example/", std::string(handoff::maxBodyBytes, 'x'), "https://b.example/"};
+    request.links = {"https://a.example/", std::string(handoff::maxBodyBytes, 'x'),
+                     "https://b.example/"};
     result = handOff(path, request);
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     EXPECT_EQ(result.tooLong, std::vector<std::size_t>{1});
@@ -238,8 +245,10 @@ TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
 
     EXPECT_EQ(waiting.answer(handoff::ackBytes), handoff::encodeAck(message.id));
-    EXPECT_EQ(handOff(path, {{"https://after.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
-    EXPECT_EQ(receivedTexts(), (QStringList{u"https://during.example/"_s, u"https://after.example/"_s}));
+    EXPECT_EQ(handOff(path, {{"https://after.example/"}, "", {}}).outcome,
+              HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(),
+              (QStringList{u"https://during.example/"_s, u"https://after.example/"_s}));
 }
 
 TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
@@ -282,8 +291,7 @@ protected:
         }
     }
     // Runs `work` in a child process as the user "nobody"; it reports one byte through the pipe.
-    template <class Work>
-    void asNobody(Work work) {
+    template <class Work> void asNobody(Work work) {
         child_ = ::fork();
         if (child_ == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
@@ -310,7 +318,8 @@ TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
     const sockaddr_un address = socketAddress(path);
     asNobody([&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 5) != 0)
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 5) != 0)
             return 'e';
         (void)!::write(pipe_[1], "l", 1);
         const int connection = ::accept(fd, nullptr, nullptr);
@@ -318,7 +327,8 @@ TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
         return ::read(connection, &byte, 1) == 1 ? 'y' : 'n'; // anything sent?
     });
     ASSERT_EQ(report(), 'l');
-    const auto result = handoff::handOff(path.toStdString(), {{"https://secret.example/?token=1"}, "", {}});
+    const auto result =
+        handoff::handOff(path.toStdString(), {{"https://secret.example/?token=1"}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
     EXPECT_EQ(report(), 'n');

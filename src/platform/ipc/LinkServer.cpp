@@ -97,8 +97,8 @@ private:
                 return refuse(length.error());
             if (buffer_.size() < handoff::headerBytes + *length)
                 return; // the rest is on its way
-            auto message =
-                handoff::decodeBody(std::string_view(buffer_).substr(handoff::headerBytes, *length));
+            auto message = handoff::decodeBody(
+                std::string_view(buffer_).substr(handoff::headerBytes, *length));
             if (!message)
                 return refuse(message.error());
             buffer_.erase(0, handoff::headerBytes + *length);
@@ -154,7 +154,9 @@ QList<qint64> LinkServer::processChain(qint64 pid, int depth) {
     return toList(handoff::processChain(pid, depth));
 }
 
-QList<qint64> LinkServer::launcherChain() { return processChain(::getppid()); }
+QList<qint64> LinkServer::launcherChain() {
+    return processChain(::getppid());
+}
 
 LinkServer::Listen LinkServer::listen() {
     if (socketPath_.isEmpty()) {
@@ -241,7 +243,8 @@ void LinkServer::acceptPending() {
         }
         ucred peer{};
         socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+            peer.uid != ::getuid()) {
             qCWarning(lcLinks, "Refused links from a process of another user");
             ::close(fd);
             continue;
