@@ -11,6 +11,7 @@ packages=(
   libsodium-dev
   libicu-dev libx11-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
+  openssl dpkg-dev
 )
 
 missing=()

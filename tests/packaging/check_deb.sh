@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the .deb from a finished build folder and checks what a Debian system gets from it:
+# the programs, the desktop entry that takes http and https links, the icon, the marker that
+# leaves updates to the package manager, and dependencies apt can resolve.
+set -euo pipefail
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check_deb: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb="$(ls "$work"/corvane_*.deb 2>/dev/null | head -n1)"
+[ -n "$deb" ] || fail "no corvane_*.deb was made"
+echo "check_deb: built $(basename "$deb")"
+
+[ "$(dpkg-deb -f "$deb" Package)" = corvane ] || fail "the package is not called corvane"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for needed in libqt6widgets6 libqt6network6 libsodium23 libplist qt6-qpa-plugins libqt6svg6; do
+  grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+for file in ./usr/bin/corvane ./usr/share/applications/corvane.desktop \
+            ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/installation; do
+  grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
+done
+# Nothing of the build machine or the tests goes into the package.
+if grep -E '_tests$|/bench|/work/|/tmp/|corvane-sign-update' <<<"$contents"; then
+  fail "the package carries files it should not"
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+[ "$(cat "$work/root/usr/share/corvane/installation")" = package ] \
+  || fail "a packaged copy must leave updates to the package manager"
+entry="$work/root/usr/share/applications/corvane.desktop"
+grep -q '^MimeType=.*x-scheme-handler/http;' "$entry" || fail "the entry does not take http links"
+grep -q '^MimeType=.*x-scheme-handler/https;' "$entry" || fail "the entry does not take https links"
+grep -q '^Exec=corvane %U$' "$entry" || fail "the entry does not start corvane with the links"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+fi
+[ -x "$work/root/usr/bin/corvane" ] || fail "/usr/bin/corvane is not executable"
+
+# Whether apt can install it here, with the dependencies it names (simulated: nothing changes).
+if [ -n "$(ls /var/lib/apt/lists/*_Packages* 2>/dev/null | head -n1)" ]; then
+  apt-get install --simulate -q "$deb" >"$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
+  echo "check_deb: apt can install it"
+else
+  echo "check_deb: no apt package lists here; skipped the install simulation"
+fi
+echo "check_deb: ok"
