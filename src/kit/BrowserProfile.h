@@ -25,11 +25,13 @@ struct BrowserProfile {
     inline static const QString braveBrowserID = QStringLiteral("com.brave.Browser");
     inline static const QString edgeBrowserID = QStringLiteral("com.microsoft.edgemac");
     inline static const QString vivaldiBrowserID = QStringLiteral("com.vivaldi.Vivaldi");
+    inline static const QString firefoxBrowserID = QStringLiteral("org.mozilla.firefox");
     // Every supported browser's id (a new browser's id goes here too). A stored text that
     // starts with one of them and ":" is already a profile id.
     inline static const QStringList knownBrowserIDs{safariBrowserID, chromeBrowserID,
                                                     chromiumBrowserID, braveBrowserID,
-                                                    edgeBrowserID, vivaldiBrowserID};
+                                                    edgeBrowserID, vivaldiBrowserID,
+                                                    firefoxBrowserID};
 
     QString id() const { return browserID + QLatin1Char(':') + profileID; }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "kit/BrowserProfile.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+namespace corvane {
+
+// Firefox's profile list: "profiles.ini" in its data folder, and "installs.ini" beside it,
+// which names each installation's default profile. Both are INI files in UTF-8:
+//
+//   [Profile0]                [Install4F96D1932A9F858E]     (in either file; in installs.ini
+//   Name=Work                 Default=abcd.default-release   the section is the bare hash)
+//   IsRelative=1
+//   Path=abcd.default-release
+//
+// A profile is a [Profile<n>] section with a Path; its id is the Path as written (relative to
+// the data folder when IsRelative is 1) and its name is Name (the folder's name when there is
+// none). Lines that are not sections or key=value pairs are skipped, as Firefox skips them.
+namespace FirefoxProfiles {
+
+struct Entry {
+    QString name;
+    QString path;        // as written
+    bool isRelative = true;
+    bool nameIsExact = true; // the name was valid UTF-8, so Firefox knows it by this text
+};
+
+// Every profile in file order, the installation's default profile first: the one
+// installs.ini (or an Install section) names when all installations agree on it, else the
+// one marked Default=1.
+QList<Entry> entries(QByteArrayView profilesIni, QByteArrayView installsIni = {});
+
+// The same as profiles of `browserID` (id = path, name = name).
+QList<BrowserProfile> profiles(QByteArrayView profilesIni, QByteArrayView installsIni,
+                               const QString& browserID);
+
+} // namespace FirefoxProfiles
+} // namespace corvane
