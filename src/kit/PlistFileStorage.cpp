@@ -1,6 +1,7 @@
 #include "kit/PlistFileStorage.h"
 
 #include "kit/PlistValue.h"
+#include "kit/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,20 +44,24 @@ std::optional<QVariantMap> PlistFileStorage::parse(const QByteArray& bytes) {
 QByteArray PlistFileStorage::serialize(const QVariantMap& values) { return plist::toXml(values); }
 
 void PlistFileStorage::load() {
-    QFile file(filePath_);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Never overwrite a settings file we could not even read.
-        writable_ = false;
-        unwritableReason_ = file.errorString();
-        qCWarning(lcStorage, "Settings file %s is unreadable (%s); settings will not be saved",
-                  qUtf8Printable(filePath_), qUtf8Printable(file.errorString()));
-        return;
+    auto bytes = RegularFile::read(filePath_, maxFileSize);
+    if (!bytes) {
+        using Reason = RegularFile::Error::Reason;
+        const Reason reason = bytes.error().reason;
+        if (reason == Reason::notFound)
+            return;
+        if (reason != Reason::tooLarge) {
+            // Never overwrite a settings file we could not even read (nor a FIFO or a device
+            // someone put in its place).
+            writable_ = false;
+            unwritableReason_ = bytes.error().description;
+            qCWarning(lcStorage, "Settings file %s is unreadable (%s); settings will not be saved",
+                      qUtf8Printable(filePath_), qUtf8Printable(unwritableReason_));
+            return;
+        }
+        // Far larger than settings ever grow: damaged, so it goes aside like any damaged file.
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (auto values = parse(bytes)) {
+    if (auto values = bytes ? parse(*bytes) : std::nullopt) {
         values_ = std::move(*values);
         return;
     }

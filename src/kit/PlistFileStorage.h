@@ -15,6 +15,10 @@ namespace corvane {
 class PlistFileStorage final : public QObject, public KeyValueStorage {
     Q_OBJECT
 public:
+    // The largest settings file read: sixteen times a heavy user's (10,000 remembered choices
+    // and 1,000 rules make about 1 MB). A larger one is damaged and goes aside.
+    static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
+
     explicit PlistFileStorage(QString filePath, QObject* parent = nullptr);
     ~PlistFileStorage() override;
 

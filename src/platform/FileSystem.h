@@ -23,6 +23,9 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // A whole regular file of at most 32 MB (Chromium's "Local State" is well under 1 MB). Anything
+    // else (a FIFO, a device, a folder, a larger file) fails at once with `other`, never blocking
+    // on a FIFO nor reading a device without end.
     virtual std::expected<QByteArray, FileReadError> readAll(const QString& path) = 0;
     // The user's home folder, without a trailing slash.
     virtual QString homePath() const = 0;

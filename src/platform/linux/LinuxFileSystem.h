@@ -7,6 +7,8 @@ namespace corvane::linux_desktop {
 // The real files.
 class LinuxFileSystem final : public FileSystem {
 public:
+    static constexpr qint64 maxFileSize = 32 * 1024 * 1024;
+
     std::expected<QByteArray, FileReadError> readAll(const QString& path) override;
     QString homePath() const override;
 };
