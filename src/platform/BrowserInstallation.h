@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace corvane {
 
@@ -50,6 +53,28 @@ inline InstalledBrowser placed(const BrowserInstallation& installation, QString 
             folder += QLatin1Char('/');
     }
     return {installation.packaging, std::move(applicationLocation), std::move(folder)};
+}
+
+// The installation a machine has, among `installations` (most usual first): of those whose
+// program `locate` finds, the first whose data folder exists, so a browser is paired with the
+// profiles it really uses (Firefox's old or new folder, a Flatpak used instead of a package);
+// the first found when none has its folder yet.
+template <class Locate>
+std::optional<InstalledBrowser> installedAmong(const QList<BrowserInstallation>& installations,
+                                               Locate locate, const QString& home,
+                                               const QString& config) {
+    std::optional<InstalledBrowser> first;
+    for (const BrowserInstallation& installation : installations) {
+        const std::optional<QString> location = locate(installation.appID);
+        if (!location)
+            continue;
+        InstalledBrowser found = placed(installation, *location, home, config);
+        if (!found.dataFolder.isEmpty() && QFileInfo(found.dataFolder).isDir())
+            return found;
+        if (!first)
+            first = std::move(found);
+    }
+    return first;
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
+#include "app/browsers/FirefoxBrowser.h"
 #include "app/prompt/PromptModel.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
@@ -255,6 +256,98 @@ TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
             browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.desktopID.toStdString();
+    }
+}
+
+// Firefox, native (its old folder or the new XDG one), as a Flatpak or a Snap: the folder in
+// use is read, and a profile is named the way Firefox will find it.
+TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
+    const QByteArray profilesIni = "[Profile0]\nName=Personal\nIsRelative=1\nPath=p.default\n"
+                                   "[Profile1]\nName=Work\nIsRelative=1\nPath=w.work\n";
+    const struct {
+        QString desktopID;
+        QString execTail;
+        QString dataFolder;
+        QString leftover; // another folder that must not be read
+    } cases[] = {
+        {u"firefox.desktop"_s, u"%u"_s, u"home/.mozilla/firefox/"_s, {}},
+        {u"firefox-esr.desktop"_s, u"%u"_s, u"config/mozilla/firefox/"_s, {}},
+        {u"org.mozilla.firefox.desktop"_s, u"@@u %u @@"_s,
+         u"home/.var/app/org.mozilla.firefox/.mozilla/firefox/"_s, u"home/.mozilla/firefox/"_s},
+        {u"firefox_firefox.desktop"_s, u"%u"_s, u"home/snap/firefox/common/.mozilla/firefox/"_s,
+         u"config/mozilla/firefox/"_s},
+    };
+    NoChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    for (const auto& c : cases) {
+        QDir(path(u"home"_s)).removeRecursively();
+        QDir(path(u"config"_s)).removeRecursively();
+        QDir(path(u"data/applications"_s)).removeRecursively();
+        writeFile(c.dataFolder + u"profiles.ini"_s, profilesIni);
+        if (!c.leftover.isEmpty())
+            writeFile(c.leftover + u"profiles.ini"_s, "[Profile0]\nName=Leftover\nPath=l\n");
+        const QString recorded = installRecorder(c.desktopID, c.execTail);
+        QFile::remove(recorded);
+        BrowserRegistry browsers(desktop.platform(), chooser, {});
+        auto& firefox = dynamic_cast<FirefoxBrowser&>(*browsers.browser(BrowserProfile::firefoxBrowserID));
+        ASSERT_TRUE(firefox.isInstalled()) << c.desktopID.toStdString();
+        EXPECT_EQ(firefox.dataFolder(), path(c.dataFolder)) << c.desktopID.toStdString();
+        const auto profiles = firefox.profiles();
+        ASSERT_TRUE(profiles) << c.desktopID.toStdString();
+        ASSERT_EQ(profiles->size(), 2);
+        EXPECT_EQ(profiles->at(1).name, u"Work"_s);
+        const auto opened = QCoro::waitFor(
+            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), true));
+        ASSERT_TRUE(opened) << c.desktopID.toStdString();
+        EXPECT_EQ(recordedArguments(recorded).mid(0, 4),
+                  (QStringList{u"-P"_s, u"Work"_s, u"--new-window"_s, u"https://a.example/"_s}))
+            << c.desktopID.toStdString();
+    }
+
+    // No profiles.ini, and one that can't be read.
+    QFile::remove(path(cases[3].dataFolder + u"profiles.ini"_s));
+    BrowserRegistry browsers(desktop.platform(), chooser, {});
+    Browser& firefox = *browsers.browser(BrowserProfile::firefoxBrowserID);
+    EXPECT_EQ(firefox.profiles().error(), Error(BrowserError::noProfiles(u"Firefox"_s)));
+    if (::geteuid() != 0) {
+        writeFile(cases[3].dataFolder + u"profiles.ini"_s, profilesIni);
+        QFile::setPermissions(path(cases[3].dataFolder + u"profiles.ini"_s), {});
+        EXPECT_EQ(firefox.profiles().error(),
+                  Error(BrowserError::accessDenied(u"Firefox"_s, desktop.platform().conventions)));
+    }
+}
+
+// Firefox finds a profile by name only when the name is exactly its own and the only one of
+// its kind; otherwise the profile's folder names it.
+TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
+    using FirefoxProfiles::Entry;
+    const QList<Entry> known{{u"Work"_s, u"w.work"_s, true, true},
+                             {u"Twin"_s, u"t.one"_s, true, true},
+                             {u"Twin"_s, u"t.two"_s, true, true},
+                             {u"-safe-mode"_s, u"s.odd"_s, true, true},
+                             {u"Caf\uFFFD"_s, u"c.cafe"_s, true, false},
+                             {u"Elsewhere"_s, u"/data/ff/else"_s, false, true}};
+    const Url link = *Url::fromString(u"https://a.example/"_s);
+    const QString folder = u"/home/u/.mozilla/firefox/"_s;
+    const struct {
+        QString path;
+        QString name;
+        QStringList expected;
+    } cases[] = {
+        {u"w.work"_s, u"Work"_s, {u"-P"_s, u"Work"_s}},
+        {u"t.two"_s, u"Twin"_s, {u"--profile"_s, folder + u"t.two"_s}},
+        {u"s.odd"_s, u"-safe-mode"_s, {u"--profile"_s, folder + u"s.odd"_s}},
+        {u"c.cafe"_s, u"Caf\uFFFD"_s, {u"--profile"_s, folder + u"c.cafe"_s}},
+        {u"/data/ff/else"_s, u"Elsewhere"_s, {u"-P"_s, u"Elsewhere"_s}},
+        // Gone from profiles.ini since it was stored: by name, or by folder when that is unsafe.
+        {u"gone.old"_s, u"Old"_s, {u"-P"_s, u"Old"_s}},
+        {u"gone.odd"_s, u"-x"_s, {u"--profile"_s, folder + u"gone.odd"_s}},
+    };
+    for (const auto& c : cases) {
+        const BrowserProfile profile{BrowserProfile::firefoxBrowserID, c.path, c.name, std::nullopt};
+        EXPECT_EQ(FirefoxBrowser::arguments(link, profile, false, known, folder),
+                  c.expected + QStringList{u"https://a.example/"_s})
+            << c.path.toStdString();
     }
 }
 

@@ -90,11 +90,32 @@ BrowserDescriptor vivaldi() {
                           u"com.vivaldi.Vivaldi"_s, u"vivaldi"_s, u"vivaldi-stable"_s);
 }
 
+// Firefox keeps using ~/.mozilla/firefox where it exists; newer releases start afresh in
+// $XDG_CONFIG_HOME/mozilla/firefox. Each is listed as an installation of the same program, and
+// the one whose folder exists is taken. Debian's own build is Firefox ESR.
+BrowserDescriptor firefox() {
+    const QString& id = BrowserProfile::firefoxBrowserID;
+    QList<BrowserInstallation> linuxDesktop;
+    for (const QString& entry : {u"firefox.desktop"_s, u"firefox-esr.desktop"_s}) {
+        linuxDesktop.append({Packaging::native, entry, Root::home, u".mozilla/firefox"_s});
+        linuxDesktop.append({Packaging::native, entry, Root::config, u"mozilla/firefox"_s});
+    }
+    linuxDesktop.append({Packaging::flatpak, u"org.mozilla.firefox.desktop"_s, Root::home,
+                         u".var/app/org.mozilla.firefox/.mozilla/firefox"_s});
+    linuxDesktop.append({Packaging::flatpak, u"org.mozilla.firefox.desktop"_s, Root::home,
+                         u".var/app/org.mozilla.firefox/config/mozilla/firefox"_s});
+    linuxDesktop.append({Packaging::snap, u"firefox_firefox.desktop"_s, Root::home,
+                         u"snap/firefox/common/.mozilla/firefox"_s});
+    return {id, u"Firefox"_s, u"Firefox"_s, BrowserDescriptor::ProfileFormat::firefoxProfilesIni,
+            {.mac = {{Packaging::native, id, Root::home, u"Library/Application Support/Firefox"_s}},
+             .linuxDesktop = linuxDesktop}};
+}
+
 } // namespace
 
 const QList<BrowserDescriptor>& supportedBrowsers() {
     static const QList<BrowserDescriptor> all{safari(), chrome(), chromium(), brave(), edge(),
-                                              vivaldi()};
+                                              vivaldi(), firefox()};
     return all;
 }
 

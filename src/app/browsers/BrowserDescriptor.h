@@ -18,6 +18,7 @@ struct BrowserDescriptor {
     enum class ProfileFormat {
         safariMenus,          // read from Safari's File menu, opened through its windows
         chromiumLocalState,   // read from "Local State", opened with --profile-directory
+        firefoxProfilesIni,   // read from "profiles.ini", opened with -P
     };
 
     QString id;  // the Mac bundle id; also the browserID of every profile of the browser

@@ -1,5 +1,6 @@
 #include "app/browsers/BrowserRegistry.h"
 
+#include "app/browsers/FirefoxBrowser.h"
 #include "kit/Store.h"
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,9 @@ BrowserRegistry::BrowserRegistry(Platform& platform, FolderChooser& folderChoose
         }
         case BrowserDescriptor::ProfileFormat::chromiumLocalState:
             owned_.push_back(std::make_unique<ChromeBrowser>(platform, folderChooser, descriptor));
+            break;
+        case BrowserDescriptor::ProfileFormat::firefoxProfilesIni:
+            owned_.push_back(std::make_unique<FirefoxBrowser>(platform, descriptor));
             break;
         }
         all_.append(owned_.back().get());

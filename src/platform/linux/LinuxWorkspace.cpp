@@ -35,11 +35,9 @@ std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundle
 }
 
 std::optional<InstalledBrowser> LinuxWorkspace::installedBrowser(const BrowserInstallations& installations) {
-    for (const BrowserInstallation& installation : installations.linuxDesktop) {
-        if (const auto location = applicationLocation(installation.appID))
-            return placed(installation, *location, QDir::homePath(), xdg::configHome());
-    }
-    return std::nullopt;
+    return installedAmong(
+        installations.linuxDesktop, [this](const QString& id) { return applicationLocation(id); },
+        QDir::homePath(), xdg::configHome());
 }
 
 QIcon LinuxWorkspace::icon(const QString& applicationLocation) {

@@ -40,11 +40,9 @@ std::optional<QString> SimApps::applicationLocation(const QString& bundleID) {
 
 std::optional<InstalledBrowser> SimApps::installedBrowser(const BrowserInstallations& installations) {
     const QString home = home_();
-    for (const BrowserInstallation& installation : installations.mac) {
-        if (const auto location = applicationLocation(installation.appID))
-            return placed(installation, *location, home, home + u"/Library/Preferences"_s);
-    }
-    return std::nullopt;
+    return installedAmong(
+        installations.mac, [this](const QString& id) { return applicationLocation(id); }, home,
+        home + u"/Library/Preferences"_s);
 }
 
 QIcon SimApps::icon(const QString& applicationLocation) {

@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/FirefoxBrowser.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "platform/sim/SimulatedMac.h"
@@ -35,7 +36,8 @@ TEST_F(RegistryTest, SafariThenChromeFoundByID) {
     EXPECT_EQ(browsers.allBrowsers()[1]->id(), u"com.google.Chrome"_s);
     EXPECT_EQ(browsers.browser(u"com.google.Chrome"_s), browsers.allBrowsers()[1]);
     EXPECT_NE(dynamic_cast<ChromeBrowser*>(browsers.browser(u"com.google.Chrome"_s)), nullptr);
-    EXPECT_EQ(browsers.browser(u"org.mozilla.firefox"_s), nullptr);
+    EXPECT_NE(dynamic_cast<FirefoxBrowser*>(browsers.browser(u"org.mozilla.firefox"_s)), nullptr);
+    EXPECT_EQ(browsers.browser(u"org.example.unknown"_s), nullptr);
     EXPECT_EQ(browsers.allBrowsers()[1]->name(), u"Google Chrome"_s);
     EXPECT_EQ(browsers.allBrowsers()[1]->shortName(), u"Chrome"_s);
     ASSERT_NE(browsers.safari(), nullptr);
@@ -117,5 +119,5 @@ TEST(Descriptors, EveryBrowserIsKnownToTheStoreAndFindable) {
         for (const BrowserInstallation& installation : descriptor.installations.linuxDesktop)
             EXPECT_TRUE(installation.appID.endsWith(u".desktop"_s)) << installation.appID.toStdString();
     }
-    EXPECT_EQ(supportedBrowser(u"org.mozilla.firefox"_s), nullptr);
+    EXPECT_EQ(supportedBrowser(u"org.example.unknown"_s), nullptr);
 }

@@ -1,0 +1,95 @@
+#include "app/browsers/FirefoxBrowser.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+FirefoxBrowser::FirefoxBrowser(Platform& platform, BrowserDescriptor descriptor)
+    : Browser(platform, std::move(descriptor)) {}
+
+QString FirefoxBrowser::dataFolder() const {
+    const auto installed = installation();
+    return installed ? installed->dataFolder : QString();
+}
+
+std::expected<QList<FirefoxProfiles::Entry>, Error> FirefoxBrowser::readEntries() {
+    // The program and the folder come from one installation: never another one's profiles.
+    const auto installed = installation();
+    if (!installed)
+        return std::unexpected(BrowserError::notInstalled(name()));
+    if (installed->dataFolder.isEmpty())
+        return std::unexpected(BrowserError::noProfiles(name()));
+    const auto profilesIni = platform_.fileSystem.readAll(installed->dataFolder + u"profiles.ini"_s);
+    if (!profilesIni) {
+        if (profilesIni.error().reason == FileReadError::Reason::noPermission)
+            return std::unexpected(BrowserError::accessDenied(name(), platform_.conventions));
+        return std::unexpected(BrowserError::noProfiles(name()));
+    }
+    // Without installs.ini the profile marked as default comes first.
+    const auto installsIni = platform_.fileSystem.readAll(installed->dataFolder + u"installs.ini"_s);
+    auto entries = FirefoxProfiles::entries(*profilesIni, installsIni ? *installsIni : QByteArray());
+    if (entries.isEmpty())
+        return std::unexpected(BrowserError::noProfiles(name()));
+    return entries;
+}
+
+std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
+    const auto entries = readEntries();
+    if (!entries)
+        return std::unexpected(entries.error());
+    QList<BrowserProfile> list;
+    for (const FirefoxProfiles::Entry& entry : *entries)
+        list.append({id(), entry.path, entry.name, std::nullopt});
+    return list;
+}
+
+QStringList FirefoxBrowser::arguments(const Url& url, const BrowserProfile& profile,
+                                      bool newWindow, const QList<FirefoxProfiles::Entry>& known,
+                                      const QString& dataFolder) {
+    const FirefoxProfiles::Entry* entry = nullptr;
+    int sameName = 0;
+    for (const FirefoxProfiles::Entry& candidate : known) {
+        if (candidate.path == profile.profileID)
+            entry = &candidate;
+        if (candidate.name == profile.name)
+            ++sameName;
+    }
+    // Firefox finds a profile by name only when the name is exactly its own, is the only one
+    // of its kind, and can't be taken for a switch.
+    const bool byName = entry ? entry->nameIsExact && sameName == 1 && !entry->name.startsWith(u'-')
+                              : !profile.name.startsWith(u'-') && !profile.name.isEmpty();
+    QStringList args;
+    if (byName) {
+        args << u"-P"_s << (entry ? entry->name : profile.name);
+    } else {
+        // A profile's id is its folder as profiles.ini gives it.
+        const QString& path = entry ? entry->path : profile.profileID;
+        const bool relative = entry ? entry->isRelative : !path.startsWith(u'/');
+        args << u"--profile"_s << (relative ? dataFolder + path : path);
+    }
+    if (newWindow)
+        args.append(u"--new-window"_s);
+    args.append(url.absoluteString());
+    return args;
+}
+
+QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserProfile profile,
+                                                             bool newWindow) {
+    const auto location = appURL();
+    if (!location)
+        co_return std::unexpected(BrowserError::notInstalled(name()));
+    // Read now: the profile list decides how the profile is named to Firefox.
+    const auto entries = readEntries();
+    OpenConfiguration configuration;
+    configuration.createsNewApplicationInstance = true;
+    configuration.activates = true;
+    configuration.arguments = arguments(url, profile, newWindow,
+                                        entries ? *entries : QList<FirefoxProfiles::Entry>(),
+                                        dataFolder());
+    const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
+    if (!launched)
+        co_return std::unexpected(launched.error());
+    co_return {};
+}
+
+} // namespace corvane

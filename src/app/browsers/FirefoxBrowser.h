@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/browsers/Browser.h"
+#include "kit/FirefoxProfiles.h"
+
+namespace corvane {
+
+// Firefox: profiles from its "profiles.ini", links opened by starting it with the profile.
+// A profile that a running Firefox already uses gets the link in that very instance: Firefox
+// hands it over by itself, as long as it is not told to start a separate one.
+class FirefoxBrowser final : public Browser {
+public:
+    FirefoxBrowser(Platform& platform, BrowserDescriptor descriptor);
+
+    // The folder holding "profiles.ini" of the installation found, ending in a slash; empty
+    // when the browser is not installed.
+    QString dataFolder() const;
+
+    std::expected<QList<BrowserProfile>, Error> profiles() override;
+    QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
+                                                 bool newWindow) override;
+    // Firefox's folder is the user's own; there is nothing to ask for.
+    QCoro::Task<bool> requestAccess() override { co_return false; }
+
+    // The command line for one link: the profile by its name ("-P Work") when Firefox can
+    // tell it by that name, else by its folder ("--profile /…/w0rk.work"); then
+    // "--new-window" when asked, then the link's exact text.
+    static QStringList arguments(const Url& url, const BrowserProfile& profile, bool newWindow,
+                                 const QList<FirefoxProfiles::Entry>& known,
+                                 const QString& dataFolder);
+
+private:
+    std::expected<QList<FirefoxProfiles::Entry>, Error> readEntries();
+};
+
+} // namespace corvane
