@@ -140,7 +140,9 @@ void Application::start() {
 
 void Application::listen(LinkServer& server) {
     connect(&server, &LinkServer::linkReceived, this,
-            [this](const IncomingLink& link) { openLinks({link.text}, link.senderChain); });
+            [this](const IncomingLink& link) {
+                openLinks({link.text}, link.senderChain, link.activationToken);
+            });
     connect(&server, &LinkServer::reopenRequested, this, &Application::reopen);
 }
 
@@ -151,13 +153,14 @@ void Application::reopen() {
         showSettingsWindow();
 }
 
-void Application::openLinks(const QStringList& links, const QList<qint64>& senderChain) {
+void Application::openLinks(const QStringList& links, const QList<qint64>& senderChain,
+                            const QString& activationToken) {
     if (links.isEmpty())
         return;
     const auto source = sourceApplication(senderChain, platform_.runningApplications,
                                           platform_.workspace.mainBundleID());
     for (const QString& link : links)
-        delegate_.handleGetURL({link, source});
+        delegate_.handleGetURL({link, source, activationToken});
 }
 
 } // namespace corvane

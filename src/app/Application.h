@@ -80,8 +80,10 @@ public:
     void reopen();
     // Takes the links other instances hand over.
     void listen(LinkServer& server);
-    // Links that reached us with the chain of processes they came through (nearest first).
-    void openLinks(const QStringList& links, const QList<qint64>& senderChain);
+    // Links that reached us with the chain of processes they came through (nearest first) and
+    // the desktop's activation token that came with them, handed on to the browser.
+    void openLinks(const QStringList& links, const QList<qint64>& senderChain,
+                   const QString& activationToken = {});
 
 private:
     void showAbout();

@@ -21,6 +21,9 @@ struct OpenConfiguration {
     bool activates = true;
     bool createsNewApplicationInstance = false;
     QStringList arguments;
+    // The desktop's token for bringing the opened application's window to the front (an XDG
+    // activation token, or an X11 startup id); empty when the request came with none.
+    QString activationToken;
 
     friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
 };

@@ -171,7 +171,7 @@ TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
 
     const BrowserProfile profile{chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt};
     const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
-    const auto result = QCoro::waitFor(chrome.open(link, profile, true));
+    const auto result = QCoro::waitFor(chrome.open(link, profile, true, {}));
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     EXPECT_EQ(recordedArguments(recorded),
               (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
@@ -253,7 +253,7 @@ TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
         ASSERT_TRUE(profiles) << c.desktopID.toStdString();
         EXPECT_EQ(profiles->first().name, u"Person"_s);
         const auto opened = QCoro::waitFor(
-            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true));
+            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true, {}));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.desktopID.toStdString();
     }
@@ -297,7 +297,7 @@ TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
         ASSERT_EQ(profiles->size(), 2);
         EXPECT_EQ(profiles->at(1).name, u"Work"_s);
         const auto opened = QCoro::waitFor(
-            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), true));
+            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), true, {}));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded).mid(0, 4),
                   (QStringList{u"-P"_s, u"Work"_s, u"--new-window"_s, u"https://a.example/"_s}))
@@ -349,6 +349,46 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
                   c.expected + QStringList{u"https://a.example/"_s})
             << c.path.toStdString();
     }
+}
+
+// The browser gets the token the desktop gave for this link, in both of the desktop's names
+// for it; never a token left over from Corvane's own start.
+TEST_F(LinuxDesktopTest, TheActivationTokenIsHandedToTheBrowser) {
+    const QByteArray savedXdg = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray savedStartup = qgetenv("DESKTOP_STARTUP_ID");
+    qputenv("XDG_ACTIVATION_TOKEN", "stale-own-token");
+    qputenv("DESKTOP_STARTUP_ID", "stale-own-id");
+    writeFile(u"bin/env-recorder"_s,
+              "#!/bin/sh\nprintf '%s\\0%s\\0' \"${XDG_ACTIVATION_TOKEN-unset}\" "
+              "\"${DESKTOP_STARTUP_ID-unset}\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n",
+              true);
+    writeFile(u"data/applications/envy.desktop"_s,
+              (u"[Desktop Entry]\nType=Application\nName=Envy\nExec="_s + path(u"bin/env-recorder"_s) +
+               u" %U\n"_s).toUtf8());
+    const QString recorded = path(u"bin/env-recorder.args"_s);
+    LinuxWorkspace workspace;
+    const QString location = path(u"data/applications/envy.desktop"_s);
+    const struct {
+        QString token;
+        QStringList expected;
+    } cases[] = {
+        {u"fresh-token"_s, {u"fresh-token"_s, u"fresh-token"_s}},
+        {{}, {u"unset"_s, u"unset"_s}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(recorded);
+        OpenConfiguration configuration;
+        configuration.arguments = {u"https://a.example/"_s};
+        configuration.activationToken = c.token;
+        ASSERT_TRUE(QCoro::waitFor(workspace.openApplication(location, configuration)));
+        EXPECT_EQ(recordedArguments(recorded), c.expected) << c.token.toStdString();
+    }
+    qputenv("XDG_ACTIVATION_TOKEN", savedXdg);
+    qputenv("DESKTOP_STARTUP_ID", savedStartup);
+    if (savedXdg.isNull())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    if (savedStartup.isNull())
+        qunsetenv("DESKTOP_STARTUP_ID");
 }
 
 TEST_F(LinuxDesktopTest, DesktopEntriesAreFoundByIdAndHiddenOnesHide) {

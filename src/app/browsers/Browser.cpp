@@ -17,7 +17,8 @@ QIcon Browser::icon() const {
     return location ? platform_.workspace.icon(*location) : QIcon();
 }
 
-std::expected<void, Error> Browser::openWithoutProfile(const QList<Url>& urls) const {
+std::expected<void, Error> Browser::openWithoutProfile(const QList<Url>& urls,
+                                                       const QString& activationToken) const {
     if (urls.isEmpty())
         return {};
     const auto location = appURL();
@@ -29,6 +30,7 @@ std::expected<void, Error> Browser::openWithoutProfile(const QList<Url>& urls) c
         links.append(url.absoluteString());
     OpenConfiguration configuration;
     configuration.activates = true;
+    configuration.activationToken = activationToken;
     if (auto opened = platform_.workspace.openURLs(links, *location, configuration); !opened)
         return std::unexpected(opened.error());
     return {};

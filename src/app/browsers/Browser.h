@@ -34,9 +34,11 @@ public:
 
     // Reads the profiles now; never an empty list (no profiles is an error).
     virtual std::expected<QList<BrowserProfile>, Error> profiles() = 0;
-    // Completes once the browser has been handed the link.
+    // Completes once the browser has been handed the link. `activationToken` is the desktop's
+    // token that lets the browser's window come to the front; empty when there is none.
     virtual QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                         bool newWindow) = 0;
+                                                         bool newWindow,
+                                                         QString activationToken) = 0;
     // Asks the user for access to the browser's data; true when granted. Waits without
     // blocking the event loop.
     virtual QCoro::Task<bool> requestAccess() = 0;
@@ -51,7 +53,8 @@ public:
     // Hands the links to the browser's application with no profile chosen. Fails when the
     // browser is not installed or its program could not be started, so the caller can still
     // give the links to the user.
-    std::expected<void, Error> openWithoutProfile(const QList<Url>& urls) const;
+    std::expected<void, Error> openWithoutProfile(const QList<Url>& urls,
+                                                  const QString& activationToken = {}) const;
 
 protected:
     Platform& platform_;

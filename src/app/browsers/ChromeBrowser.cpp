@@ -51,13 +51,14 @@ QStringList ChromeBrowser::arguments(const Url& url, const BrowserProfile& profi
 }
 
 QCoro::Task<std::expected<void, Error>> ChromeBrowser::open(Url url, BrowserProfile profile,
-                                                            bool newWindow) {
+                                                            bool newWindow, QString activationToken) {
     const auto location = appURL();
     if (!location)
         co_return std::unexpected(BrowserError::notInstalled(name()));
     OpenConfiguration configuration;
     configuration.createsNewApplicationInstance = true;
     configuration.activates = true;
+    configuration.activationToken = activationToken;
     configuration.arguments = arguments(url, profile, newWindow);
     const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
     if (!launched)

@@ -18,7 +18,7 @@ public:
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                 bool newWindow) override;
+                                                 bool newWindow, QString activationToken) override;
     QCoro::Task<bool> requestAccess() override;
 
     // The command line for one link: the profile directory as one argument, then

@@ -74,7 +74,7 @@ QStringList FirefoxBrowser::arguments(const Url& url, const BrowserProfile& prof
 }
 
 QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserProfile profile,
-                                                             bool newWindow) {
+                                                             bool newWindow, QString activationToken) {
     const auto location = appURL();
     if (!location)
         co_return std::unexpected(BrowserError::notInstalled(name()));
@@ -83,6 +83,7 @@ QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserPro
     OpenConfiguration configuration;
     configuration.createsNewApplicationInstance = true;
     configuration.activates = true;
+    configuration.activationToken = activationToken;
     configuration.arguments = arguments(url, profile, newWindow,
                                         entries ? *entries : QList<FirefoxProfiles::Entry>(),
                                         dataFolder());

@@ -18,7 +18,7 @@ public:
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                 bool newWindow) override;
+                                                 bool newWindow, QString activationToken) override;
     // Firefox's folder is the user's own; there is nothing to ask for.
     QCoro::Task<bool> requestAccess() override { co_return false; }
 

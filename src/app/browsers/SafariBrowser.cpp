@@ -247,8 +247,9 @@ QCoro::Task<std::expected<void, Error>> SafariBrowser::openInNewWindow(QString p
     co_return std::unexpected(SafariError::windowTimeout());
 }
 
+// The Mac brings Safari forward by itself: no token is needed there.
 QCoro::Task<std::expected<void, Error>> SafariBrowser::open(Url url, BrowserProfile profile,
-                                                            bool newWindow) {
+                                                            bool newWindow, QString) {
     const auto launched = co_await launchIfNeeded();
     if (!launched)
         co_return launched;

@@ -36,7 +36,7 @@ public:
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                 bool newWindow) override;
+                                                 bool newWindow, QString activationToken) override;
     // Safari's data needs no access grant: never shows anything.
     QCoro::Task<bool> requestAccess() override { co_return false; }
 

@@ -41,7 +41,7 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
     const auto url = Url::fromString(*event.directObject);
     if (!url)
         return; // not a link: dropped without a trace
-    LinkRequest request{*url, std::nullopt, std::nullopt, false};
+    LinkRequest request{*url, std::nullopt, std::nullopt, false, event.activationToken};
     if (event.senderPid)
         request.source = platform_.runningApplications.withPid(*event.senderPid);
     // The title and Option count as they were when the link arrived, not when it is handled.
@@ -107,7 +107,7 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     }
 
     if (store_.profiles().isEmpty()) {
-        co_await openWithoutAnyProfile(request.url);
+        co_await openWithoutAnyProfile(request.url, request.activationToken);
         co_return;
     }
 
@@ -138,12 +138,13 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     Browser* browser = browsers_.browser(profile.browserID);
     if (!browser)
         co_return;
-    const auto opened = co_await browser->open(request.url, profile, newWindow);
+    const auto opened =
+        co_await browser->open(request.url, profile, newWindow, request.activationToken);
     if (!opened)
         co_await showOpenFailure(opened.error(), request.url, *browser);
 }
 
-QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url) {
+QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url, QString activationToken) {
     // The first active browser; failing that, any installed one, so that a machine without
     // the enabled browser still opens the link.
     Browser* browser = nullptr;
@@ -164,7 +165,7 @@ QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url) {
     }
     log_.info(u"No profiles known, so %{public}s opens the link without a prompt"_s,
               {LogArgument::publicText(browser->name())});
-    if (const auto opened = browser->openWithoutProfile({url}); !opened)
+    if (const auto opened = browser->openWithoutProfile({url}, activationToken); !opened)
         co_await showLinkNotOpened(opened.error().localizedDescription(), url);
 }
 

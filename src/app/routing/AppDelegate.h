@@ -68,7 +68,7 @@ private:
     QCoro::Task<> showOpenFailure(Error error, Url url, Browser& browser);
     // The link could not be handed to any browser: says why, shows the link, offers to copy it.
     QCoro::Task<> showLinkNotOpened(QString reason, Url url);
-    QCoro::Task<> openWithoutAnyProfile(const Url& url);
+    QCoro::Task<> openWithoutAnyProfile(const Url& url, QString activationToken);
     bool optionHeld() const;
 
     Platform& platform_;

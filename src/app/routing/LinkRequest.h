@@ -16,6 +16,8 @@ struct LinkRequest {
     std::optional<RunningApplication> source;
     std::optional<QString> sourceWindowTitle;
     bool forcePrompt = false; // Option was held: skip the rules
+    // The desktop's token for bringing the browser's window to the front; empty when none.
+    QString activationToken = {};
 
     std::optional<QString> sourceBundleID() const {
         return source ? source->bundleID : std::nullopt;
@@ -30,10 +32,12 @@ struct LastLink {
     std::chrono::nanoseconds openedAt{0}; // on the clock that keeps counting in sleep
 };
 
-// The get-URL request as the system delivers it: the link text and the sending process.
+// The get-URL request as the system delivers it: the link text, the sending process and the
+// desktop's activation token that came with it.
 struct GetURLEvent {
     std::optional<QString> directObject;
     std::optional<qint64> senderPid;
+    QString activationToken = {};
 };
 
 } // namespace corvane

@@ -55,7 +55,15 @@ QString LinuxWorkspace::displayName(const QString& applicationLocation) {
 }
 
 std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& entry,
-                                                         const QList<QStringList>& commandLines) {
+                                                         const QList<QStringList>& commandLines,
+                                                         const QString& activationToken) {
+    // The program gets the token the desktop gave for this request, and never one of our
+    // own start: on Wayland it is XDG_ACTIVATION_TOKEN, on X11 DESKTOP_STARTUP_ID. A token is
+    // good for one window, so only the first program started gets it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"XDG_ACTIVATION_TOKEN"_s);
+    environment.remove(u"DESKTOP_STARTUP_ID"_s);
+    bool tokenGiven = false;
     if (commandLines.isEmpty())
         return std::unexpected(error(1, u"“%1” has no command to start it."_s.arg(entry.name)));
     for (const QStringList& line : commandLines) {
@@ -66,7 +74,17 @@ std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& ent
             return std::unexpected(
                 error(2, u"The program of “%1” can’t be found."_s.arg(entry.name)));
         // Arguments go to the program as a list: no shell ever sees a link.
-        if (!QProcess::startDetached(program, line.mid(1)))
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(line.mid(1));
+        QProcessEnvironment programEnvironment = environment;
+        if (!activationToken.isEmpty() && !tokenGiven) {
+            programEnvironment.insert(u"XDG_ACTIVATION_TOKEN"_s, activationToken);
+            programEnvironment.insert(u"DESKTOP_STARTUP_ID"_s, activationToken);
+            tokenGiven = true;
+        }
+        process.setProcessEnvironment(programEnvironment);
+        if (!process.startDetached())
             return std::unexpected(error(3, u"“%1” couldn’t be started."_s.arg(entry.name)));
     }
     return {};
@@ -79,7 +97,8 @@ LinuxWorkspace::openApplication(QString applicationLocation, OpenConfiguration c
         co_return std::unexpected(error(4, u"The application can’t be found."_s));
     // Desktop applications decide themselves whether a second start makes a new window in
     // the running instance; the request is the same either way.
-    co_return start(*entry, entry->commandLines({}, configuration.arguments));
+    co_return start(*entry, entry->commandLines({}, configuration.arguments),
+                    configuration.activationToken);
 }
 
 std::expected<void, PlatformError> LinuxWorkspace::openURLs(const QStringList& urls,
@@ -88,7 +107,8 @@ std::expected<void, PlatformError> LinuxWorkspace::openURLs(const QStringList& u
     const auto entry = entryAt(applicationLocation);
     if (!entry)
         return std::unexpected(error(4, u"The application can’t be found."_s));
-    return start(*entry, entry->commandLines(urls, configuration.arguments));
+    return start(*entry, entry->commandLines(urls, configuration.arguments),
+                 configuration.activationToken);
 }
 
 bool LinuxWorkspace::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }

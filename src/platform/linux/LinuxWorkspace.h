@@ -45,7 +45,8 @@ public:
 private:
     QString program_;
     static std::expected<void, PlatformError> start(const DesktopEntry& entry,
-                                                    const QList<QStringList>& commandLines);
+                                                    const QList<QStringList>& commandLines,
+                                                    const QString& activationToken);
 };
 
 } // namespace corvane::linux_desktop

@@ -219,6 +219,33 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     EXPECT_EQ(delegate->store().pinned().size(), 1);
 }
 
+// The desktop's activation token that came with a link goes to the browser that opens it, by
+// rule, through the prompt, or without a profile; a link that came without one passes none.
+TEST_F(Routing, TheActivationTokenReachesTheBrowser) {
+    delegate->store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    delegate->handleGetURL({u"https://example.com/rule"_s, std::nullopt, u"token-rule"_s});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(mac.apps.launches().last().configuration.activationToken, u"token-rule"_s);
+
+    delegate->handleGetURL({u"https://elsewhere.example/"_s, std::nullopt, u"token-prompt"_s});
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(mac.apps.launches().last().configuration.activationToken, u"token-prompt"_s);
+
+    link(u"https://example.com/none"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    EXPECT_EQ(mac.apps.launches().last().configuration.activationToken, QString());
+
+    delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
+                                         u"com.google.Chrome:Profile 2"_s});
+    delegate->store().setPinned({});
+    delegate->handleGetURL({u"https://example.net/"_s, std::nullopt, u"token-plain"_s});
+    ASSERT_TRUE(waitFor([&] { return handled == 4; }));
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens()[0].configuration.activationToken, u"token-plain"_s);
+}
+
 TEST_F(Routing, ChooseAgainDropsTheRuleAndWaitsForTheLinkInHand) {
     delegate->chooseAgain(); // nothing opened yet: nothing happens
     EXPECT_TRUE(delegate->queue().isEmpty());
