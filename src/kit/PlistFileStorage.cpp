@@ -128,15 +128,19 @@ bool PlistFileStorage::flush() {
     // step checked, and a temporary file that failed is never committed (it is removed).
     const QByteArray bytes = serialize(values_);
     QSaveFile file(filePath_);
+    bool saved = false;
     QString error;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
         error = file.errorString();
-    } else if (::fsync(file.handle()) != 0) {
+    else if (::fsync(file.handle()) != 0)
         error = QString::fromLocal8Bit(std::strerror(errno));
-    } else if (!file.commit()) {
+    else if (!file.commit())
         error = file.errorString();
-    }
-    if (!error.isEmpty()) {
+    else
+        saved = true;
+    if (!saved) {
+        if (error.isEmpty())
+            error = u"The settings file could not be written."_s;
         qCWarning(lcStorage, "Couldn't save the settings file %s: %s", qUtf8Printable(filePath_),
                   qUtf8Printable(error));
         failed(error);

@@ -23,7 +23,7 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // A whole regular file of at most 32 MB (Chromium's "Local State" is well under 1 MB). Anything
+    // A whole regular file of at most 32 MB, far more than Chromium's "Local State" needs. Anything
     // else (a FIFO, a device, a folder, a larger file) fails at once with `other`, never blocking
     // on a FIFO nor reading a device without end.
     virtual std::expected<QByteArray, FileReadError> readAll(const QString& path) = 0;
