@@ -591,6 +591,46 @@ TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
     EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-general.png"_s));
 }
 
+// Every installed browser has its section in the Profiles tab, in the registry's order, and
+// with more than one on a profile's label names its browser.
+TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 1":{"name":"Work"}}}})");
+    installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    writeFile(u"home/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Private"}}}})");
+    installRecorder(u"com.brave.Browser.desktop"_s, u"@@u %U @@"_s);
+    writeFile(u"home/.mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=default-release\nPath=d.default-release\n"
+              "[Profile1]\nName=Banking\nPath=b.banking\n");
+    installRecorder(u"firefox.desktop"_s, u"%u"_s);
+
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    const QStringList expected{chromeBrowserID, BrowserProfile::braveBrowserID,
+                               BrowserProfile::firefoxBrowserID};
+    EXPECT_EQ(application.store().enabledBrowsers(), expected);
+    application.delegate().refreshProfiles();
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    window->select(u"profiles"_s);
+    QCoreApplication::processEvents();
+    QStringList sections;
+    for (const QCheckBox* toggle : window->findChildren<QCheckBox*>()) {
+        if (toggle->objectName().startsWith(u"browser:"_s))
+            sections.append(toggle->objectName().mid(8));
+    }
+    EXPECT_EQ(sections, expected);
+    EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-profiles.png"_s));
+
+    const BrowserProfile banking{BrowserProfile::firefoxBrowserID, u"b.banking"_s, u"Banking"_s, std::nullopt};
+    EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking – Firefox"_s);
+    application.store().setEnabledBrowsers({BrowserProfile::firefoxBrowserID});
+    EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking"_s);
+}
+
 // The General tab against the real desktop: Make Default writes the user's mimeapps.list for
 // http and https and the row turns to "Corvane ✓"; launch at login writes the autostart entry.
 TEST_F(LinuxDesktopTest, GeneralTabChangesTheRealDesktop) {
