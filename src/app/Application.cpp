@@ -153,6 +153,18 @@ void Application::reopen() {
         showSettingsWindow();
 }
 
+void Application::settingsNotSaved(const QString& filePath, const QString& reason) {
+    Alert alert;
+    alert.message = u"Corvane couldn’t save its settings."_s;
+    alert.informativeText =
+        u"Your rules and choices from now on may be lost when Corvane quits. Free some disk "
+        u"space or check the settings file “%1” (%2). Corvane tries again each time a setting "
+        u"changes."_s.arg(filePath, reason);
+    alert.buttons = QStringList{u"OK"_s};
+    // Not awaited: routing goes on while the alert is up.
+    alerts_.run(std::move(alert));
+}
+
 void Application::openLinks(const QStringList& links, const QList<qint64>& senderChain,
                             const QString& activationToken) {
     if (links.isEmpty())

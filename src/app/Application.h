@@ -84,6 +84,8 @@ public:
     // the desktop's activation token that came with them, handed on to the browser.
     void openLinks(const QStringList& links, const QList<qint64>& senderChain,
                    const QString& activationToken = {});
+    // The settings file at `filePath` could not be written (`reason`): tells the user.
+    void settingsNotSaved(const QString& filePath, const QString& reason);
 
 private:
     void showAbout();

@@ -89,8 +89,16 @@ int main(int argc, char** argv) {
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
                              .showTrayIcon = true,
                              .firstRun = firstRun});
+    // A settings file that can't be written is told once, not at every change.
+    QObject::connect(&storage, &PlistFileStorage::writeFailed, &application,
+                     [&application, &storage](const QString& reason) {
+                         application.settingsNotSaved(storage.filePath(), reason);
+                     });
     application.listen(server);
     application.start();
-    application.openLinks(commandLine.links, LinkServer::launcherChain());
+    // The links of our own command line bring their browser forward with the token the
+    // desktop gave this process, read before Qt could take it.
+    application.openLinks(commandLine.links, LinkServer::launcherChain(),
+                          QString::fromStdString(request.activationToken));
     return app.exec();
 }

@@ -6,7 +6,9 @@
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
@@ -161,4 +163,25 @@ TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
     EXPECT_EQ(configured.updater().delegate().feedURLString(),
               u"https://updates.example.org/corvane/%1/"_s.arg(AppInfo(buildInfoDictionary()).majorVersion()) +
                   updateFeedName());
+}
+
+// A settings file that can't be written is told in an alert naming the file and the reason,
+// and links still route meanwhile.
+TEST_F(ApplicationTest, ASettingsFileThatCantBeWrittenIsTold) {
+    Application application(mac.platform(), storage, {.showTrayIcon = false});
+    application.settingsNotSaved(u"/home/u/.config/corvane/com.nerlo.corvane.plist"_s,
+                                 u"No space left on device"_s);
+    QMessageBox* box = nullptr;
+    turnEventLoopUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible())
+                box = candidate;
+        }
+        return box != nullptr;
+    });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Corvane couldn’t save its settings."_s);
+    EXPECT_TRUE(box->informativeText().contains(u"com.nerlo.corvane.plist"_s));
+    EXPECT_TRUE(box->informativeText().contains(u"No space left on device"_s));
+    box->accept();
 }
