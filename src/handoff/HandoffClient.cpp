@@ -110,13 +110,12 @@ MessagePlan planMessages(const HandoffRequest& request, std::size_t maxBody) {
 
 HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given,
                       const HandoffOptions& options) {
-    // What the format can't carry is left out rather than costing the links.
     HandoffRequest request = given;
     if (request.activationToken.size() > maxTokenBytes)
         request.activationToken.clear();
     if (request.senderChain.size() > maxChainLength)
         request.senderChain.resize(maxChainLength);
-    const MessagePlan plan = planMessages(request, options.maxBody);
+    const MessagePlan plan = planMessages(request);
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -40,7 +40,6 @@ struct HandoffOptions {
     // How long each step may block: a running instance that accepted the connection is waited
     // for, since sending again could open the links twice.
     std::chrono::milliseconds timeout{60'000};
-    std::size_t maxBody = maxBodyBytes;
 };
 
 // The request's links grouped into messages that each fit `maxBody`, in order, as positions;
@@ -51,11 +50,12 @@ struct MessagePlan {
 };
 MessagePlan planMessages(const HandoffRequest& request, std::size_t maxBody = maxBodyBytes);
 
+// A token or chain too long for the format is left out rather than costing the links.
 HandoffResult handOff(const std::string& socketPath, const HandoffRequest& request,
                       const HandoffOptions& options = {});
 
-// The request for this process's own links: the token from XDG_ACTIVATION_TOKEN (else
-// DESKTOP_STARTUP_ID, when short enough to send) and the chain of processes that started it.
+// The request for this process's own links: the token from XDG_ACTIVATION_TOKEN, else
+// DESKTOP_STARTUP_ID, and the chain of processes that started it.
 HandoffRequest requestFromThisProcess(std::vector<std::string> links);
 
 // Tells on stderr what went wrong, naming a refused link by its position only (links may carry
