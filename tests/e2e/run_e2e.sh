@@ -13,29 +13,6 @@ wait_for_args() { # expected text
   fail "Chrome got: $(cat "$work/chrome-args" 2>/dev/null || echo nothing); expected: $1"
 }
 
-# The prompt: Corvane's visible window other than Settings (which opens at every start here:
-# Xvfb has no tray).
-wait_for_prompt() {
-  for _ in $(seq 100); do
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-      case "$(xdotool getwindowname "$id" 2>/dev/null)" in
-        General|Profiles|Rules|Updates) ;;
-        *) echo "$id"; return 0 ;;
-      esac
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# Corvane as the https handler: its entry installed and named in the user's mimeapps.list.
-make_corvane_default() {
-  printf '[Desktop Entry]\nType=Application\nName=Corvane\nExec=%s %%U\n' "$corvane" \
-    >"$XDG_DATA_HOME/applications/corvane.desktop"
-  printf '[Default Applications]\nx-scheme-handler/http=corvane.desktop;\nx-scheme-handler/https=corvane.desktop;\n' \
-    >"$XDG_CONFIG_HOME/mimeapps.list"
-}
 make_corvane_default
 
 echo "1. No profiles known: the link goes to Chrome without a profile."
