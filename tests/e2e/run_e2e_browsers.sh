@@ -25,6 +25,13 @@ wait_for_text() { # file expected
   fail "$(basename "$1") holds: $(cat "$1" 2>/dev/null || echo nothing); expected: $2"
 }
 
+# What `flatpak run` gets for Brave: the switch and the link after the app id, before the
+# forwarded "@@u … @@" section of the entry below (empty: the link is an argument).
+brave_launch() { # profile link token
+  printf 'run\n--branch=stable\n--arch=x86_64\n--command=brave\n--file-forwarding\n'
+  printf 'com.brave.Browser\n--profile-directory=%s\n%s\n@@u\n@@\ntoken=%s/%s' "$1" "$2" "$3" "$3"
+}
+
 # Only these two browsers: Brave as a Flatpak (its Exec line as Flatpak writes it) and Firefox.
 rm -f "$XDG_DATA_HOME/applications/google-chrome.desktop"
 stand_in flatpak
@@ -84,17 +91,7 @@ echo "1. By rule: Brave's profile switch reaches the browser, not flatpak; the t
 start_corvane
 XDG_ACTIVATION_TOKEN=token-brave "$corvane" "https://www.example.org/a?b=1" \
   || fail "the hand-off failed"
-wait_for_text "$work/flatpak-args" "run
---branch=stable
---arch=x86_64
---command=brave
---file-forwarding
-com.brave.Browser
---profile-directory=Profile 1
-https://www.example.org/a?b=1
-@@u
-@@
-token=token-brave/token-brave"
+wait_for_text "$work/flatpak-args" "$(brave_launch "Profile 1" "https://www.example.org/a?b=1" token-brave)"
 
 echo "2. By rule: Firefox's Work profile by its name."
 DESKTOP_STARTUP_ID=startup-firefox "$corvane" "https://mozilla.example/page" \
@@ -116,17 +113,7 @@ token=/"
 "$corvane" "https://unknown.example/two" || fail "the hand-off failed"
 prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
 xdotool windowfocus --sync "$prompt" key 2 || fail "could not type into the prompt"
-wait_for_text "$work/flatpak-args" "run
---branch=stable
---arch=x86_64
---command=brave
---file-forwarding
-com.brave.Browser
---profile-directory=Profile 1
-https://unknown.example/two
-@@u
-@@
-token=/"
+wait_for_text "$work/flatpak-args" "$(brave_launch "Profile 1" "https://unknown.example/two" "")"
 stop_corvane
 
 echo "PASS"

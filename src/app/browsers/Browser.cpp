@@ -1,5 +1,7 @@
 #include "app/browsers/Browser.h"
 
+using namespace Qt::StringLiterals;
+
 namespace corvane {
 
 std::optional<InstalledBrowser> Browser::installation() const {
@@ -15,6 +17,43 @@ std::optional<QString> Browser::appURL() const {
 QIcon Browser::icon() const {
     const auto location = appURL();
     return location ? platform_.workspace.icon(*location) : QIcon();
+}
+
+QString Browser::dataFolder() const {
+    const auto installed = installation();
+    return installed ? installed->dataFolder : QString();
+}
+
+std::expected<QByteArray, Error> Browser::readDataFile(const QString& name) const {
+    // The program and the folder come from one installation: never another one's profiles.
+    const auto installed = installation();
+    if (!installed)
+        return std::unexpected(BrowserError::notInstalled(this->name()));
+    if (installed->dataFolder.isEmpty())
+        return std::unexpected(BrowserError::noProfiles(this->name()));
+    auto bytes = platform_.fileSystem.readAll(installed->dataFolder + name);
+    if (!bytes) {
+        if (bytes.error().reason == FileReadError::Reason::noPermission)
+            return std::unexpected(BrowserError::accessDenied(this->name(), platform_.conventions));
+        return std::unexpected(BrowserError::noProfiles(this->name()));
+    }
+    return std::move(*bytes);
+}
+
+QCoro::Task<std::expected<void, Error>> Browser::launch(QStringList arguments,
+                                                        QString activationToken) const {
+    const auto location = appURL();
+    if (!location)
+        co_return std::unexpected(BrowserError::notInstalled(name()));
+    OpenConfiguration configuration;
+    configuration.createsNewApplicationInstance = true;
+    configuration.activates = true;
+    configuration.activationToken = std::move(activationToken);
+    configuration.arguments = std::move(arguments);
+    const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
+    if (!launched)
+        co_return std::unexpected(launched.error());
+    co_return {};
 }
 
 std::expected<void, Error> Browser::openWithoutProfile(const QList<Url>& urls,

@@ -55,8 +55,19 @@ public:
     // give the links to the user.
     std::expected<void, Error> openWithoutProfile(const QList<Url>& urls,
                                                   const QString& activationToken = {}) const;
+    // The folder where the installation found keeps its data, ending in a slash; empty when
+    // the browser is not installed or keeps none we read.
+    QString dataFolder() const;
 
 protected:
+    // A file of the installation's data folder, or why the profiles can't be read: the
+    // browser is not installed, keeps no such file, or the user may not read it.
+    std::expected<QByteArray, Error> readDataFile(const QString& name) const;
+    // Starts the browser's program with `arguments`, a process of its own that the browser
+    // decides what to do with, brought to the front with the desktop's token.
+    QCoro::Task<std::expected<void, Error>> launch(QStringList arguments,
+                                                   QString activationToken) const;
+
     Platform& platform_;
 
 private:

@@ -12,24 +12,10 @@ ChromeBrowser::ChromeBrowser(Platform& platform, FolderChooser& folderChooser,
     : Browser(platform, std::move(descriptor)), folderChooser_(folderChooser),
       log_(platform.log, u"Chrome"_s) {}
 
-QString ChromeBrowser::dataFolder() const {
-    const auto installed = installation();
-    return installed ? installed->dataFolder : QString();
-}
-
 std::expected<QList<BrowserProfile>, Error> ChromeBrowser::profiles() {
-    // The program and the folder come from one installation: never another one's profiles.
-    const auto installed = installation();
-    if (!installed)
-        return std::unexpected(BrowserError::notInstalled(name()));
-    if (installed->dataFolder.isEmpty())
-        return std::unexpected(BrowserError::noProfiles(name()));
-    const auto bytes = platform_.fileSystem.readAll(installed->dataFolder + u"Local State"_s);
-    if (!bytes) {
-        if (bytes.error().reason == FileReadError::Reason::noPermission)
-            return std::unexpected(BrowserError::accessDenied(name(), platform_.conventions));
-        return std::unexpected(BrowserError::noProfiles(name()));
-    }
+    const auto bytes = readDataFile(u"Local State"_s);
+    if (!bytes)
+        return std::unexpected(bytes.error());
     auto list = ChromiumLocalState::profiles(*bytes, id());
     if (!list) {
         // The JSON reader's own error, passed on as it is.
@@ -52,18 +38,7 @@ QStringList ChromeBrowser::arguments(const Url& url, const BrowserProfile& profi
 
 QCoro::Task<std::expected<void, Error>> ChromeBrowser::open(Url url, BrowserProfile profile,
                                                             bool newWindow, QString activationToken) {
-    const auto location = appURL();
-    if (!location)
-        co_return std::unexpected(BrowserError::notInstalled(name()));
-    OpenConfiguration configuration;
-    configuration.createsNewApplicationInstance = true;
-    configuration.activates = true;
-    configuration.activationToken = activationToken;
-    configuration.arguments = arguments(url, profile, newWindow);
-    const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
-    if (!launched)
-        co_return std::unexpected(launched.error());
-    co_return {};
+    return launch(arguments(url, profile, newWindow), std::move(activationToken));
 }
 
 QCoro::Task<bool> ChromeBrowser::requestAccess() {

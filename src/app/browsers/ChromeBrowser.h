@@ -12,10 +12,6 @@ class ChromeBrowser final : public Browser {
 public:
     ChromeBrowser(Platform& platform, FolderChooser& folderChooser, BrowserDescriptor descriptor);
 
-    // The folder holding "Local State" of the installation found, ending in a slash; empty
-    // when the browser is not installed.
-    QString dataFolder() const;
-
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
                                                  bool newWindow, QString activationToken) override;

@@ -7,26 +7,12 @@ namespace corvane {
 FirefoxBrowser::FirefoxBrowser(Platform& platform, BrowserDescriptor descriptor)
     : Browser(platform, std::move(descriptor)) {}
 
-QString FirefoxBrowser::dataFolder() const {
-    const auto installed = installation();
-    return installed ? installed->dataFolder : QString();
-}
-
 std::expected<QList<FirefoxProfiles::Entry>, Error> FirefoxBrowser::readEntries() {
-    // The program and the folder come from one installation: never another one's profiles.
-    const auto installed = installation();
-    if (!installed)
-        return std::unexpected(BrowserError::notInstalled(name()));
-    if (installed->dataFolder.isEmpty())
-        return std::unexpected(BrowserError::noProfiles(name()));
-    const auto profilesIni = platform_.fileSystem.readAll(installed->dataFolder + u"profiles.ini"_s);
-    if (!profilesIni) {
-        if (profilesIni.error().reason == FileReadError::Reason::noPermission)
-            return std::unexpected(BrowserError::accessDenied(name(), platform_.conventions));
-        return std::unexpected(BrowserError::noProfiles(name()));
-    }
+    const auto profilesIni = readDataFile(u"profiles.ini"_s);
+    if (!profilesIni)
+        return std::unexpected(profilesIni.error());
     // Without installs.ini the profile marked as default comes first.
-    const auto installsIni = platform_.fileSystem.readAll(installed->dataFolder + u"installs.ini"_s);
+    const auto installsIni = readDataFile(u"installs.ini"_s);
     auto entries = FirefoxProfiles::entries(*profilesIni, installsIni ? *installsIni : QByteArray());
     if (entries.isEmpty())
         return std::unexpected(BrowserError::noProfiles(name()));
@@ -75,22 +61,11 @@ QStringList FirefoxBrowser::arguments(const Url& url, const BrowserProfile& prof
 
 QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserProfile profile,
                                                              bool newWindow, QString activationToken) {
-    const auto location = appURL();
-    if (!location)
-        co_return std::unexpected(BrowserError::notInstalled(name()));
     // Read now: the profile list decides how the profile is named to Firefox.
     const auto entries = readEntries();
-    OpenConfiguration configuration;
-    configuration.createsNewApplicationInstance = true;
-    configuration.activates = true;
-    configuration.activationToken = activationToken;
-    configuration.arguments = arguments(url, profile, newWindow,
-                                        entries ? *entries : QList<FirefoxProfiles::Entry>(),
-                                        dataFolder());
-    const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
-    if (!launched)
-        co_return std::unexpected(launched.error());
-    co_return {};
+    return launch(arguments(url, profile, newWindow,
+                            entries ? *entries : QList<FirefoxProfiles::Entry>(), dataFolder()),
+                  std::move(activationToken));
 }
 
 } // namespace corvane

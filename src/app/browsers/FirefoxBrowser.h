@@ -12,10 +12,6 @@ class FirefoxBrowser final : public Browser {
 public:
     FirefoxBrowser(Platform& platform, BrowserDescriptor descriptor);
 
-    // The folder holding "profiles.ini" of the installation found, ending in a slash; empty
-    // when the browser is not installed.
-    QString dataFolder() const;
-
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
                                                  bool newWindow, QString activationToken) override;
