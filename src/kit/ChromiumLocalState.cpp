@@ -101,8 +101,9 @@ std::expected<QList<BrowserProfile>, QJsonParseError> profiles(const QByteArray&
     QList<BrowserProfile> result;
     result.reserve(directories.size());
     for (const QString& directory : std::as_const(directories)) {
+        // An empty key names no profile folder to open.
         const QJsonValue entryValue = infoCache.value(directory);
-        if (!entryValue.isObject())
+        if (directory.isEmpty() || !entryValue.isObject())
             continue;
         const QJsonObject entry = entryValue.toObject();
         const QJsonValue name = entry.value(u"name"_s);

@@ -73,7 +73,8 @@ TEST(ChromiumLocalState, BuildsProfilesAndSkipsBadEntries) {
         "Profile 4":{"user_name":"nameless@example.com"},
         "Profile 5":{"name":17},
         "Profile 6":"not an object",
-        "Profile 7":{"name":"Träume 🌙"}}}})"_ba,
+        "Profile 7":{"name":"Träume 🌙"},
+        "":{"name":"No folder"}}}})"_ba,
                                                      chrome);
     ASSERT_TRUE(result);
     const QList<BrowserProfile> expected{
