@@ -82,7 +82,7 @@ public:
     };
 
     // The lower-cased ASCII host (internationalized names as "xn--") without one leading
-    // "www."; nothing for a URL without a host.
+    // "www." (unless that is all of it); nothing for a URL without a host.
     static std::optional<QString> siteKey(const Url& url);
     // The registrable part of a site key: its last two labels, or three under a known
     // second-level label such as "co.uk".

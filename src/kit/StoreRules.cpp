@@ -40,7 +40,8 @@ std::optional<QString> Store::siteKey(const Url& url) {
     QString host = url.asciiHost().toLower();
     if (host.isEmpty())
         return std::nullopt;
-    if (host.startsWith(u"www."_s))
+    // "www." alone is the whole name, not a prefix: the key is never empty.
+    if (host.startsWith(u"www."_s) && host.size() > 4)
         host.remove(0, 4);
     return host;
 }

@@ -44,6 +44,9 @@ TEST(StoreKeys, SiteKey) {
         {"https://www.www.example.com", u"www.example.com"_s},
         {"https://www2.example.com", u"www2.example.com"_s},
         {"https://wwwexample.com", u"wwwexample.com"_s},
+        // "www." is the whole name here, not a prefix to drop: a key is never empty.
+        {"http://www./", u"www."_s},
+        {"hptp://www.://", u"www."_s},
         {"http://www.A&B.example/", u"a&b.example"_s},
         {"mailto:someone@example.com", std::nullopt},
         {"file:///Users/me/report.pdf", std::nullopt},
