@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace corvane::ProfileMatch {
 
 namespace {
@@ -81,7 +83,9 @@ bool occursAsWord(const QString& foldedName, const FoldedText& text) {
         const bool wordAfter = past < text.isWordCharacter.size() && text.isWordCharacter[past];
         if (!wordBefore && !wordAfter)
             return true;
-        from = text.clusterStart[first + 1]; // one character after this occurrence's start
+        // One character after this occurrence's start; past it at least, as a lone mark folds
+        // to nothing and starts where the next character does.
+        from = std::max(text.clusterStart[first + 1], at + 1);
     }
 }
 

@@ -55,4 +55,7 @@ TEST(ProfileMatch, HostileTitlesAreSafe) {
     EXPECT_EQ(ProfileMatch::profile(longTitle + u" Work"_s, {u"Work"_s}), u"Work"_s);
     const QString lone = QString(QChar(0xD800)) + u" Work \u0301"_s; // unpaired surrogate, lone mark
     EXPECT_EQ(ProfileMatch::profile(lone, {u"Work"_s}), u"Work"_s);
+    // A lone mark at the start folds to nothing: after the first "Work", not a word here, the
+    // search moves on to the second.
+    EXPECT_EQ(ProfileMatch::profile(u"\u0301Workshop Work"_s, {u"Work"_s}), u"Work"_s);
 }
