@@ -93,6 +93,8 @@ QList<Entry> entries(QByteArrayView profilesIni, QByteArrayView installsIni) {
         bool exact = section.exact.value(u"Name"_s, true);
         if (name.isEmpty()) {
             name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+            if (name.isEmpty())
+                name = path; // "/": no folder name, yet something to show
             exact = false;
         }
         bool duplicate = false;
