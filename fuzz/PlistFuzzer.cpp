@@ -30,12 +30,10 @@ int depthOf(plist_t node) {
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         for (;;) {
-            char* key = nullptr;
             plist_t value = nullptr;
-            plist_dict_next_item(node, iter, &key, &value);
-            if (!key)
+            plist_dict_next_item(node, iter, nullptr, &value);
+            if (!value)
                 break;
-            std::free(key);
             below = std::max(below, depthOf(value));
         }
         std::free(iter);

@@ -79,9 +79,11 @@ bool xmlNestingWithin(Pos at, Pos end, int limit) {
             continue;
         }
         // A tag: the name runs to a space or an angle bracket, the rest to ">" outside quotes.
+        // libplist copies the name as a C string, so a NUL byte ends it ("<array\0x>" opens an
+        // array).
         const Pos name = at;
         at = std::find_if(at, end, [](char c) { return isSpace(c) || c == '<' || c == '>'; });
-        Pos nameEnd = at;
+        Pos nameEnd = std::find(name, at, '\0');
         if (at != end && *at != '>')
             at = findOutsideQuotes(at, end, [](Pos p) { return *p == '<' || *p == '>'; });
         if (at == end || *at != '>')
@@ -110,12 +112,19 @@ std::uint64_t bigEndian(const std::uint8_t* at, int size) {
     return value;
 }
 
-// The references one object of a binary list holds (its items; a dictionary's keys and values).
+// One object of a binary list: the references it holds (its items; a dictionary's keys, then its
+// values), or the bytes of text or data that libplist copies for it.
 struct Refs {
     const std::uint8_t* first = nullptr;
     std::uint64_t count = 0;
     bool container = false;
+    std::uint64_t payload = 0;
+    bool dictionary = false;
+    bool textWithNul = false; // UTF-16 text holding U+0000
 };
+
+// What one object adds to the tree libplist builds, its items aside.
+constexpr std::uint64_t objectSize = 16;
 
 bool binaryNestingWithin(QByteArrayView bytes, int limit) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -141,27 +150,40 @@ bool binaryNestingWithin(QByteArrayView bytes, int limit) {
             return std::nullopt;
         const std::uint8_t marker = data[offset];
         const int type = marker >> 4;
-        if (type < 0xA || type > 0xD)
-            return Refs{}; // a value: nothing below it
+        const bool container = type >= 0xA && type <= 0xD;
+        // Data, ASCII text and UTF-16 text carry a count of bytes or units.
+        const bool sized = type == 0x4 || type == 0x5 || type == 0x6;
+        if (!container && !sized)
+            return Refs{}; // a value of a fixed size: nothing below it
         std::uint64_t entries = marker & 0xF;
         std::uint64_t at = offset + 1;
         if (entries == 0xF) { // the count follows as an integer object
+            const auto unreadable = container ? std::nullopt : std::optional<Refs>(Refs{});
             if (at >= dataEnd || (data[at] >> 4) != 0x1 || (data[at] & 0xF) > 3)
-                return std::nullopt;
+                return unreadable; // a value libplist refuses in its turn
             const int intSize = 1 << (data[at] & 0xF);
             if (dataEnd - ++at < std::uint64_t(intSize))
-                return std::nullopt;
+                return unreadable;
             entries = bigEndian(data + at, intSize);
             at += std::uint64_t(intSize);
+        }
+        if (!container) {
+            Refs value{nullptr, 0, false, std::min(entries, maxExpandedSize) * (type == 0x6 ? 2 : 1)};
+            if (type == 0x6 && value.payload <= dataEnd - at) {
+                for (std::uint64_t unit = at; unit < at + value.payload && !value.textWithNul; unit += 2)
+                    value.textWithNul = data[unit] == 0 && data[unit + 1] == 0;
+            }
+            return value;
         }
         const std::uint64_t perEntry = type == 0xD ? 2 : 1;
         if (entries > (dataEnd - at) / (perEntry * std::uint64_t(refSize)))
             return std::nullopt;
-        return Refs{data + at, entries * perEntry, true};
+        return Refs{data + at, entries * perEntry, true, 0, type == 0xD};
     };
 
-    // A walk from the top object that never revisits an object: each one's own nesting is kept,
-    // so objects shared by many parents cost once.
+    // A walk from the top object that never revisits an object: each one's own nesting and the
+    // size of its tree are kept, so objects shared by many parents cost once here, while their
+    // trees count once for each parent, as libplist builds them.
     constexpr std::uint8_t unseen = 0, onPath = 255;
     static_assert(maxNesting < onPath);
     if (limit >= onPath)
@@ -169,8 +191,9 @@ bool binaryNestingWithin(QByteArrayView bytes, int limit) {
     const auto root = refsOf(top);
     if (!root)
         return false;
+    const auto sizeOf = [](const Refs& refs) { return objectSize + refs.payload; };
     if (!root->container)
-        return true;
+        return sizeOf(*root) <= maxExpandedSize;
     if (limit < 1)
         return false;
     struct Frame {
@@ -178,8 +201,11 @@ bool binaryNestingWithin(QByteArrayView bytes, int limit) {
         Refs refs;
         std::uint64_t next = 0;
         int deepestChild = 0;
+        std::uint64_t size = objectSize; // of its tree so far, never past maxExpandedSize
     };
     std::vector<std::uint8_t> nesting(count, unseen);
+    std::vector<std::uint32_t> treeSize(count, 0); // of each container whose walk is done
+    static_assert(maxExpandedSize < std::uint64_t(1) << 31);
     std::vector<Frame> path{Frame{top, *root}};
     nesting[top] = onPath;
     while (!path.empty()) {
@@ -187,9 +213,14 @@ bool binaryNestingWithin(QByteArrayView bytes, int limit) {
         if (frame.next == frame.refs.count) {
             const int own = 1 + frame.deepestChild;
             nesting[frame.object] = std::uint8_t(own);
+            treeSize[frame.object] = std::uint32_t(frame.size);
+            const std::uint64_t finished = frame.size;
             path.pop_back();
-            if (!path.empty())
+            if (!path.empty()) {
                 path.back().deepestChild = std::max(path.back().deepestChild, own);
+                if ((path.back().size += finished) > maxExpandedSize)
+                    return false;
+            }
             continue;
         }
         const std::uint64_t child = bigEndian(frame.refs.first + frame.next++ * std::uint64_t(refSize), refSize);
@@ -199,13 +230,21 @@ bool binaryNestingWithin(QByteArrayView bytes, int limit) {
             if (path.size() + nesting[child] > std::size_t(limit))
                 return false;
             frame.deepestChild = std::max(frame.deepestChild, int(nesting[child]));
+            if ((frame.size += treeSize[child]) > maxExpandedSize)
+                return false;
             continue;
         }
         const auto refs = refsOf(child);
         if (!refs)
             return false;
-        if (!refs->container)
+        // libplist reads such a key, but aborts when asked for its text.
+        if (refs->textWithNul && frame.refs.dictionary && frame.next <= frame.refs.count / 2)
+            return false;
+        if (!refs->container) {
+            if ((frame.size += sizeOf(*refs)) > maxExpandedSize)
+                return false;
             continue;
+        }
         if (path.size() + 1 > std::size_t(limit))
             return false;
         nesting[child] = onPath;

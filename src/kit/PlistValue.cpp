@@ -53,11 +53,11 @@ QVariant toVariant(plist_t node) {
         return QVariant(value);
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        QString text = textOf(value);
-        std::free(value);
-        return QVariant(text);
+        // Not through libplist's copying getter, which aborts on a text that holds a NUL
+        // character, as a damaged file can. The text ends at the first NUL, as it is written.
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return QVariant(QString::fromUtf8(value, static_cast<qsizetype>(qstrnlen(value, length))));
     }
     case PLIST_DATA: {
         char* bytes = nullptr;

@@ -26,7 +26,8 @@ QVariant fromTextArray(const QStringList& texts);
 QVariant fromTextDictionary(const QMap<QString, QString>& map);
 
 // A property list (XML or binary) whose root is a dictionary; nothing for anything else,
-// including a list that nests deeper than maxNesting (kit/PlistNesting.h).
+// including a list that nests deeper than maxNesting or would expand past maxExpandedSize
+// (kit/PlistNesting.h).
 std::optional<QVariantMap> parseDictionary(const QByteArray& bytes);
 // The values as an XML property list.
 QByteArray toXml(const QVariantMap& values);

@@ -81,6 +81,13 @@ TEST(PlistNesting, ListsUpToTheLimitReadAndDeeperOnesAreRefused) {
         {"XML one level deeper", xmlNested(limit + 1), false},
         {"XML 100,000 levels", xmlNested(100'000), false},
         {"unfinished XML, 1,000,000 levels", xmlNested(1'000'000, false), false},
+        // libplist reads a tag's name up to a NUL byte: "<array\0>" opens an array.
+        {"XML whose tag names end in NUL bytes, one level deeper",
+         xmlHead + "<dict><key>k</key>" + QByteArray("<array\0>", 8).repeated(limit) +
+             QByteArray("</array>").repeated(limit) + "</dict></plist>",
+         false},
+        {"XML whose tag names end in NUL bytes, 100,000 levels",
+         xmlHead + "<dict><key>k</key>" + QByteArray("<array\0\0>", 9).repeated(100'000), false},
         {"binary at the limit", binaryNested(limit), true},
         {"binary one level deeper", binaryNested(limit + 1), false},
         {"binary 1,000,000 levels", binaryNested(1'000'000), false},
@@ -96,6 +103,56 @@ TEST(PlistNesting, ListsUpToTheLimitReadAndDeeperOnesAreRefused) {
             EXPECT_TRUE(plist::isArray(values->value(u"k"_s))) << c.name;
         }
     }
+}
+
+// libplist copies a shared object at every reference to it, so a small binary list whose arrays
+// share their items stands for a tree too large to build; it is refused at once. Sharing as
+// Apple's writer does it, one object for a value that repeats, is read.
+TEST(PlistNesting, BinaryListsThatWouldExpandBeyondAnyFileAreRefused) {
+    // The root {"k": 1}; each array holds the next one twice, 2^60 leaves in all.
+    constexpr quint32 levels = 60;
+    QList<QByteArray> doubling{QByteArray("\xD1") + ref(levels + 1) + ref(1)};
+    for (quint32 i = 1; i <= levels; ++i)
+        doubling.append(i < levels ? QByteArray("\xA2") + ref(i + 1) + ref(i + 1) : "\x51x");
+    doubling.append("\x51k");
+    EXPECT_FALSE(plist::nestingWithin(bplist(doubling)));
+    EXPECT_FALSE(plist::parseDictionary(bplist(doubling)));
+
+    // One array of 100,000 references to one kilobyte of data: 100 MB.
+    const auto array = [](quint32 count, quint32 item) {
+        QByteArray bytes = QByteArray("\xAF\x12") + ref(count);
+        for (quint32 i = 0; i < count; ++i)
+            bytes += ref(item);
+        return bytes;
+    };
+    const QByteArray kilobyte = QByteArray("\x4F\x11\x04\x00", 4) + QByteArray(1024, 'x');
+    EXPECT_FALSE(plist::parseDictionary(
+        bplist({QByteArray("\xD1") + ref(3) + ref(1), array(100'000, 2), kilobyte, "\x51k"})));
+
+    // The same array and data, a thousand references: 1 MB, read.
+    const auto shared = plist::parseDictionary(
+        bplist({QByteArray("\xD1") + ref(3) + ref(1), array(1000, 2), kilobyte, "\x51k"}));
+    ASSERT_TRUE(shared);
+    const QVariantList items = shared->value(u"k"_s).toList();
+    ASSERT_EQ(items.size(), 1000);
+    EXPECT_EQ(items.last().toByteArray(), QByteArray(1024, 'x'));
+}
+
+// A NUL character in a text, which a damaged file can hold, makes libplist's getters abort. The
+// reader never asks them: a text reads up to its first NUL, as it would be written back, and a
+// dictionary whose key holds one is refused.
+TEST(PlistNesting, TextsHoldingNulNeverAbortTheReader) {
+    const auto xml = plist::parseDictionary(xmlHead + "<dict><key>k</key><string>a" + '\0' +
+                                            "b</string></dict></plist>");
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xml->value(u"k"_s), QVariant(u"a"_s));
+
+    const QByteArray utf16("\x63\x00\x61\x00\x00\x00\x62", 7); // "a", U+0000, "b"
+    const auto binary = plist::parseDictionary(bplist({QByteArray("\xD1") + ref(2) + ref(1), utf16, "\x51k"}));
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->value(u"k"_s), QVariant(u"a"_s));
+
+    EXPECT_FALSE(plist::parseDictionary(bplist({QByteArray("\xD1") + ref(1) + ref(2), utf16, "\x51x"})));
 }
 
 // What only looks like nesting is not counted, and a wide list is not a deep one.
