@@ -43,6 +43,13 @@ show_input() {
   head -c 2048 "$1" | base64 | sed 's/^/      /'
 }
 
+# What went wrong and where: the report's first lines, the frames in our code, and the end.
+show_report() {
+  grep -E 'ERROR|SUMMARY|runtime error|Assertion|ALARM' "$1" | head -n 6 | sed 's/^/    /' || true
+  grep -E '^ *#[0-9]+ .* in (corvane::|LLVMFuzzerTestOneInput)' "$1" | head -n 12 | sed 's/^/    /' || true
+  tail -n 12 "$1" | sed 's/^/    /'
+}
+
 for target in "${targets[@]}"; do
   program="$build/fuzz/fuzz_$target"
   if [ ! -x "$program" ]; then
@@ -61,7 +68,7 @@ for target in "${targets[@]}"; do
     for file in "${regressions[@]}"; do
       if ! "$program" -rss_limit_mb=2048 -timeout=10 "$file" >"$log" 2>&1; then
         echo "fuzz $target: FAILED on kept input ${file#"$here"/}"
-        tail -n 40 "$log" | sed 's/^/    /'
+        show_report "$log"
         failed+=("$target (regression ${file##*/})")
       fi
     done
@@ -73,18 +80,18 @@ for target in "${targets[@]}"; do
   if [ -d "$here/corpus/$target" ]; then
     cp -R "$here/corpus/$target/." "$corpus/"
   fi
+  touch "$work/start-$target"
   status=0
   "$program" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$findings/$target/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "fuzz $target: FAILED (exit $status)"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -n 5 | sed 's/^/    /' || true
-    tail -n 40 "$log" | sed 's/^/    /'
+    show_report "$log"
     while IFS= read -r -d '' artifact; do show_input "$artifact"; done \
-      < <(find "$findings/$target" -type f -newer "$corpus" -print0)
+      < <(find "$findings/$target" -type f -newer "$work/start-$target" -print0)
     failed+=("$target")
   else
-    grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/    /' || true
+    grep -E '^(INFO: Seed|#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/    /' || true
     echo "    corpus: $(find "$corpus" -type f | wc -l) inputs"
   fi
 done

@@ -12,6 +12,7 @@ packages=(
   libicu-dev libx11-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   openssl dpkg-dev
+  clang-19 libclang-rt-19-dev llvm-19
 )
 
 missing=()

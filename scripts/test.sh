@@ -15,3 +15,15 @@ cmake --build build
 
 echo "==> Running the tests"
 ctest --test-dir build --output-on-failure --timeout 300
+
+# The parsers of what other programs write, fuzzed briefly under ASan and UBSan (fuzz/). Clang 19,
+# as Debian 12's default clang 14 cannot compile the C++ library's std::expected.
+echo "==> Fuzzing: configuring ./build-fuzz with clang (libFuzzer, ASan, UBSan)"
+CC=clang-19 CXX=clang++-19 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_WERROR=ON -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF
+
+echo "==> Fuzzing: building the fuzz targets"
+cmake --build build-fuzz --target corvane_fuzzers
+
+echo "==> Fuzzing: replaying the inputs that once crashed, then 20 seconds per target"
+fuzz/run_fuzzers.sh build-fuzz 20
