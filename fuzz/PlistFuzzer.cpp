@@ -1,7 +1,7 @@
 // The settings file's reader: any bytes, XML or binary, either give a dictionary or are refused
-// (the file then goes aside). The nesting check in front of libplist never counts less than
-// libplist builds, so it never lets a deeper list through; and what Corvane writes back it can
-// read again, unchanged.
+// (the file then goes aside). The check in front of libplist never counts less nesting, nor for
+// a binary list fewer objects, than libplist builds; and what Corvane writes back it can read
+// again, unchanged.
 #include "FuzzSupport.h"
 
 #include "kit/PlistFileStorage.h"
@@ -11,6 +11,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 using corvane::fuzz::check;
@@ -18,14 +19,23 @@ namespace plist = corvane::plist;
 
 namespace {
 
-// Arrays and dictionaries on the deepest path, the root included.
-int depthOf(plist_t node) {
-    int below = 0;
+struct Tree {
+    int depth = 0;          // arrays and dictionaries on the deepest path, the root included
+    std::uint64_t size = 1; // objects, a dictionary's keys included
+};
+
+Tree treeOf(plist_t node) {
+    Tree tree;
+    const auto add = [&tree](const Tree& below) {
+        tree.depth = std::max(tree.depth, below.depth);
+        tree.size += below.size;
+    };
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY:
         for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
-            below = std::max(below, depthOf(plist_array_get_item(node, i)));
-        return 1 + below;
+            add(treeOf(plist_array_get_item(node, i)));
+        ++tree.depth;
+        break;
     case PLIST_DICT: {
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -34,14 +44,17 @@ int depthOf(plist_t node) {
             plist_dict_next_item(node, iter, nullptr, &value);
             if (!value)
                 break;
-            below = std::max(below, depthOf(value));
+            add(treeOf(value));
+            ++tree.size; // its key
         }
         std::free(iter);
-        return 1 + below;
+        ++tree.depth;
+        break;
     }
     default:
-        return 0;
+        break;
     }
+    return tree;
 }
 
 } // namespace
@@ -55,12 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plist_t root = nullptr;
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
         if (root) {
-            const int depth = depthOf(root);
+            const Tree tree = treeOf(root);
             plist_free(root);
             // Never less than libplist nests. It may count more: it reads on past the root,
             // where libplist stops, and that errs on the safe side.
-            check(depth <= plist::maxNesting);
-            check(depth == 0 || !plist::nestingWithin(bytes, depth - 1));
+            check(tree.depth <= plist::maxNesting);
+            check(tree.depth == 0 || !plist::nestingWithin(bytes, tree.depth - 1));
+            // A binary list's shared objects, copied at each reference, stay within bounds.
+            if (bytes.startsWith("bplist"))
+                check(tree.size * 16 <= plist::maxExpandedSize);
         }
     }
 

@@ -96,7 +96,9 @@ bool xmlNestingWithin(Pos at, Pos end, int limit) {
         if (tag == "array" || tag == "dict") {
             if (depth + 1 > limit)
                 return false;
-            if (!empty)
+            // An empty one at the top stays open: libplist puts what follows an empty root
+            // inside it ("<array/><array/>" is an array in an array).
+            if (!empty || depth == 0)
                 ++depth;
         } else if ((tag == "/array" || tag == "/dict") && depth > 0) {
             --depth;

@@ -103,6 +103,14 @@ TEST(PlistNesting, ListsUpToTheLimitReadAndDeeperOnesAreRefused) {
             EXPECT_TRUE(plist::isArray(values->value(u"k"_s))) << c.name;
         }
     }
+
+    // libplist puts what follows an empty root inside it: here one level deeper than it looks.
+    const auto afterEmptyRoot = [](int levels) {
+        return xmlHead + "<array/>" + QByteArray("<array>").repeated(levels) +
+               QByteArray("</array>").repeated(levels) + "</plist>";
+    };
+    EXPECT_TRUE(plist::nestingWithin(afterEmptyRoot(limit - 1)));
+    EXPECT_FALSE(plist::nestingWithin(afterEmptyRoot(limit)));
 }
 
 // libplist copies a shared object at every reference to it, so a small binary list whose arrays
