@@ -25,22 +25,26 @@ for file in ./usr/bin/corvane ./usr/share/applications/corvane.desktop \
             ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/installation; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
-# Nothing of the build machine or the tests goes into the package.
-if grep -E '_tests$|/bench|/work/|/tmp/|corvane-sign-update' <<<"$contents"; then
+# Nothing of the build machine or the tests goes into the package: no test or bench program,
+# no release tool, no path of the build folder or the source tree.
+source_root="$(cd "$(dirname "$0")/../.." && pwd)"
+build_root="$(cd "$build" && pwd)"
+if grep -E '_tests$|/bench|corvane-sign-update' <<<"$contents" \
+   || grep -F -e "$source_root" -e "$build_root" <<<"$contents"; then
   fail "the package carries files it should not"
 fi
 
-dpkg-deb -x "$deb" "$work/root"
-[ "$(cat "$work/root/usr/share/corvane/installation")" = package ] \
+dpkg-deb -x "$deb" "$work/unpacked"
+[ "$(cat "$work/unpacked/usr/share/corvane/installation")" = package ] \
   || fail "a packaged copy must leave updates to the package manager"
-entry="$work/root/usr/share/applications/corvane.desktop"
+entry="$work/unpacked/usr/share/applications/corvane.desktop"
 grep -q '^MimeType=.*x-scheme-handler/http;' "$entry" || fail "the entry does not take http links"
 grep -q '^MimeType=.*x-scheme-handler/https;' "$entry" || fail "the entry does not take https links"
 grep -q '^Exec=corvane %U$' "$entry" || fail "the entry does not start corvane with the links"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 fi
-[ -x "$work/root/usr/bin/corvane" ] || fail "/usr/bin/corvane is not executable"
+[ -x "$work/unpacked/usr/bin/corvane" ] || fail "/usr/bin/corvane is not executable"
 
 # Whether apt can install it here, with the dependencies it names (simulated: nothing changes).
 if [ -n "$(ls /var/lib/apt/lists/*_Packages* 2>/dev/null | head -n1)" ]; then
