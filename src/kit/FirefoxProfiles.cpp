@@ -119,12 +119,16 @@ QList<Entry> entries(QByteArrayView profilesIni, QByteArrayView installsIni) {
     return list;
 }
 
-QList<BrowserProfile> profiles(QByteArrayView profilesIni, QByteArrayView installsIni,
-                               const QString& browserID) {
+QList<BrowserProfile> profiles(const QList<Entry>& entries, const QString& browserID) {
     QList<BrowserProfile> list;
-    for (const Entry& entry : entries(profilesIni, installsIni))
+    for (const Entry& entry : entries)
         list.append({browserID, entry.path, entry.name, std::nullopt});
     return list;
+}
+
+QList<BrowserProfile> profiles(QByteArrayView profilesIni, QByteArrayView installsIni,
+                               const QString& browserID) {
+    return profiles(entries(profilesIni, installsIni), browserID);
 }
 
 } // namespace corvane::FirefoxProfiles

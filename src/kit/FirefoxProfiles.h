@@ -34,7 +34,9 @@ struct Entry {
 // one marked Default=1.
 QList<Entry> entries(QByteArrayView profilesIni, QByteArrayView installsIni = {});
 
-// The same as profiles of `browserID` (id = path, name = name).
+// The entries as profiles of `browserID` (id = path, name = name).
+QList<BrowserProfile> profiles(const QList<Entry>& entries, const QString& browserID);
+// The same, read from the files.
 QList<BrowserProfile> profiles(QByteArrayView profilesIni, QByteArrayView installsIni,
                                const QString& browserID);
 

@@ -23,10 +23,7 @@ std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
     const auto entries = readEntries();
     if (!entries)
         return std::unexpected(entries.error());
-    QList<BrowserProfile> list;
-    for (const FirefoxProfiles::Entry& entry : *entries)
-        list.append({id(), entry.path, entry.name, std::nullopt});
-    return list;
+    return FirefoxProfiles::profiles(*entries, id());
 }
 
 QStringList FirefoxBrowser::arguments(const Url& url, const BrowserProfile& profile,
