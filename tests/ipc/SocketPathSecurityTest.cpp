@@ -1,0 +1,227 @@
+// What someone may leave at the socket's path: a symbolic link to a file or to a socket
+// elsewhere, or a socket of another user. The instance never follows such a link, and the
+// client tells a listener of another user nothing, whichever way it was reached.
+#include "IpcTestSupport.h"
+#include "handoff/HandoffClient.h"
+#include "platform/ipc/LinkServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace corvane;
+using namespace corvane::testing_ipc;
+using namespace Qt::StringLiterals;
+using handoff::HandoffOutcome;
+
+namespace {
+
+handoff::HandoffResult handOffServing(const QString& path, const std::string& link,
+                                      handoff::HandoffOptions options = {.timeout = 10s}) {
+    auto result = std::async(std::launch::async, [&] {
+        return handoff::handOff(path.toStdString(), {{link}, "", {}}, options);
+    });
+    serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
+    return result.get();
+}
+
+struct stat lstatOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info;
+}
+
+QStringList texts(const QList<IncomingLink>& links) {
+    QStringList out;
+    for (const IncomingLink& link : links)
+        out.append(link.text);
+    return out;
+}
+
+} // namespace
+
+TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"links"_s);
+    // What the link points to: a file of the user's, and a socket another program listens on.
+    const QString file = dir.filePath(u"notes.txt"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("keep me\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    const QString elsewhere = dir.filePath(u"elsewhere"_s);
+    LinkServer other(elsewhere);
+    ASSERT_EQ(other.listen(), LinkServer::Listen::Listening);
+    QList<IncomingLink> toOther;
+    QObject::connect(&other, &LinkServer::linkReceived,
+                     [&](const IncomingLink& link) { toOther.append(link); });
+
+    const QString dangling = dir.filePath(u"nothing-here"_s);
+    for (const QString& target : {file, elsewhere, dangling}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
+                  0);
+        struct stat before {};
+        if (target != dangling)
+            before = lstatOf(target);
+        {
+            LinkServer server(path);
+            ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
+                << server.errorString().toStdString();
+            QList<IncomingLink> received;
+            QObject::connect(&server, &LinkServer::linkReceived,
+                             [&](const IncomingLink& link) { received.append(link); });
+
+            // The path is the instance's own socket now, private; the link's target is as it was.
+            const struct stat socket = lstatOf(path);
+            EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+            EXPECT_EQ(socket.st_mode & 07777, 0600u);
+            if (target == file) {
+                const struct stat after = lstatOf(file);
+                EXPECT_TRUE(S_ISREG(after.st_mode));
+                EXPECT_EQ(after.st_mode & 07777, 0644u) << "made private through the link";
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                QFile in(file);
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                EXPECT_EQ(in.readAll(), "keep me\n");
+            } else if (target == elsewhere) {
+                const struct stat after = lstatOf(elsewhere);
+                EXPECT_TRUE(S_ISSOCK(after.st_mode));
+                EXPECT_EQ(after.st_ino, before.st_ino);
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(dangling)) << "made at the link's target";
+            }
+
+            EXPECT_EQ(handOffServing(path, "https://mine.example/").outcome,
+                      HandoffOutcome::Delivered);
+            EXPECT_EQ(texts(received), QStringList{u"https://mine.example/"_s});
+        }
+        // The other program still listens where it did, and got nothing of ours.
+        EXPECT_TRUE(toOther.isEmpty());
+        EXPECT_EQ(handOffServing(elsewhere, "https://other.example/").outcome,
+                  HandoffOutcome::Delivered);
+        EXPECT_EQ(texts(toOther), QStringList{u"https://other.example/"_s});
+        toOther.clear();
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the instance removes its socket at the end";
+    }
+}
+
+// The peer check itself, reached through a planted link: whatever listens at the link's target
+// is asked who it belongs to, and here it "belongs" to someone else.
+TEST(SocketPathSymlink, TheClientAsksWhoListensAtTheLinksTarget) {
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(u"elsewhere"_s);
+    const QString path = dir.filePath(u"links"_s);
+    LinkServer listener(elsewhere);
+    ASSERT_EQ(listener.listen(), LinkServer::Listen::Listening);
+    int received = 0;
+    QObject::connect(&listener, &LinkServer::linkReceived, [&] { ++received; });
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
+              0);
+
+    const auto refused = handOffServing(path, "https://secret.example/?token=1",
+                                        {.peerUid = ::getuid() + 1, .timeout = 10s});
+    EXPECT_EQ(refused.outcome, HandoffOutcome::Failed);
+    EXPECT_NE(refused.error.find("another user"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.error.find("secret"), std::string::npos) << refused.error;
+    serveFor(50ms);
+    EXPECT_EQ(received, 0);
+}
+
+// With a real listener of another user: only root can make one.
+class ForeignListenerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as another user";
+        // The other user may make its socket here, as in the temporary folder.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        ASSERT_EQ(::pipe(pipe_), 0);
+        ASSERT_TRUE(QDir().mkdir(runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    }
+    void TearDown() override {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (pipe_[0] >= 0)
+            ::close(pipe_[0]), ::close(pipe_[1]);
+    }
+
+    // The user "nobody" listens at `at` and reports, for each of `connections` connections it
+    // takes, whether anything was sent on it ('y') or not ('n'), after 'l' once it listens.
+    void listenAsNobody(const QString& at, int connections) {
+        const sockaddr_un address = socketAddress(at);
+        child_ = ::fork();
+        if (child_ != 0)
+            return;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 5) != 0) {
+            (void)!::write(pipe_[1], "e", 1);
+            ::_exit(1);
+        }
+        (void)!::write(pipe_[1], "l", 1);
+        for (int i = 0; i < connections; ++i) {
+            const int connection = ::accept(fd, nullptr, nullptr);
+            char byte;
+            (void)!::write(pipe_[1], ::read(connection, &byte, 1) == 1 ? "y" : "n", 1);
+            ::close(connection);
+        }
+        ::_exit(0);
+    }
+    char report(std::chrono::milliseconds limit = 10s) {
+        char byte = 0;
+        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        serveUntil([&] { return ::read(pipe_[0], &byte, 1) == 1; }, limit);
+        return byte;
+    }
+
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(u"run"_s);
+    const QString foreign = dir.filePath(u"foreign"_s);
+    int pipe_[2] = {-1, -1};
+    pid_t child_ = 0;
+};
+
+// A link planted in our own runtime folder, to another user's socket: neither the client nor
+// the `corvane` program sends it anything, and the program says so without the link.
+TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
+    listenAsNobody(foreign, 2);
+    ASSERT_EQ(report(), 'l');
+    const QString path = runtime + u"/corvane-links"_s;
+    ASSERT_EQ(::symlink(QFile::encodeName(foreign).constData(), QFile::encodeName(path).constData()),
+              0);
+
+    const auto result = handoff::handOff(path.toStdString(), {{"https://secret.example/?t=1"}, "", {}});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_NE(result.error.find("another user (uid 65534)"), std::string::npos) << result.error;
+    EXPECT_EQ(report(), 'n');
+
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral(CORVANE_CLIENT_PROGRAM), {u"https://secret.example/?t=2"_s});
+    ASSERT_TRUE(client.waitForFinished(20'000));
+    EXPECT_EQ(client.exitCode(), 1) << "neither handed over nor started in its place";
+    const QString told = QString::fromUtf8(client.readAllStandardError());
+    EXPECT_TRUE(told.contains(u"another user"_s)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"secret"_s)) << "links may carry secrets";
+    EXPECT_EQ(report(), 'n');
+}
