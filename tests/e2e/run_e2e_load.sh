@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# End-to-end under load: the real Corvane under Xvfb with a site rule to a stand-in Chrome.
+# 20 loops run `corvane <link>` 50 times each, all at once; every link opens exactly once, in
+# its rule's profile, and the next click after the burst still opens.
+# Usage: run_e2e_load.sh <path to the corvane executable>
+set -euo pipefail
+
+source "$(dirname "$0")/harness.sh" "$1"
+
+loops=20
+per_loop=50
+total=$((loops * per_loop))
+
+# Launches run side by side here, and the lines of several launches appended to one file
+# could interleave: this Chrome writes each launch as one line (its arguments, each ended by
+# the unit separator) in a single write.
+us=$'\037'
+cat >"$work/bin/fake-chrome" <<SCRIPT
+#!/bin/sh
+line=
+for a in "\$@"; do line="\$line\$a$us"; done
+printf '%s\n' "\$line" >>"$work/launches"
+SCRIPT
+chmod +x "$work/bin/fake-chrome"
+: >"$work/launches"
+
+seconds_since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f", now - from }'; }
+
+launch_count() { wc -l <"$work/launches"; }
+
+# Waits until `count` launches were recorded, for at most `seconds`.
+wait_for_launches() { # count seconds
+  local deadline=$((SECONDS + $2))
+  while [ "$(launch_count)" -lt "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$(launch_count) launches of $1 after $2 s"
+    sleep 0.1
+  done
+}
+
+mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
+cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
+{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
+            "profiles_order":["Default","Profile 1"]}}
+JSON
+cat >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>version</key><integer>2</integer>
+  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
+  <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
+</dict>
+</plist>
+PLIST
+start_corvane
+
+link_of() { printf 'https://www.example.org/load/%s/%s?n=%s-%s\n' "$1" "$2" "$1" "$2"; }
+
+echo "1. $loops loops hand over $per_loop links each, all at once."
+started=$EPOCHREALTIME
+loop_pids=()
+for loop in $(seq "$loops"); do
+  (
+    for i in $(seq "$per_loop"); do
+      "$corvane" "https://www.example.org/load/$loop/$i?n=$loop-$i" 2>>"$work/client-errors" \
+        || echo "$loop/$i" >>"$work/failed"
+    done
+  ) &
+  loop_pids+=("$!")
+done
+wait "${loop_pids[@]}"
+handed="$(seconds_since "$started")"
+[ -f "$work/failed" ] && fail "$(wc -l <"$work/failed") hand-offs failed: $(head -3 "$work/client-errors")"
+wait_for_launches "$total" 120
+echo "   handed over in $handed s, all opened after $(seconds_since "$started") s"
+
+# Each launch is the rule's profile and one link; together exactly the links sent, each once.
+awk -F "$us" -v profile="--profile-directory=Profile 1" \
+  'NF != 3 || $1 != profile || $3 != "" { print "a launch was not the rule'"'"'s: " $0 > "/dev/stderr"; bad = 1 }
+   { print $2 }
+   END { exit bad }' "$work/launches" | sort >"$work/opened" || fail "a launch was not as the rule says"
+for loop in $(seq "$loops"); do
+  for i in $(seq "$per_loop"); do link_of "$loop" "$i"; done
+done | sort >"$work/expected"
+duplicates="$(uniq -d "$work/opened")"
+[ -z "$duplicates" ] || fail "opened more than once: $(echo "$duplicates" | head -3)"
+cmp -s "$work/expected" "$work/opened" \
+  || fail "the opened links differ from those sent: $(diff "$work/expected" "$work/opened" | head -5)"
+
+echo "2. The next click after the burst opens."
+started=$EPOCHREALTIME
+"$corvane" "https://www.example.org/after-the-burst" || fail "the hand-off after the burst failed"
+wait_for_launches $((total + 1)) 10
+[ "$(tail -n 1 "$work/launches")" = "--profile-directory=Profile 1${us}https://www.example.org/after-the-burst${us}" ] \
+  || fail "the link after the burst was not the one opened: $(tail -n 1 "$work/launches")"
+echo "   opened after $(seconds_since "$started") s"
+
+echo "3. Switches and text that is no link reach no browser; a link given with them opens alone."
+"$corvane" -- --foo || true
+"$corvane" -foo || true
+"$corvane" relative/path || true # handed over; the instance finds it is no link
+"$corvane" -- "--user-data-dir=$work/evil" "www.example.org/no-scheme" || true
+"$corvane" --foo=bar -- -foo "https://www.example.org/with-switches" || fail "the last hand-off failed"
+wait_for_launches $((total + 2)) 10
+sleep 0.5 # a launch started before the last one would have been recorded by now
+[ "$(launch_count)" -eq $((total + 2)) ] || fail "$(launch_count) launches, expected $((total + 2))"
+[ "$(tail -n 1 "$work/launches")" = "--profile-directory=Profile 1${us}https://www.example.org/with-switches${us}" ] \
+  || fail "a browser got more than the rule's profile and the link: $(tail -n 2 "$work/launches")"
+
+stop_corvane
+echo "PASS"
