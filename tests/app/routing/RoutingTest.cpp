@@ -492,4 +492,65 @@ TEST_F(Routing, WithoutAccessibilitySafariIsNotStarted) {
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
 }
 
+// Text that is no absolute link (a switch, a path, a bare host) reaches no browser by any way a
+// link goes: a rule that would match its host, the prompt, or no profile at all. It is dropped
+// where it arrives, so the link after it is the only one any browser gets.
+TEST_F(Routing, TextThatIsNoLinkReachesNoBrowserByAnyRoute) {
+    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox"_s);
+    const QStringList notLinks{u"--foo=bar"_s,
+                               u"-foo"_s,
+                               u"--user-data-dir=/tmp/x https://www.example.com/"_s,
+                               u"relative/path"_s,
+                               u"file-less"_s,
+                               u"www.example.com/no-scheme"_s,
+                               u"//www.example.com/no-scheme"_s,
+                               u"/etc/passwd"_s,
+                               u" https://www.example.com/after-a-space"_s,
+                               u"\nhttps://www.example.com/after-a-line-break"_s};
+    const QString link = u"https://www.example.com/after"_s;
+    const QString allHidden[] = {u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
+                                 u"com.google.Chrome:Profile 2"_s};
+    const struct {
+        const char* route;
+        Store::TextMap pinned;
+        QSet<QString> hidden;
+        QStringList given; // what a browser gets for `link`
+    } routes[] = {
+        {"a rule", {{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}}, {},
+         {u"--profile-directory=Profile 2"_s, link}},
+        {"the prompt", {}, {}, {u"--profile-directory=Profile 1"_s, link}},
+        {"no profile", {}, {std::begin(allHidden), std::end(allHidden)}, {link}},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        store->setPinned(r.pinned);
+        store->setHiddenProfiles(r.hidden);
+        const qsizetype launched = mac.apps.launches().size();
+        const qsizetype opened = mac.apps.urlOpens().size();
+        const int handledBefore = handled;
+        for (const QString& text : notLinks) {
+            delegate->handleGetURL({text, pid, u"token"_s});
+            delegate->handleGetURL({text, std::nullopt});
+        }
+        EXPECT_TRUE(delegate->queue().isEmpty());
+        EXPECT_FALSE(delegate->isBusy());
+
+        delegate->handleGetURL({link, pid});
+        if (r.pinned.isEmpty() && r.hidden.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+            EXPECT_EQ(prompter.shown.last().url, link);
+            prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+        }
+        ASSERT_TRUE(waitFor([&] { return handled == handledBefore + 1; }));
+        QStringList given;
+        for (qsizetype i = launched; i < mac.apps.launches().size(); ++i)
+            given += mac.apps.launches()[i].configuration.arguments;
+        for (qsizetype i = opened; i < mac.apps.urlOpens().size(); ++i)
+            given += mac.apps.urlOpens()[i].configuration.arguments + mac.apps.urlOpens()[i].urls;
+        EXPECT_EQ(given, r.given);
+    }
+    EXPECT_EQ(prompter.shown.size(), 1) << "only the link was offered";
+    EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
 #include "RoutingTest.moc"
