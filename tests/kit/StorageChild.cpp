@@ -1,18 +1,21 @@
 // A helper process for the storage tests: it writes settings until it is killed or told to quit.
+#include "ChoiceTurns.h"
 #include "kit/PlistFileStorage.h"
 #include "kit/QuitOnSignals.h"
+#include "kit/Store.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 3)
         return 2;
     const QString mode = QString::fromUtf8(argv[1]);
     PlistFileStorage storage(QString::fromUtf8(argv[2]));
@@ -42,6 +45,27 @@ int main(int argc, char** argv) {
         });
         std::puts("ready");
         std::fflush(stdout);
+        return app.exec();
+    }
+    if (mode == u"record-choices"_s && argc == 4) {
+        // The prompt's choices through the real Store, one per event-loop turn from the given
+        // turn on. A turn's number is printed once the write that ends the turn has happened.
+        Store store(storage);
+        qint64 turn = QByteArray(argv[3]).toLongLong();
+        std::function<void()> next = [&] {
+            if (storage.hasUnsavedChanges()) {
+                std::fprintf(stderr, "turn %lld was not written\n", static_cast<long long>(turn - 1));
+                app.exit(3);
+                return;
+            }
+            std::printf("%lld\n", static_cast<long long>(turn - 1));
+            std::fflush(stdout);
+            choiceturns::record(store, turn++);
+            // Queued behind the write the storage queued for this turn.
+            QMetaObject::invokeMethod(&app, next, Qt::QueuedConnection);
+        };
+        choiceturns::record(store, turn++);
+        QMetaObject::invokeMethod(&app, next, Qt::QueuedConnection);
         return app.exec();
     }
     return 2;
