@@ -84,8 +84,9 @@ TEST(StorageKill, AChildKilledWhileRecordingChoicesLosesAtMostItsLastTurn) {
         QProcess child;
         child.start(QStringLiteral(STORAGE_CHILD), {u"record-choices"_s, path, QString::number(nextTurn)});
         ASSERT_TRUE(child.waitForStarted(10000));
-        if (round % 4 != 0)
+        if (round % 4 != 0) {
             ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+        }
         QThread::msleep(unsigned(killAfterMs(random)));
         ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
