@@ -6,12 +6,10 @@
 
 #include <QHash>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,8 +51,9 @@ TEST(LinkServerLoad, ParallelHandOffsArriveOnceEachInTheirSendersOrder) {
     for (int i = 0; i < 8; ++i)
         stalled.push_back(std::make_unique<RawConnection>(path));
     auto halfMessage = std::make_unique<RawConnection>(path);
-    ASSERT_TRUE(halfMessage->send(handoff::encodeMessage({handoff::newHandoffId(), "", {}, {linkOf(99, 0)}})
-                                      .substr(0, handoff::headerBytes + 20)));
+    ASSERT_TRUE(
+        halfMessage->send(handoff::encodeMessage({handoff::newHandoffId(), "", {}, {linkOf(99, 0)}})
+                              .substr(0, handoff::headerBytes + 20)));
     stalled.push_back(std::move(halfMessage));
 
     // Each sender hands its links over one at a time, each a hand-off of its own, as a
@@ -65,9 +64,8 @@ TEST(LinkServerLoad, ParallelHandOffsArriveOnceEachInTheirSendersOrder) {
         running.push_back(std::async(std::launch::async, [&, sender] {
             std::vector<std::string> failures;
             for (int index = 0; index < linksPerSender; ++index) {
-                const auto result = handoff::handOff(path.toStdString(),
-                                                     {{linkOf(sender, index)}, "", {4242}},
-                                                     {.timeout = 30s});
+                const auto result = handoff::handOff(
+                    path.toStdString(), {{linkOf(sender, index)}, "", {4242}}, {.timeout = 30s});
                 if (result.outcome == handoff::HandoffOutcome::Delivered)
                     ++delivered;
                 else

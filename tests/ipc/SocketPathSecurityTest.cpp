@@ -8,12 +8,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <future>
-
 #include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,8 +68,9 @@ TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone
     const QString dangling = dir.filePath(u"nothing-here"_s);
     for (const QString& target : {file, elsewhere, dangling}) {
         SCOPED_TRACE(target.toStdString());
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
-                  0);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
+            0);
         struct stat before {};
         if (target != dangling)
             before = lstatOf(target);
@@ -128,8 +126,9 @@ TEST(SocketPathSymlink, TheClientAsksWhoListensAtTheLinksTarget) {
     ASSERT_EQ(listener.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&listener, &LinkServer::linkReceived, [&] { ++received; });
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
+        0);
 
     const auto refused = handOffServing(path, "https://secret.example/?token=1",
                                         {.peerUid = ::getuid() + 1, .timeout = 10s});
@@ -205,10 +204,11 @@ TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
     listenAsNobody(foreign, 2);
     ASSERT_EQ(report(), 'l');
     const QString path = runtime + u"/corvane-links"_s;
-    ASSERT_EQ(::symlink(QFile::encodeName(foreign).constData(), QFile::encodeName(path).constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(foreign).constData(), QFile::encodeName(path).constData()), 0);
 
-    const auto result = handoff::handOff(path.toStdString(), {{"https://secret.example/?t=1"}, "", {}});
+    const auto result =
+        handoff::handOff(path.toStdString(), {{"https://secret.example/?t=1"}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_NE(result.error.find("another user (uid 65534)"), std::string::npos) << result.error;
     EXPECT_EQ(report(), 'n');

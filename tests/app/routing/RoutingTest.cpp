@@ -516,7 +516,9 @@ TEST_F(Routing, TextThatIsNoLinkReachesNoBrowserByAnyRoute) {
         QSet<QString> hidden;
         QStringList given; // what a browser gets for `link`
     } routes[] = {
-        {"a rule", {{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}}, {},
+        {"a rule",
+         {{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}},
+         {},
          {u"--profile-directory=Profile 2"_s, link}},
         {"the prompt", {}, {}, {u"--profile-directory=Profile 1"_s, link}},
         {"no profile", {}, {std::begin(allHidden), std::end(allHidden)}, {link}},
