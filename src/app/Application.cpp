@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QIcon>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QSystemTrayIcon>
 
 #include <gnu/libc-version.h>
@@ -58,8 +59,9 @@ std::unique_ptr<UpdateService> Application::makeUpdateService(KeyValueStorage& s
     // Without an update feed in this build there is nothing to check.
     if (options_.updateFeedBase.isEmpty())
         return std::make_unique<UnconfiguredUpdateService>();
+    network_ = std::make_unique<QNetworkAccessManager>();
     auto service = std::make_unique<FeedUpdateService>(FeedUpdateService::Environment{
-        .network = network_,
+        .network = *network_,
         .settings = settings,
         .clock = platform_.clock,
         .log = updateLog_,
@@ -136,6 +138,8 @@ void Application::start() {
     if (noTray || (options_.firstRun && !isDefaultBrowser(platform_.workspace)))
         showSettingsWindow();
     delegate_.refreshProfiles();
+    // Reading the settings and profiles is done; what it needed on the way can go.
+    freedMemory_.releaseWhenIdle();
 }
 
 void Application::listen(LinkServer& server) {
@@ -173,6 +177,8 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
                                           platform_.workspace.mainBundleID());
     for (const QString& link : links)
         delegate_.handleGetURL({link, source, activationToken});
+    // Opening and remembering a choice rewrite the settings file.
+    freedMemory_.releaseWhenIdle();
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DockIcon.h"
+#include "app/FreedMemory.h"
 #include "app/MainMenu.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FileDialogFolderChooser.h"
@@ -18,12 +19,13 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
 
+
+class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -86,6 +88,8 @@ public:
                    const QString& activationToken = {});
     // The settings file at `filePath` could not be written (`reason`): tells the user.
     void settingsNotSaved(const QString& filePath, const QString& reason);
+    // The settings file was written: what writing it took can go back to the system.
+    void settingsSaved() { freedMemory_.releaseWhenIdle(); }
 
 private:
     void showAbout();
@@ -101,11 +105,13 @@ private:
     MessageBoxAlerts alerts_;
     AppDelegate delegate_;
     AppInfo appInfo_;
-    QNetworkAccessManager network_;
+    // Made only for an update feed: a build without one never starts the network stack.
+    std::unique_ptr<QNetworkAccessManager> network_;
     Logger updateLog_;
     std::unique_ptr<UpdateService> updateService_;
     AppUpdater updater_;
     DockIcon dockIcon_;
+    FreedMemory freedMemory_;
     MainMenu mainMenu_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     WelcomeModel welcomeModel_;

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
                      [&application, &storage](const QString& reason) {
                          application.settingsNotSaved(storage.filePath(), reason);
                      });
+    QObject::connect(&storage, &PlistFileStorage::written, &application, &Application::settingsSaved);
     application.listen(server);
     application.start();
     // The links of our own command line bring their browser forward with the token the

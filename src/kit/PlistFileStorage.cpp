@@ -148,6 +148,7 @@ bool PlistFileStorage::flush() {
     }
     dirty_ = false;
     failureReported_ = false;
+    Q_EMIT written();
     return true;
 }
 

@@ -37,6 +37,8 @@ Q_SIGNALS:
     // only after a write has succeeded in between, so a full disk is told once, not at every
     // click. Never raised while quitting or from the destructor.
     void writeFailed(const QString& reason);
+    // The file was written.
+    void written();
 
 public:
     // Conversions between the XML property-list text and values; public for tests and benches.

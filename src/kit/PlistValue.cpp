@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
 #include <plist/plist.h>
@@ -35,7 +36,19 @@ const QDateTime& plistEpoch() {
 
 QString textOf(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QVariant toVariant(plist_t node) {
+// Texts read from one file: a history of choices names the same few profiles thousands of
+// times, and equal texts then share one copy in memory.
+using TextPool = QSet<QString>;
+
+QString pooled(TextPool& pool, QString text) {
+    const auto found = pool.constFind(text);
+    if (found != pool.cend())
+        return *found;
+    pool.insert(text);
+    return text;
+}
+
+QVariant toVariant(plist_t node, TextPool& pool) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -57,7 +70,8 @@ QVariant toVariant(plist_t node) {
         // character, as a damaged file can. The text ends at the first NUL, as it is written.
         uint64_t length = 0;
         const char* value = plist_get_string_ptr(node, &length);
-        return QVariant(QString::fromUtf8(value, static_cast<qsizetype>(qstrnlen(value, length))));
+        return QVariant(pooled(
+            pool, QString::fromUtf8(value, static_cast<qsizetype>(qstrnlen(value, length)))));
     }
     case PLIST_DATA: {
         char* bytes = nullptr;
@@ -77,7 +91,7 @@ QVariant toVariant(plist_t node) {
         const uint32_t size = plist_array_get_size(node);
         list.reserve(size);
         for (uint32_t i = 0; i < size; ++i) {
-            QVariant item = toVariant(plist_array_get_item(node, i));
+            QVariant item = toVariant(plist_array_get_item(node, i), pool);
             if (item.isValid())
                 list.append(std::move(item));
         }
@@ -93,7 +107,7 @@ QVariant toVariant(plist_t node) {
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
-            QVariant item = toVariant(value);
+            QVariant item = toVariant(value, pool);
             if (item.isValid())
                 map.insert(textOf(key), std::move(item));
             std::free(key);
@@ -160,7 +174,8 @@ std::optional<QVariantMap> parseDictionary(const QByteArray& bytes) {
     PlistPtr owner(root);
     if (!root || plist_get_node_type(root) != PLIST_DICT)
         return std::nullopt;
-    return toVariant(root).toMap();
+    TextPool pool;
+    return toVariant(root, pool).toMap();
 }
 
 QByteArray toXml(const QVariantMap& values) {
