@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/ProgramLauncher.h"
 #include "platform/linux/Xdg.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -73,19 +76,17 @@ std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& ent
         if (program.isEmpty())
             return std::unexpected(
                 error(2, u"The program of “%1” can’t be found."_s.arg(entry.name)));
-        // Arguments go to the program as a list: no shell ever sees a link.
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(line.mid(1));
         QProcessEnvironment programEnvironment = environment;
         if (!activationToken.isEmpty() && !tokenGiven) {
             programEnvironment.insert(u"XDG_ACTIVATION_TOKEN"_s, activationToken);
             programEnvironment.insert(u"DESKTOP_STARTUP_ID"_s, activationToken);
             tokenGiven = true;
         }
-        process.setProcessEnvironment(programEnvironment);
-        if (!process.startDetached())
-            return std::unexpected(error(3, u"“%1” couldn’t be started."_s.arg(entry.name)));
+        // Arguments go to the program as a list: no shell ever sees a link.
+        const auto started = ProgramLauncher::start(program, line.mid(1), programEnvironment.toStringList());
+        if (!started)
+            return std::unexpected(error(3, u"“%1” couldn’t be started (%2)."_s.arg(
+                                                entry.name, QString::fromLocal8Bit(std::strerror(started.error())))));
     }
     return {};
 }
