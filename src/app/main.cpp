@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmapCache>
 #include <QThread>
 
 #include <cstdio>
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QApplication::setDesktopFileName(u"corvane"_s);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Styles keep what they drew (button faces and the like) in Qt's shared pixmap cache, keyed
+    // by the palette, which is new with every prompt: at Qt's default limit of 10 MB an instance
+    // that runs all session long would grow by each prompt's drawings until the limit. A prompt
+    // needs a few kilobytes of them.
+    QPixmapCache::setCacheLimit(512);
 
     LinkServer server(QString::fromStdString(*socketPath));
     switch (server.listen()) {

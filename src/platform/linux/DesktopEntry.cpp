@@ -127,9 +127,13 @@ QList<DesktopEntry> DesktopEntry::all() {
     QList<DesktopEntry> entries;
     QSet<QString> seen;
     for (const QString& folder : searchFolders()) {
-        QDirIterator it(folder, {u"*.desktop"_s}, QDir::Files, QDirIterator::Subdirectories);
+        // The suffix is checked by hand: a name filter would compile a regular expression,
+        // which loads PCRE and its JIT into the instance for this alone.
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (!path.endsWith(u".desktop"_s))
+                continue;
             QString id = path.mid(folder.size() + 1);
             id.replace(u'/', u'-');
             if (seen.contains(id))
