@@ -259,6 +259,18 @@ std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
     return texts;
 }
 
+std::optional<QStringList> textItems(const QVariant& value) {
+    if (typeOf(value) == QMetaType::QStringList)
+        return value.toStringList();
+    if (typeOf(value) != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList texts;
+    for (const QVariant& item : value.toList())
+        if (isText(item))
+            texts.append(item.toString());
+    return texts;
+}
+
 QVariant fromTextArray(const QStringList& texts) {
     QVariantList list;
     list.reserve(texts.size());

@@ -21,6 +21,8 @@ std::optional<QMap<QString, QString>> textDictionary(const QVariant& value);
 // The text entries of a dictionary, leaving out the entries of any other type (so that one odd
 // entry does not cost the others); nothing when the value is not a dictionary.
 std::optional<QMap<QString, QString>> textEntries(const QVariant& value);
+// The text items of an array, leaving out items of other types; nullopt when it is no array.
+std::optional<QStringList> textItems(const QVariant& value);
 
 QVariant fromTextArray(const QStringList& texts);
 QVariant fromTextDictionary(const QMap<QString, QString>& map);

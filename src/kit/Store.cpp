@@ -90,10 +90,11 @@ Store::Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObj
 }
 
 void Store::load(QStringList defaultEnabledBrowsers) {
-    enabledBrowsers_ = plist::textArray(defaults_.objectForKey(keys::enabledBrowsers))
+    // The lists keep their texts when an item is of another type, as the maps below do.
+    enabledBrowsers_ = plist::textItems(defaults_.objectForKey(keys::enabledBrowsers))
                            .value_or(std::move(defaultEnabledBrowsers));
     browserProfiles_ = decodeProfileLists(defaults_.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
-    if (auto hidden = plist::textArray(defaults_.objectForKey(keys::hiddenProfiles)))
+    if (auto hidden = plist::textItems(defaults_.objectForKey(keys::hiddenProfiles)))
         hiddenProfiles_ = QSet<QString>(hidden->cbegin(), hidden->cend());
     const QVariant newWindow = defaults_.objectForKey(keys::defaultNewWindow);
     defaultNewWindow_ = plist::isBoolean(newWindow) && newWindow.toBool();

@@ -171,7 +171,7 @@ TEST(Store, TheCreatorChoosesTheDefaultEnabledBrowsers) {
 TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
     InMemoryStorage storage = current({
         {u"enabledBrowsers"_s, u"com.google.Chrome"_s},
-        {u"hiddenProfiles"_s, QVariantList{u"a"_s, qint64(1)}},
+        {u"hiddenProfiles"_s, u"a"_s},
         {u"defaultNewWindow"_s, qint64(1)},
         {u"pinned"_s, QVariantMap{{u"a.com"_s, qint64(3)}}},
         {u"lastProfile"_s, qint64(5)},
@@ -217,6 +217,21 @@ TEST(Store, AWrongEntryCostsOnlyItself) {
             (store.*field.set)(changed);
             EXPECT_EQ(plist::textDictionary(storage.objectForKey(field.key)), changed) << what;
         }
+    }
+}
+
+// The lists, too: an item of another type is left out, the texts stay.
+TEST(Store, AWrongItemCostsOnlyItself) {
+    const QVariant wrongValues[] = {qint64(3), true, QByteArray("x"), QVariant(dict({{u"k"_s, u"v"_s}}))};
+    for (const QVariant& wrong : wrongValues) {
+        SCOPED_TRACE(wrong.typeName());
+        InMemoryStorage storage = current({
+            {u"enabledBrowsers"_s, QVariantList{chrome, wrong, safari}},
+            {u"hiddenProfiles"_s, QVariantList{wrong, u"com.google.Chrome:Default"_s}},
+        });
+        Store store(storage, {safari});
+        EXPECT_EQ(store.enabledBrowsers(), (QStringList{chrome, safari}));
+        EXPECT_EQ(store.hiddenProfiles(), QSet<QString>{u"com.google.Chrome:Default"_s});
     }
 }
 
