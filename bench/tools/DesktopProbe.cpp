@@ -2,7 +2,8 @@
 //  - a system tray (the freedesktop tray protocol: the _NET_SYSTEM_TRAY_S<n> selection, docking by
 //    XEMBED), so an application sees a desktop with a tray, as on a real one;
 //  - a watch on top-level windows that prints, the moment a window gets the input focus,
-//    "<wall-clock µs> active <window> <pid> <title>" (and "<µs> docked <window>" for a tray icon).
+//    "<wall-clock µs> active <window> <pid> <title>" ("mapped" when it is shown, "docked" for a
+//    tray icon).
 // It prints "ready" once it owns the tray and watches, and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,8 +56,8 @@ std::string windowTitle(Window window) {
     return title;
 }
 
-void reportActive(Window window) {
-    std::printf("%lld active %lu %ld %s\n", nowUs(), window, windowPid(window),
+void report(const char* what, Window window) {
+    std::printf("%lld %s %lu %ld %s\n", nowUs(), what, window, windowPid(window),
                 windowTitle(window).c_str());
     std::fflush(stdout);
 }
@@ -131,16 +132,17 @@ int main() {
             std::fflush(stdout);
         } else if (event.type == MapNotify && event.xmap.event == root) {
             const Window window = event.xmap.window;
+            report("mapped", window);
             XSelectInput(display, window, FocusChangeMask);
             // The focus may have come before we listened.
             Window focus = None;
             int revert = 0;
             XGetInputFocus(display, &focus, &revert);
             if (focus == window)
-                reportActive(window);
+                report("active", window);
         } else if (event.type == FocusIn && event.xfocus.detail != NotifyInferior &&
                    event.xfocus.detail != NotifyPointer) {
-            reportActive(event.xfocus.window);
+            report("active", event.xfocus.window);
         }
     }
 }
