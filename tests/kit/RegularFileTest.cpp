@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,19 +95,48 @@ TEST_F(RegularFileTest, AFileWithoutReadPermissionIsToldApart) {
     EXPECT_EQ(bytes.error().reason, Reason::noPermission);
 }
 
-// A FIFO in place of the settings file: Corvane starts at once with defaults, leaves the FIFO
-// alone and says that it cannot save.
-TEST_F(RegularFileTest, ASettingsFileThatIsAFifoNeitherBlocksNorIsReplaced) {
-    const QString settings = fifo(u"com.nerlo.corvane.plist"_s);
-    PlistFileStorage storage(settings);
-    QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
-    EXPECT_FALSE(storage.objectForKey(u"pinned"_s).isValid());
-    storage.setObjectForKey(u"x"_s, u"k"_s);
-    EXPECT_FALSE(storage.flush());
-    EXPECT_EQ(failures.count(), 1);
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+// A FIFO, a device or a folder in place of the settings file (or a link to one): Corvane starts
+// at once with defaults, leaves the thing alone and says once that it cannot save.
+TEST_F(RegularFileTest, ASettingsFileThatIsNoRegularFileNeitherBlocksNorIsReplaced) {
+    const QString settings = path(u"com.nerlo.corvane.plist"_s);
+    const QByteArray name = QFile::encodeName(settings);
+    const auto link = [&](const char* target) {
+        ASSERT_EQ(::symlink(target, name.constData()), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        mode_t type; // what stands at the settings file's place afterwards, links followed
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { fifo(u"com.nerlo.corvane.plist"_s); }, S_IFIFO},
+        {"link to /dev/zero", [&] { link("/dev/zero"); }, S_IFCHR},
+        {"link to a FIFO", [&] { link(QFile::encodeName(fifo(u"elsewhere"_s)).constData()); },
+         S_IFIFO},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(settings)); }, S_IFDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(settings).removeRecursively();
+        QFile::remove(settings);
+        QFile::remove(path(u"elsewhere"_s));
+        c.place();
+        {
+            PlistFileStorage storage(settings);
+            QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
+            EXPECT_FALSE(storage.objectForKey(u"pinned"_s).isValid());
+            storage.setObjectForKey(u"x"_s, u"k"_s);
+            EXPECT_FALSE(storage.flush());
+            storage.setObjectForKey(u"y"_s, u"k"_s);
+            EXPECT_FALSE(storage.flush());
+            EXPECT_EQ(failures.count(), 1);
+            EXPECT_FALSE(failures.value(0).value(0).toString().isEmpty());
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat(name.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+        EXPECT_TRUE(QDir(dir.path()).entryList({u"*.corrupt-*"_s}, QDir::Files).isEmpty());
+    }
 }
 
 // A settings file far larger than settings grow is damaged: it goes aside unread.
