@@ -35,29 +35,10 @@ Error tooLarge(qint64 maxBytes) {
             u"It is larger than %1 bytes, more than such a file ever needs."_s.arg(maxBytes)};
 }
 
-} // namespace
-
-std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes) {
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return std::unexpected(fromErrno(errno));
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return std::unexpected(fromErrno(errno));
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(Error{Error::Reason::notRegularFile, u"It isn’t a regular file."_s});
-    if (info.st_size > maxBytes)
-        return std::unexpected(tooLarge(maxBytes));
-
+// The whole file from its start, as long as it is; more than `maxBytes` is refused.
+std::expected<QByteArray, Error> readWhole(int fd, qint64 size, qint64 maxBytes) {
     // Room for one byte more than the file had, to see whether it has grown since.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -65,7 +46,8 @@ std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes) {
                 return std::unexpected(tooLarge(maxBytes));
             bytes.resize(qsizetype(std::min(filled * 2, maxBytes + 1)));
         }
-        const ssize_t count = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        const ssize_t count =
+            ::pread(fd, bytes.data() + filled, std::size_t(bytes.size() - filled), off_t(filled));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -79,6 +61,49 @@ std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes) {
         return std::unexpected(tooLarge(maxBytes));
     bytes.truncate(qsizetype(filled));
     return bytes;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return std::unexpected(fromErrno(errno));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+
+    struct stat before {};
+    if (::fstat(fd, &before) != 0)
+        return std::unexpected(fromErrno(errno));
+    if (!S_ISREG(before.st_mode))
+        return std::unexpected(Error{Error::Reason::notRegularFile, u"It isn’t a regular file."_s});
+
+    // A file truncated and written again while it is read would give the start of one version
+    // and the rest of the next: a mixture that can look whole. So a read counts only when the
+    // file's size and times did not move meanwhile; otherwise it is read again, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (before.st_size > maxBytes)
+            return std::unexpected(tooLarge(maxBytes));
+        auto bytes = readWhole(fd, before.st_size, maxBytes);
+        if (!bytes)
+            return bytes;
+        struct stat after {};
+        if (::fstat(fd, &after) != 0)
+            return std::unexpected(fromErrno(errno));
+        if (after.st_size == before.st_size && sameTime(after.st_mtim, before.st_mtim) &&
+            sameTime(after.st_ctim, before.st_ctim))
+            return bytes;
+        before = after;
+    }
+    return std::unexpected(Error{Error::Reason::other, u"It kept changing while it was read."_s});
 }
 
 } // namespace corvane::RegularFile

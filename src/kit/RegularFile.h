@@ -22,7 +22,9 @@ struct Error {
 // The file's bytes, when `path` names a regular file (through symbolic links) of at most
 // `maxBytes` bytes. The file is opened without blocking and checked through the opened
 // descriptor, so it cannot be swapped for a FIFO between the check and the read; a file that
-// grows past the limit while it is read is refused too.
+// grows past the limit while it is read is refused too. A file written to while it is read is
+// read again, and refused (`other`) when it keeps changing, so the bytes are never a mixture
+// of two versions.
 std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes);
 
 } // namespace corvane::RegularFile
