@@ -4,17 +4,24 @@
 #include "IpcTestSupport.h"
 #include "handoff/HandoffClient.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +131,206 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
     QFile::remove(path); // as if the first had not made its socket yet: it is still the one
     LinkServer third(path);
     EXPECT_EQ(third.listen(), LinkServer::Listen::AnotherInstance);
+}
+
+namespace {
+
+// A lock in QLockFile's format: pid, application, host.
+QByteArray lockText(qint64 pid, const QString& application, const QString& host) {
+    return QByteArray::number(pid) + '\n' + application.toUtf8() + '\n' + host.toUtf8() + '\n';
+}
+
+QString thisHost() {
+    return QSysInfo::machineHostName();
+}
+
+qint64 goneProcess() {
+    QProcess gone;
+    gone.start(u"/bin/true"_s);
+    gone.waitForStarted();
+    const qint64 pid = gone.processId();
+    gone.waitForFinished();
+    return pid;
+}
+
+// Writes a lock file as another process left it, `age` ago.
+void writeLock(const QString& file, const QByteArray& contents, std::chrono::seconds age) {
+    QFile lock(file);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(lock.write(contents), contents.size());
+    ASSERT_TRUE(lock.flush());
+    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age.count()),
+                                 QFileDevice::FileModificationTime));
+}
+
+QByteArray contentsOf(const QString& file) {
+    QFile lock(file);
+    return lock.open(QIODevice::ReadOnly) ? lock.readAll() : QByteArray("(no file)");
+}
+
+} // namespace
+
+// A lock whose owner can't be shown to be alive is taken over when nobody listens; a lock that a
+// live process holds (or is still writing) never is, listening or not.
+TEST(LinkServerListen, ALockNobodyCanOwnIsTakenOverAndALiveOnesNever) {
+    // A process of another program that runs throughout, in whose name a lock can be written.
+    struct LiveProcess : QProcess {
+        ~LiveProcess() override {
+            kill();
+            waitForFinished();
+        }
+    } live;
+    live.start(u"sleep"_s, {u"60"_s});
+    ASSERT_TRUE(live.waitForStarted());
+    const qint64 livePid = live.processId();
+    const QString liveName =
+        QFileInfo(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(livePid))).fileName();
+    ASSERT_FALSE(liveName.isEmpty());
+    const QByteArray liveLock = lockText(livePid, liveName, thisHost());
+
+    enum class Besides {
+        Nothing,
+        FileLockHeld,   // a live process holds the lock file's own lock (flock)
+        WrittenSoon,    // a live process writes its lock a moment later
+        SomeoneListens, // an instance answers at the socket
+    };
+    const struct {
+        const char* what;
+        QByteArray contents;
+        std::chrono::seconds age;
+        Besides besides;
+        bool takenOver;
+    } cases[] = {
+        {"empty, from a crash before it was written", "", 3600s, Besides::Nothing, true},
+        {"empty, from a crash just now", "", 0s, Besides::Nothing, true},
+        {"garbage", QByteArray("\xff\xfe\0 not a lock\n\n", 16), 3600s, Besides::Nothing, true},
+        {"a pid no process can have", "-17\ncorvane\n" + thisHost().toUtf8() + '\n', 3600s,
+         Besides::Nothing, true},
+        {"another host's, whatever runs here under its pid",
+         lockText(livePid, liveName, u"elsewhere.invalid"_s), 60s, Besides::Nothing, true},
+        {"a pid that is gone", lockText(goneProcess(), u"corvane"_s, thisHost()), 60s,
+         Besides::Nothing, true},
+        {"a live process's, not listening yet", liveLock, 3600s, Besides::Nothing, false},
+        {"empty, being written by a live process", "", 0s, Besides::WrittenSoon, false},
+        {"empty, made just now by a live process that holds it", "", 0s, Besides::FileLockHeld,
+         false},
+        {"garbage, while an instance answers", "garbage", 3600s, Besides::SomeoneListens, false},
+        {"another host's, while an instance answers",
+         lockText(goneProcess(), u"corvane"_s, u"elsewhere.invalid"_s), 3600s,
+         Besides::SomeoneListens, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"links"_s);
+        const QString lockFile = path + u".lock"_s;
+        writeLock(lockFile, c.contents, c.age);
+        int held = -1;
+        int listener = -1;
+        std::future<void> writer;
+        switch (c.besides) {
+        case Besides::Nothing:
+            break;
+        case Besides::FileLockHeld:
+            held = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            break;
+        case Besides::WrittenSoon:
+            writer = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(200ms);
+                QFile lock(lockFile);
+                if (lock.open(QIODevice::WriteOnly | QIODevice::Append))
+                    lock.write(liveLock);
+            });
+            break;
+        case Besides::SomeoneListens: {
+            listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un address = socketAddress(path);
+            ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                      0);
+            ASSERT_EQ(::listen(listener, 8), 0);
+            break;
+        }
+        }
+
+        LinkServer server(path);
+        const LinkServer::Listen outcome = server.listen();
+        if (writer.valid())
+            writer.get();
+        if (c.takenOver) {
+            EXPECT_EQ(outcome, LinkServer::Listen::Listening) << server.errorString().toStdString();
+            qint64 owner = 0;
+            EXPECT_TRUE(QLockFile(lockFile).getLockInfo(&owner, nullptr, nullptr));
+            EXPECT_EQ(owner, QCoreApplication::applicationPid());
+            EXPECT_TRUE(RawConnection(path).connected());
+        } else {
+            EXPECT_EQ(outcome, LinkServer::Listen::AnotherInstance);
+            const QByteArray expected =
+                c.besides == Besides::WrittenSoon ? c.contents + liveLock : c.contents;
+            EXPECT_EQ(contentsOf(lockFile), expected);
+        }
+        EXPECT_FALSE(QFile::exists(lockFile + u".rmlock"_s));
+        if (held >= 0)
+            ::close(held);
+        if (listener >= 0)
+            ::close(listener);
+    }
+}
+
+// Instances started at once over a lock a crash left empty: exactly one takes it over and listens.
+// Each runs in a process of its own, as the lock is between processes.
+TEST(LinkServerListen, InstancesStartedTogetherOverAnAbandonedLockEndWithOneListening) {
+    constexpr int instances = 6;
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"links"_s);
+        writeLock(path + u".lock"_s, "", 3600s);
+        int start[2], results[2], hold[2];
+        ASSERT_EQ(::pipe2(start, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < instances; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                ::close(hold[1]);
+                char byte;
+                (void)!::read(start[0], &byte, 1); // all go when the test closes its end
+                LinkServer server(path);
+                const char outcome = char('0' + int(server.listen()));
+                (void)!::write(results[1], &outcome, 1);
+                (void)!::read(hold[0], &byte, 1); // the one keeps its lock until the round ends
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(results[1]);
+        ::close(hold[0]);
+        ::close(start[1]);
+        std::string outcomes;
+        pollfd wait{results[0], POLLIN, 0};
+        while (outcomes.size() < std::size_t(instances) && ::poll(&wait, 1, 10'000) > 0) {
+            char byte;
+            if (::read(results[0], &byte, 1) != 1)
+                break;
+            outcomes += byte;
+        }
+        EXPECT_EQ(outcomes.size(), std::size_t(instances));
+        EXPECT_EQ(std::ranges::count(outcomes, '0' + int(LinkServer::Listen::Listening)), 1)
+            << outcomes;
+        EXPECT_EQ(std::ranges::count(outcomes, '0' + int(LinkServer::Listen::AnotherInstance)),
+                  instances - 1)
+            << outcomes;
+        EXPECT_TRUE(RawConnection(path).connected());
+        ::close(hold[1]);
+        ::close(results[0]);
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+    }
 }
 
 TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {

@@ -4,16 +4,23 @@
 #include "handoff/LinkSocketPath.h"
 #include "handoff/ProcessChain.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +41,63 @@ constexpr std::size_t rememberedIds = 1024;
 // Accepting again after running out of descriptors: soon, then less often.
 constexpr std::chrono::milliseconds firstRetry{50};
 constexpr std::chrono::milliseconds lastRetry{2000};
+
+// A lock file that can't be read yet may be one another instance has just made and is about to
+// write: it gets this long before it counts as left half-made by a crash.
+constexpr std::chrono::milliseconds lockWriteGrace{1000};
+constexpr std::chrono::milliseconds lockRereadStep{10};
+
+bool processRuns(qint64 pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false; // no process has such a number; and kill() must not see a group or -1
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Who holds a lock file, as far as can be told.
+enum class LockOwner {
+    None,      // the file is gone: free to take
+    Abandoned, // nobody: no running process of this machine is named in it
+    MayRun,    // the process it names runs here, or it is young enough to be still being written
+};
+
+LockOwner ownerOf(const QLockFile& lock) {
+    const auto waitedUntil = std::chrono::steady_clock::now() + lockWriteGrace;
+    for (;;) {
+        qint64 pid = 0;
+        QString host;
+        if (lock.getLockInfo(&pid, &host, nullptr))
+            return (host.isEmpty() || host == QSysInfo::machineHostName()) && processRuns(pid)
+                       ? LockOwner::MayRun
+                       : LockOwner::Abandoned;
+        const QFileInfo file(lock.fileName());
+        if (!file.exists())
+            return LockOwner::None;
+        const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTimeUtc());
+        if (std::abs(age) >= lockWriteGrace.count() ||
+            std::chrono::steady_clock::now() >= waitedUntil)
+            return LockOwner::Abandoned; // a crash or a power cut while it was made
+        QThread::msleep(lockRereadStep.count());
+    }
+}
+
+// Whether anything listens at `path` (or may: only a missing socket and a refused connection
+// tell that nobody does). The connection is dropped at once, unsent.
+bool someoneListens(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(name.size()) >= sizeof address.sun_path)
+        return false; // nobody can listen there; listening will say why
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // can't tell: the lock is left alone
+    const bool answered =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    return answered || (error != ENOENT && error != ECONNREFUSED);
+}
 
 QList<qint64> toList(const std::vector<std::int64_t>& pids) {
     return QList<qint64>(pids.begin(), pids.end());
@@ -171,7 +235,8 @@ LinkServer::Listen LinkServer::listen() {
     // crashed instance counts as free.
     lock_ = std::make_unique<QLockFile>(socketPath_ + u".lock"_s);
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
+    if (!lock_->tryLock(0) &&
+        !(lock_->error() == QLockFile::LockFailedError && takeOverAbandonedLock())) {
         const bool taken = lock_->error() == QLockFile::LockFailedError;
         lock_.reset();
         if (taken)
@@ -184,6 +249,37 @@ LinkServer::Listen LinkServer::listen() {
         return Listen::Failed;
     }
     return Listen::Listening;
+}
+
+// QLockFile takes over a lock only when it names a process of this machine that is gone. A crash
+// or a power cut between making the lock file and writing it leaves it empty, and a renamed
+// machine leaves a lock of another host: no process is named, so the lock would hold forever.
+// Such a lock is taken over when nobody listens at the socket. A lock naming a live process is
+// never taken, even before its instance listens; one still being written is waited for; and one
+// whose instance is alive is flock()ed by it (QLockFile's own guard), which keeps
+// removeStaleLockFile() off it.
+bool LinkServer::takeOverAbandonedLock() {
+    if (ownerOf(*lock_) == LockOwner::MayRun || someoneListens(socketPath_))
+        return false;
+    // One instance at a time takes over, and holds this until its own lock is written, so no other
+    // can see that lock half-made and take it away in turn. QLockFile removes a dead process's
+    // lock only while holding the same, so what is seen abandoned here stays that very file.
+    QLockFile takingOver(lock_->fileName() + u".rmlock"_s);
+    if (!takingOver.tryLock(0))
+        return false;
+    switch (ownerOf(*lock_)) {
+    case LockOwner::MayRun:
+        return false;
+    case LockOwner::Abandoned:
+        lock_->removeStaleLockFile(); // refused while its instance runs: then tryLock fails too
+        break;
+    case LockOwner::None:
+        break; // whoever makes it meanwhile is the one, and must not lose it to us
+    }
+    if (!lock_->tryLock(0))
+        return false;
+    qCInfo(lcLinks, "Took over a lock that no running instance holds");
+    return true;
 }
 
 bool LinkServer::startListening() {

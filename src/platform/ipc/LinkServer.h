@@ -67,6 +67,8 @@ Q_SIGNALS:
 private:
     class Connection;
 
+    // Takes over a lock that no running instance can own; whether this one now holds it.
+    bool takeOverAbandonedLock();
     bool startListening();
     void closeListening();
     void acceptPending();
