@@ -36,9 +36,11 @@ inline void prepare(Store& store, int rememberedSites) {
 inline void record(Store& store, qint64 turn) {
     const BrowserProfile& profile = profiles().at((turn * 7 + turn / 3) % 3);
     const auto url = Url::fromString(
-        u"https://www.s%1.d%2.example/page/%3?q=%4"_s.arg(turn % 89).arg(turn % 13).arg(turn).arg(turn));
+        u"https://www.s%1.d%2.example/page/%3?q=%4"_s.arg(turn % 89).arg(turn % 13).arg(turn).arg(
+            turn));
     const std::optional<QString> app =
-        turn % 5 == 0 ? std::nullopt : std::optional<QString>(u"com.example.app%1"_s.arg(turn % 17));
+        turn % 5 == 0 ? std::nullopt
+                      : std::optional<QString>(u"com.example.app%1"_s.arg(turn % 17));
     const std::optional<QString> title =
         turn % 3 == 0 ? std::optional<QString>(profile.name + u" – Mail"_s) : std::nullopt;
     store.record(*url, app, title, profile, turn % 4 == 0, turn % 6 == 0);

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         qint64 turn = QByteArray(argv[3]).toLongLong();
         std::function<void()> next = [&] {
             if (storage.hasUnsavedChanges()) {
-                std::fprintf(stderr, "turn %lld was not written\n", static_cast<long long>(turn - 1));
+                std::fprintf(stderr, "turn %lld was not written\n",
+                             static_cast<long long>(turn - 1));
                 app.exit(3);
                 return;
             }

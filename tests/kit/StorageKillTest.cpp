@@ -67,7 +67,8 @@ TEST(StorageKill, AChildKilledWhileRecordingChoicesLosesAtMostItsLastTurn) {
     }
     const auto readSettings = [&] {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? PlistFileStorage::parse(file.readAll()) : std::nullopt;
+        return file.open(QIODevice::ReadOnly) ? PlistFileStorage::parse(file.readAll())
+                                              : std::nullopt;
     };
 
     // Kills land inside writes and between turns, and in one round of four while the child starts
@@ -82,10 +83,12 @@ TEST(StorageKill, AChildKilledWhileRecordingChoicesLosesAtMostItsLastTurn) {
         ASSERT_TRUE(before);
 
         QProcess child;
-        child.start(QStringLiteral(STORAGE_CHILD), {u"record-choices"_s, path, QString::number(nextTurn)});
+        child.start(QStringLiteral(STORAGE_CHILD),
+                    {u"record-choices"_s, path, QString::number(nextTurn)});
         ASSERT_TRUE(child.waitForStarted(10000));
         if (round % 4 != 0) {
-            ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+            ASSERT_TRUE(child.waitForReadyRead(10000))
+                << child.readAllStandardError().toStdString();
         }
         QThread::msleep(unsigned(killAfterMs(random)));
         ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
@@ -108,7 +111,8 @@ TEST(StorageKill, AChildKilledWhileRecordingChoicesLosesAtMostItsLastTurn) {
         {
             PlistFileStorage reopened(path);
         }
-        ASSERT_TRUE(QDir(dir.filePath(u"corvane"_s)).entryList({u"*.corrupt-*"_s}, QDir::Files).isEmpty());
+        ASSERT_TRUE(
+            QDir(dir.filePath(u"corvane"_s)).entryList({u"*.corrupt-*"_s}, QDir::Files).isEmpty());
         const auto saved = readSettings();
         ASSERT_TRUE(saved);
         const QVariantMap upToReported = replayed(*before, nextTurn, reported);
