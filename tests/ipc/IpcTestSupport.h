@@ -16,7 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,6 +58,50 @@ inline sockaddr_un socketAddress(const QString& path) {
     std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
     return address;
 }
+
+// A child process of the user "nobody" (only root can make one), which reports to the test one
+// byte at a time through a pipe. Killed, if still running, when the test ends.
+class NobodyChild {
+public:
+    NobodyChild() {
+        if (::pipe(pipe_) != 0)
+            pipe_[0] = pipe_[1] = -1;
+    }
+    ~NobodyChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (pipe_[0] >= 0)
+            ::close(pipe_[0]), ::close(pipe_[1]);
+    }
+    NobodyChild(const NobodyChild&) = delete;
+    NobodyChild& operator=(const NobodyChild&) = delete;
+
+    bool ready() const { return pipe_[0] >= 0; }
+    // Runs `work(tell)` in the child as nobody; `tell(byte)` reports to the test.
+    template <class Work> void start(Work work) {
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int out = pipe_[1];
+        work([out](char byte) { (void)!::write(out, &byte, 1); });
+        ::_exit(0);
+    }
+    // The next byte the child told, serving this thread's event loop meanwhile; 0 after `limit`.
+    char report(std::chrono::milliseconds limit = 10s) {
+        char byte = 0;
+        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        serveUntil([&] { return ::read(pipe_[0], &byte, 1) == 1; }, limit);
+        return byte;
+    }
+
+private:
+    int pipe_[2] = {-1, -1};
+    pid_t pid_ = 0;
+};
 
 // A connection made by hand, to send what the hand-off client never would.
 class RawConnection {

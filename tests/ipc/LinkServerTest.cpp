@@ -489,56 +489,32 @@ protected:
             GTEST_SKIP() << "needs root to act as another user";
         // A folder anyone may use, unlike a runtime folder.
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
-        ASSERT_EQ(::pipe(pipe_), 0);
-    }
-    void TearDown() override {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-    }
-    // Runs `work` in a child process as the user "nobody"; it reports one byte through the pipe.
-    template <class Work> void asNobody(Work work) {
-        child_ = ::fork();
-        if (child_ == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(2);
-            const char report = work();
-            (void)!::write(pipe_[1], &report, 1);
-            ::_exit(0);
-        }
-    }
-    char report(std::chrono::milliseconds limit = 5s) {
-        char byte = 0;
-        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
-        serveUntil([&] { return ::read(pipe_[0], &byte, 1) == 1; }, limit);
-        return byte;
+        ASSERT_TRUE(nobody.ready());
     }
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"links"_s);
-    int pipe_[2] = {-1, -1};
-    pid_t child_ = 0;
+    NobodyChild nobody;
 };
 
 TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
     const sockaddr_un address = socketAddress(path);
-    asNobody([&] {
+    nobody.start([&](auto tell) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(fd, 5) != 0)
-            return 'e';
-        (void)!::write(pipe_[1], "l", 1);
+            return tell('e');
+        tell('l');
         const int connection = ::accept(fd, nullptr, nullptr);
         char byte;
-        return ::read(connection, &byte, 1) == 1 ? 'y' : 'n'; // anything sent?
+        tell(::read(connection, &byte, 1) == 1 ? 'y' : 'n'); // anything sent?
     });
-    ASSERT_EQ(report(), 'l');
+    ASSERT_EQ(nobody.report(), 'l');
     const auto result =
         handoff::handOff(path.toStdString(), {{"https://secret.example/?token=1"}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
-    EXPECT_EQ(report(), 'n');
+    EXPECT_EQ(nobody.report(), 'n');
 }
 
 TEST_F(OtherUserTest, TheServerTakesNothingFromAnotherUser) {
@@ -549,15 +525,15 @@ TEST_F(OtherUserTest, TheServerTakesNothingFromAnotherUser) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0); // let the other user in
     const std::string message = handoff::encodeMessage(aMessage());
     const sockaddr_un address = socketAddress(path);
-    asNobody([&] {
+    nobody.start([&](auto tell) {
         RawConnection connection(address);
         if (!connection.connected())
-            return 'e';
+            return tell('e');
         (void)!::write(connection.fd(), message.data(), message.size());
         char byte;
-        return ::read(connection.fd(), &byte, 1) == 1 ? 'y' : 'n'; // acknowledged?
+        tell(::read(connection.fd(), &byte, 1) == 1 ? 'y' : 'n'); // acknowledged?
     });
-    EXPECT_EQ(report(), 'n');
+    EXPECT_EQ(nobody.report(), 'n');
     EXPECT_EQ(received, 0);
 }
 

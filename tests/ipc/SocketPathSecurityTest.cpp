@@ -147,62 +147,41 @@ protected:
             GTEST_SKIP() << "needs root to act as another user";
         // The other user may make its socket here, as in the temporary folder.
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
-        ASSERT_EQ(::pipe(pipe_), 0);
+        ASSERT_TRUE(nobody.ready());
         ASSERT_TRUE(QDir().mkdir(runtime));
         ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
-    }
-    void TearDown() override {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        if (pipe_[0] >= 0)
-            ::close(pipe_[0]), ::close(pipe_[1]);
     }
 
     // The user "nobody" listens at `at` and reports, for each of `connections` connections it
     // takes, whether anything was sent on it ('y') or not ('n'), after 'l' once it listens.
     void listenAsNobody(const QString& at, int connections) {
         const sockaddr_un address = socketAddress(at);
-        child_ = ::fork();
-        if (child_ != 0)
-            return;
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 5) != 0) {
-            (void)!::write(pipe_[1], "e", 1);
-            ::_exit(1);
-        }
-        (void)!::write(pipe_[1], "l", 1);
-        for (int i = 0; i < connections; ++i) {
-            const int connection = ::accept(fd, nullptr, nullptr);
-            char byte;
-            (void)!::write(pipe_[1], ::read(connection, &byte, 1) == 1 ? "y" : "n", 1);
-            ::close(connection);
-        }
-        ::_exit(0);
-    }
-    char report(std::chrono::milliseconds limit = 10s) {
-        char byte = 0;
-        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
-        serveUntil([&] { return ::read(pipe_[0], &byte, 1) == 1; }, limit);
-        return byte;
+        nobody.start([&](auto tell) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(fd, 5) != 0)
+                return tell('e');
+            tell('l');
+            for (int i = 0; i < connections; ++i) {
+                const int connection = ::accept(fd, nullptr, nullptr);
+                char byte;
+                tell(::read(connection, &byte, 1) == 1 ? 'y' : 'n');
+                ::close(connection);
+            }
+        });
     }
 
     QTemporaryDir dir;
     const QString runtime = dir.filePath(u"run"_s);
     const QString foreign = dir.filePath(u"foreign"_s);
-    int pipe_[2] = {-1, -1};
-    pid_t child_ = 0;
+    NobodyChild nobody;
 };
 
 // A link planted in our own runtime folder, to another user's socket: neither the client nor
 // the `corvane` program sends it anything, and the program says so without the link.
 TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
     listenAsNobody(foreign, 2);
-    ASSERT_EQ(report(), 'l');
+    ASSERT_EQ(nobody.report(), 'l');
     const QString path = runtime + u"/corvane-links"_s;
     ASSERT_EQ(
         ::symlink(QFile::encodeName(foreign).constData(), QFile::encodeName(path).constData()), 0);
@@ -211,7 +190,7 @@ TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
         handoff::handOff(path.toStdString(), {{"https://secret.example/?t=1"}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_NE(result.error.find("another user (uid 65534)"), std::string::npos) << result.error;
-    EXPECT_EQ(report(), 'n');
+    EXPECT_EQ(nobody.report(), 'n');
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -223,5 +202,5 @@ TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
     const QString told = QString::fromUtf8(client.readAllStandardError());
     EXPECT_TRUE(told.contains(u"another user"_s)) << told.toStdString();
     EXPECT_FALSE(told.contains(u"secret"_s)) << "links may carry secrets";
-    EXPECT_EQ(report(), 'n');
+    EXPECT_EQ(nobody.report(), 'n');
 }
