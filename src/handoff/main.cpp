@@ -36,10 +36,35 @@ std::string applicationPath() {
     return {};
 }
 
+// Asked for help or the version in a terminal: answered here, with nothing handed over or
+// started. Options end at "--", as links do.
+bool answeredAbout(const std::vector<std::string_view>& arguments) {
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == "--version") {
+            std::printf("corvane %s\n", CORVANE_VERSION);
+            return true;
+        }
+        if (arguments[i] == "--help" || arguments[i] == "-h") {
+            std::printf(
+                "Usage: corvane [LINK...]\n"
+                "Opens each link in the right browser profile: hands the links to the running\n"
+                "Corvane, which starts when none runs. Without links, the running Corvane shows\n"
+                "its Settings window.\n"
+                "\n"
+                "  -h, --help     show this help and exit\n"
+                "      --version  show the version and exit\n");
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv, argv + argc);
+    if (answeredAbout(arguments))
+        return 0;
     std::vector<std::string> links;
     for (const std::size_t position : linkArgumentPositions(arguments))
         links.emplace_back(arguments[position]);

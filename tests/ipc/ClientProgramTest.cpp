@@ -86,6 +86,31 @@ TEST_F(ClientProgramTest, WithoutLinksAsksTheInstanceToComeForward) {
     EXPECT_TRUE(received.isEmpty());
 }
 
+// Help and the version are answered in the terminal; nothing reaches the instance.
+TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
+    const struct {
+        QStringList arguments;
+        QString starts;
+    } cases[] = {
+        {{u"--help"_s}, u"Usage: corvane"_s},
+        {{u"-h"_s}, u"Usage: corvane"_s},
+        {{u"https://a.example/"_s, u"--version"_s}, u"corvane "_s + QStringLiteral(CORVANE_VERSION)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        start(c.arguments);
+        EXPECT_EQ(finish(), 0);
+        EXPECT_TRUE(QString::fromUtf8(client.readAllStandardOutput()).startsWith(c.starts));
+    }
+    // After "--" it is only text, which is no link: the instance is asked to come forward.
+    start({u"--"_s, u"--help"_s});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_TRUE(client.readAllStandardOutput().isEmpty());
+    serveFor(100ms);
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(reopenTokens.size(), 1);
+}
+
 // The instance is busy for longer than a sender used to wait before sending again.
 TEST_F(ClientProgramTest, AStalledInstanceOpensTheLinkOnce) {
     start({u"https://once.example/"_s});
