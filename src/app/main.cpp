@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -33,6 +34,18 @@ QString handoffProgram() {
             return QDir::cleanPath(candidate.absoluteFilePath());
     }
     return QCoreApplication::applicationFilePath();
+}
+
+// Whether Qt has a display to show windows on: the session's, or a platform chosen on purpose
+// (QT_QPA_PLATFORM or -platform, as the tests' offscreen one).
+bool hasDisplay(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -53,6 +66,15 @@ int main(int argc, char** argv) {
     handoff::HandoffResult handoff = handoff::handOff(*socketPath, request);
     if (handoff.outcome != handoff::HandoffOutcome::NoInstance)
         return handoff::reportHandoff(handoff, request.links.size());
+
+    // Without a graphical session (a terminal over SSH, a console) Qt would abort with a core
+    // dump; say plainly why nothing opens instead.
+    if (!hasDisplay(argc, argv)) {
+        std::fprintf(stderr,
+                     "Corvane needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)%s.\n",
+                     request.links.empty() ? "" : "; the links were not opened");
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Corvane"_s);

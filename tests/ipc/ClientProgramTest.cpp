@@ -111,6 +111,24 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
     EXPECT_EQ(reopenTokens.size(), 1);
 }
 
+// No instance runs and there is no display to start one on (a terminal over SSH): the
+// application says why and that the links were not opened, rather than crashing in Qt.
+TEST_F(ClientProgramTest, WithoutAGraphicalSessionSaysSoInsteadOfCrashing) {
+    const QString empty = dir.filePath(u"run-empty"_s);
+    ASSERT_TRUE(QDir().mkdir(empty));
+    ASSERT_EQ(::chmod(QFile::encodeName(empty).constData(), 0700), 0);
+    QProcessEnvironment environment = client.processEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, empty);
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+    client.setProcessEnvironment(environment);
+    start({u"https://a.example/"_s});
+    EXPECT_EQ(finish(), 1);
+    const QString told = QString::fromUtf8(client.readAllStandardError());
+    EXPECT_TRUE(told.contains(u"graphical session"_s) && told.contains(u"not opened"_s))
+        << told.toStdString();
+}
+
 // The instance is busy for longer than a sender used to wait before sending again.
 TEST_F(ClientProgramTest, AStalledInstanceOpensTheLinkOnce) {
     start({u"https://once.example/"_s});
