@@ -1,5 +1,7 @@
 #pragma once
 
+#include "handoff/HandoffClient.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,6 +52,15 @@ template <class Done> bool serveUntil(Done done, std::chrono::milliseconds limit
 
 inline void serveFor(std::chrono::milliseconds time) {
     serveUntil([] { return false; }, time);
+}
+
+// Hands over from another thread while this one runs the server's event loop.
+inline handoff::HandoffResult handOffServing(const QString& path, const handoff::HandoffRequest& request,
+                                             handoff::HandoffOptions options = {.timeout = 10s}) {
+    auto result = std::async(
+        std::launch::async, [&] { return handoff::handOff(path.toStdString(), request, options); });
+    serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
+    return result.get();
 }
 
 inline sockaddr_un socketAddress(const QString& path) {

@@ -37,10 +37,7 @@ namespace {
 // Hands over from another thread while this one runs the server's event loop.
 handoff::HandoffResult handOff(const QString& path, const handoff::HandoffRequest& request,
                                handoff::HandoffOptions options = {.timeout = 10s}) {
-    auto result = std::async(
-        std::launch::async, [&] { return handoff::handOff(path.toStdString(), request, options); });
-    serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
-    return result.get();
+    return handOffServing(path, request, options);
 }
 
 handoff::HandoffMessage aMessage(std::vector<std::string> links = {"https://a.example/"}) {

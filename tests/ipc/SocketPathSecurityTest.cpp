@@ -25,11 +25,7 @@ namespace {
 
 handoff::HandoffResult handOffServing(const QString& path, const std::string& link,
                                       handoff::HandoffOptions options = {.timeout = 10s}) {
-    auto result = std::async(std::launch::async, [&] {
-        return handoff::handOff(path.toStdString(), {{link}, "", {}}, options);
-    });
-    serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
-    return result.get();
+    return testing_ipc::handOffServing(path, {{link}, "", {}}, options);
 }
 
 struct stat lstatOf(const QString& path) {
