@@ -51,14 +51,13 @@ mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
 } >"$XDG_CONFIG_HOME/google-chrome/Local State"
 settings="$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist"
 {
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>\n'
   printf '<key>version</key><integer>2</integer>\n'
   printf '<key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>\n'
   printf '<key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 7</string></dict>\n'
   printf '<key>siteChoices</key><dict>\n'
   for i in $(seq 1 10000); do printf '<key>site%d.example.com</key><string>com.google.Chrome:Profile %d</string>\n' "$i" $((i % 20)); done
-  printf '</dict>\n</dict></plist>\n'
-} >"$settings"
+  printf '</dict>\n'
+} | settings_plist >"$settings"
 cp "$settings" "$work/settings.start"
 make_corvane_default
 

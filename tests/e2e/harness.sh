@@ -88,6 +88,16 @@ wait_for_prompt() {
   return 1
 }
 
+# Corvane's settings file: the entries on standard input (property-list XML) inside its top
+# dictionary.
+settings_plist() {
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">' \
+    '<plist version="1.0">' '<dict>'
+  cat
+  printf '%s\n' '</dict>' '</plist>'
+}
+
 # Corvane as the https handler: its entry installed and named in the user's mimeapps.list.
 make_corvane_default() {
   printf '[Desktop Entry]\nType=Application\nName=Corvane\nExec=%s %%U\n' "$corvane" \

@@ -73,18 +73,12 @@ INI
 make_corvane_default
 
 mkdir -p "$XDG_CONFIG_HOME/corvane"
-cat >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
+settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
   <key>enabledBrowsers</key><array><string>com.brave.Browser</string><string>org.mozilla.firefox</string></array>
   <key>pinned</key><dict>
     <key>example.org</key><string>com.brave.Browser:Profile 1</string>
     <key>mozilla.example</key><string>org.mozilla.firefox:w2.work</string>
   </dict>
-</dict>
-</plist>
 PLIST
 
 echo "1. By rule: Brave's profile switch reaches the browser, not flatpak; the token comes along."

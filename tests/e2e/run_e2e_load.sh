@@ -42,16 +42,10 @@ cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
 {"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
             "profiles_order":["Default","Profile 1"]}}
 JSON
-cat >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
+settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
   <key>version</key><integer>2</integer>
   <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
   <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
-</dict>
-</plist>
 PLIST
 start_corvane
 

@@ -38,16 +38,10 @@ make_corvane_default
 
 # Chrome on, its profiles not stored yet: reading them at start is a change to save.
 write_settings() {
-  cat >"$settings_file" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
+  settings_plist >"$settings_file" <<'PLIST'
   <key>version</key><integer>2</integer>
   <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
   <key>somethingElse</key><string>kept</string>
-</dict>
-</plist>
 PLIST
   cp "$settings_file" "$work/settings-before"
 }
