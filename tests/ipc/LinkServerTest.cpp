@@ -34,12 +34,6 @@ using handoff::HandoffOutcome;
 
 namespace {
 
-// Hands over from another thread while this one runs the server's event loop.
-handoff::HandoffResult handOff(const QString& path, const handoff::HandoffRequest& request,
-                               handoff::HandoffOptions options = {.timeout = 10s}) {
-    return handOffServing(path, request, options);
-}
-
 handoff::HandoffMessage aMessage(std::vector<std::string> links = {"https://a.example/"}) {
     return {handoff::newHandoffId(), "token", {4242, 17}, std::move(links)};
 }
@@ -72,7 +66,7 @@ protected:
 } // namespace
 
 TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
-    const auto result = handOff(
+    const auto result = handOffServing(
         path, {{"https://a.example/", "not even a link\nwith a newline"}, "token-1", {4242, 17}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     ASSERT_EQ(received.size(), 2);
@@ -85,7 +79,7 @@ TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
     EXPECT_TRUE(reopenTokens.isEmpty());
 
     // Started again without links: the running one is asked to come forward, nothing else.
-    EXPECT_EQ(handOff(path, {{}, "token-2", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{}, "token-2", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(reopenTokens, QStringList{u"token-2"_s});
     EXPECT_EQ(received.size(), 2);
 }
@@ -120,7 +114,7 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
-    EXPECT_EQ(handOff(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(received, 1);
 
     LinkServer second(path);
@@ -374,7 +368,7 @@ TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
     }
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(reopenTokens.isEmpty());
-    EXPECT_EQ(handOff(path, {{"https://still.works/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://still.works/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(receivedTexts(), QStringList{u"https://still.works/"_s});
 }
 
@@ -402,7 +396,7 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
                                 "?with=a&query=string&that=makes&it=about&a=hundred");
         expected.append(QString::fromStdString(request.links.back()));
     }
-    auto result = handOff(path, request);
+    auto result = handOffServing(path, request);
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     EXPECT_TRUE(result.tooLong.empty());
     EXPECT_EQ(receivedTexts(), expected);
@@ -411,7 +405,7 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
     received.clear();
     request.links = {"https://a.example/", std::string(handoff::maxBodyBytes, 'x'),
                      "https://b.example/"};
-    result = handOff(path, request);
+    result = handOffServing(path, request);
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
     EXPECT_EQ(result.tooLong, std::vector<std::size_t>{1});
     EXPECT_EQ(receivedTexts(), (QStringList{u"https://a.example/"_s, u"https://b.example/"_s}));
@@ -422,7 +416,7 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
     EXPECT_EQ(told.find("xxxx"), std::string::npos) << "links may carry secrets";
 
     // Nothing short enough: nothing is taken, and the sender says so.
-    result = handOff(path, {{std::string(handoff::maxBodyBytes, 'x')}, "", {}});
+    result = handOffServing(path, {{std::string(handoff::maxBodyBytes, 'x')}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_EQ(result.tooLong, std::vector<std::size_t>{0});
 }
@@ -449,7 +443,7 @@ TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
 
     EXPECT_EQ(waiting.answer(handoff::ackBytes), handoff::encodeAck(message.id));
-    EXPECT_EQ(handOff(path, {{"https://after.example/"}, "", {}}).outcome,
+    EXPECT_EQ(handOffServing(path, {{"https://after.example/"}, "", {}}).outcome,
               HandoffOutcome::Delivered);
     EXPECT_EQ(receivedTexts(),
               (QStringList{u"https://during.example/"_s, u"https://after.example/"_s}));
@@ -464,13 +458,13 @@ TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 80; ++i)
         idle.push_back(std::make_unique<RawConnection>(path));
-    EXPECT_EQ(handOff(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(received.size(), 1);
 }
 
 TEST_F(LinkServerTest, NothingIsSentToAListenerOfAnotherUser) {
     // As if the server's process belonged to someone else.
-    const auto result = handOff(path, {{"https://secret.example/?token=1"}, "", {}},
+    const auto result = handOffServing(path, {{"https://secret.example/?token=1"}, "", {}},
                                 {.peerUid = ::getuid() + 1, .timeout = 10s});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
