@@ -1,4 +1,5 @@
 #include "handoff/HandoffClient.h"
+#include "handoff/LinkSocketPath.h"
 
 #include "handoff/ProcessChain.h"
 
@@ -117,16 +118,14 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         request.senderChain.resize(maxChainLength);
     const MessagePlan plan = planMessages(request);
 
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path)
+    const auto address = socketAddress(socketPath);
+    if (!address)
         return failure("the socket's path is too long: " + socketPath);
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
 
     Socket socket;
     if (socket.fd() < 0 || !setTimeouts(socket.fd(), options.timeout))
         return failure(std::string("can't make a socket: ") + std::strerror(errno));
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED)
             return {.outcome = HandoffOutcome::NoInstance, .tooLong = {}, .error = {}};
         if (errno == EAGAIN)

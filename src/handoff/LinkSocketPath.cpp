@@ -87,4 +87,13 @@ std::expected<std::string, std::string> linkSocketPath(FolderUse use,
     return folder + socketName;
 }
 
+std::optional<sockaddr_un> socketAddress(std::string_view path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) // room for the closing NUL
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return address;
+}
+
 } // namespace corvane::handoff

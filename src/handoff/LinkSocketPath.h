@@ -1,9 +1,13 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace corvane::handoff {
 
@@ -32,6 +36,9 @@ struct SocketEnvironment {
 // The socket's path, or why there is no safe one (a sentence naming the folder).
 std::expected<std::string, std::string>
 linkSocketPath(FolderUse use, const SocketEnvironment& environment = SocketEnvironment::current());
+
+// The address of the socket at `path`; none when the path is too long for one.
+std::optional<sockaddr_un> socketAddress(std::string_view path);
 
 // Whether `path` is a real folder (no link followed) of `uid` with mode exactly 0700.
 std::expected<void, std::string> checkPrivateFolder(const std::string& path, uid_t uid);

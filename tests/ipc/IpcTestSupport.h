@@ -1,6 +1,7 @@
 #pragma once
 
 #include "handoff/HandoffClient.h"
+#include "handoff/LinkSocketPath.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,12 +64,9 @@ inline handoff::HandoffResult handOffServing(const QString& path, const handoff:
     return result.get();
 }
 
+// The address of a test's socket (its paths are short enough for one).
 inline sockaddr_un socketAddress(const QString& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    return address;
+    return handoff::socketAddress(QFile::encodeName(path).toStdString()).value();
 }
 
 // A child process of the user "nobody" (only root can make one), which reports to the test one

@@ -84,16 +84,14 @@ LockOwner ownerOf(const QLockFile& lock) {
 // tell that nobody does). The connection is dropped at once, unsent.
 bool someoneListens(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(name.size()) >= sizeof address.sun_path)
+    const auto address = handoff::socketAddress(std::string_view(name.constData(), std::size_t(name.size())));
+    if (!address)
         return false; // nobody can listen there; listening will say why
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return true; // can't tell: the lock is left alone
     const bool answered =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     const int error = errno;
     ::close(fd);
     return answered || (error != ENOENT && error != ECONNREFUSED);
@@ -284,13 +282,11 @@ bool LinkServer::takeOverAbandonedLock() {
 
 bool LinkServer::startListening() {
     const QByteArray path = QFile::encodeName(socketPath_);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof address.sun_path) {
+    const auto address = handoff::socketAddress(std::string_view(path.constData(), std::size_t(path.size())));
+    if (!address) {
         error_ = u"the socket's path is too long: "_s + socketPath_;
         return false;
     }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error_ = u"can't make a socket: "_s + QString::fromLocal8Bit(std::strerror(errno));
@@ -298,7 +294,7 @@ bool LinkServer::startListening() {
     }
     // We hold the lock, so nobody else listens here: a socket left behind can go.
     ::unlink(path.constData());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         ::chmod(path.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         error_ = u"can't listen on "_s + socketPath_ + u": "_s +
                  QString::fromLocal8Bit(std::strerror(errno));
