@@ -402,7 +402,7 @@ TEST_F(LinuxDesktopTest, TheActivationTokenIsHandedToTheBrowser) {
 TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
     writeFile(u"bin/session-recorder"_s,
               "#!/bin/sh\nset -- $(cut -d')' -f2- /proc/$$/stat)\n"
-              "printf '%s\\0%s\\0' \"$5\" \"$(grep '^SigIgn' /proc/$$/status | cut -f2)\" "
+              "printf '%s\\0%s\\0%s\\0' \"$4\" \"$$\" \"$(grep '^SigIgn' /proc/$$/status | cut -f2)\" "
               "> \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n",
               true);
     writeFile(u"data/applications/sessions.desktop"_s,
@@ -428,11 +428,12 @@ TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
         ASSERT_TRUE(workspace.openURLs({u"https://a.example/"_s},
                                        path(u"data/applications/sessions.desktop"_s), {}));
         const QStringList got = recordedArguments(recorded);
-        ASSERT_EQ(got.size(), 2);
-        // The program leads its own session (its session id is its own pid, not ours).
-        EXPECT_NE(got[0].toLongLong(), qint64(::getsid(0)));
-        EXPECT_EQ(got[1].toULongLong(nullptr, 16) & (1ULL << (SIGPIPE - 1)), 0U)
-            << "SIGPIPE ignored in the program: " << got[1].toStdString();
+        ASSERT_EQ(got.size(), 3);
+        // The program leads its own session: its session id is its own pid. (Ours may read as 0
+        // when our session's leader lives outside this pid namespace, as in a container.)
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(got[2].toULongLong(nullptr, 16) & (1ULL << (SIGPIPE - 1)), 0U)
+            << "SIGPIPE ignored in the program: " << got[2].toStdString();
     }
     std::signal(SIGPIPE, previousPipe);
     LinuxClock clock;
