@@ -17,6 +17,23 @@ bool qtOptionTakesValue(std::string_view option) {
     return std::find(withValue.begin(), withValue.end(), option) != withValue.end();
 }
 
+bool mayBeLink(std::string_view argument) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (std::any_of(argument.begin(), argument.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return false;
+    if (argument.empty() || !letter(argument.front()))
+        return false;
+    for (const char c : argument.substr(1)) {
+        if (c == ':')
+            return true;
+        if (!letter(c) && !digit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
 std::vector<std::size_t> linkArgumentPositions(std::span<const std::string_view> arguments) {
     std::vector<std::size_t> positions;
     for (std::size_t i = 1; i < arguments.size(); ++i) {

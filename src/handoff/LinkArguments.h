@@ -15,6 +15,11 @@ namespace corvane::handoff {
 // The positions in `arguments` (as main receives them, the program first) that may be links.
 std::vector<std::size_t> linkArgumentPositions(std::span<const std::string_view> arguments);
 
+// Whether `argument` can be a link at all: text with a scheme ("https:", "mailto:") and no
+// control characters. The instance judges the rest; this much the client checks itself, so that
+// a path or a stray word typed in a terminal is reported there instead of vanishing.
+bool mayBeLink(std::string_view argument);
+
 // Whether `option` (with its leading dashes) is one of Qt's options that takes the next argument
 // as its value.
 bool qtOptionTakesValue(std::string_view option);

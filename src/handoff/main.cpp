@@ -5,6 +5,7 @@
 #include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -59,6 +60,19 @@ bool answeredAbout(const std::vector<std::string_view>& arguments) {
     return false;
 }
 
+// Named when it can be shown as it is; text with control characters (a terminal's escape
+// sequences among them) is named by its place instead.
+void reportNotALink(std::string_view argument, std::size_t position) {
+    const bool printable = std::none_of(argument.begin(), argument.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (printable && !argument.empty())
+        std::fprintf(stderr, "corvane: \u201c%.*s\u201d is not a link; it was not opened.\n",
+                     int(argument.size()), argument.data());
+    else
+        std::fprintf(stderr, "corvane: argument %zu is not a link; it was not opened.\n", position);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +80,18 @@ int main(int argc, char** argv) {
     if (answeredAbout(arguments))
         return 0;
     std::vector<std::string> links;
-    for (const std::size_t position : linkArgumentPositions(arguments))
-        links.emplace_back(arguments[position]);
+    bool refused = false;
+    for (const std::size_t position : linkArgumentPositions(arguments)) {
+        if (mayBeLink(arguments[position])) {
+            links.emplace_back(arguments[position]);
+            continue;
+        }
+        refused = true;
+        reportNotALink(arguments[position], position);
+    }
+    // Nothing left to open: neither the running Corvane nor a new one has anything to do.
+    if (refused && links.empty())
+        return 1;
 
     const auto socketPath = linkSocketPath(FolderUse::Find);
     if (!socketPath) {
@@ -77,8 +101,10 @@ int main(int argc, char** argv) {
     }
     const std::size_t linkCount = links.size();
     const HandoffResult result = handOff(*socketPath, requestFromThisProcess(std::move(links)));
-    if (result.outcome != HandoffOutcome::NoInstance)
-        return reportHandoff(result, linkCount);
+    if (result.outcome != HandoffOutcome::NoInstance) {
+        const int status = reportHandoff(result, linkCount);
+        return refused ? 1 : status;
+    }
 
     // Nobody listens: this process becomes Corvane, with the same arguments.
     const std::string application = applicationPath();

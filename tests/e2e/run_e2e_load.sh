@@ -93,7 +93,7 @@ echo "   opened after $(seconds_since "$started") s"
 echo "3. Switches and text that is no link reach no browser; a link given with them opens alone."
 "$corvane" -- --foo || true
 "$corvane" -foo || true
-"$corvane" relative/path || true # handed over; the instance finds it is no link
+"$corvane" relative/path && fail "corvane took a path for a link" # told, not handed over
 "$corvane" -- "--user-data-dir=$work/evil" "www.example.org/no-scheme" || true
 "$corvane" --foo=bar -- -foo "https://www.example.org/with-switches" || fail "the last hand-off failed"
 wait_for_launches $((total + 2)) 10

@@ -111,6 +111,26 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
     EXPECT_EQ(reopenTokens.size(), 1);
 }
 
+// A path or a stray word typed in a terminal is reported there, not handed over to vanish; the
+// links beside it still go through, and with nothing left the instance is left alone.
+TEST_F(ClientProgramTest, WhatIsNoLinkIsToldAndNotHandedOver) {
+    start({u"relative/path"_s, u"https://a.example/"_s, u"\x1b]0;x\x07:"_s});
+    EXPECT_EQ(finish(), 1);
+    const QString told = QString::fromUtf8(client.readAllStandardError());
+    EXPECT_TRUE(told.contains(u"\u201crelative/path\u201d is not a link; it was not opened."_s))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(u"argument 3 is not a link"_s)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u'\x1b'));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].text, u"https://a.example/"_s);
+
+    start({u"index.html"_s});
+    EXPECT_EQ(finish(), 1);
+    serveFor(100ms);
+    EXPECT_EQ(received.size(), 1);
+    EXPECT_TRUE(reopenTokens.isEmpty());
+}
+
 // No instance runs and there is no display to start one on (a terminal over SSH): the
 // application says why and that the links were not opened, rather than crashing in Qt.
 TEST_F(ClientProgramTest, WithoutAGraphicalSessionSaysSoInsteadOfCrashing) {
