@@ -17,13 +17,15 @@ bool qtOptionTakesValue(std::string_view option) {
     return std::find(withValue.begin(), withValue.end(), option) != withValue.end();
 }
 
+bool hasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 bool mayBeLink(std::string_view argument) {
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (std::any_of(argument.begin(), argument.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-        return false;
-    if (argument.empty() || !letter(argument.front()))
+    if (hasControlCharacter(argument) || argument.empty() || !letter(argument.front()))
         return false;
     for (const char c : argument.substr(1)) {
         if (c == ':')

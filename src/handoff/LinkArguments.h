@@ -20,6 +20,9 @@ std::vector<std::size_t> linkArgumentPositions(std::span<const std::string_view>
 // a path or a stray word typed in a terminal is reported there instead of vanishing.
 bool mayBeLink(std::string_view argument);
 
+// Whether `text` holds a control character (a line break, a terminal's escape sequence).
+bool hasControlCharacter(std::string_view text);
+
 // Whether `option` (with its leading dashes) is one of Qt's options that takes the next argument
 // as its value.
 bool qtOptionTakesValue(std::string_view option);

@@ -5,7 +5,6 @@
 #include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -63,10 +62,7 @@ bool answeredAbout(const std::vector<std::string_view>& arguments) {
 // Named when it can be shown as it is; text with control characters (a terminal's escape
 // sequences among them) is named by its place instead.
 void reportNotALink(std::string_view argument, std::size_t position) {
-    const bool printable = std::none_of(argument.begin(), argument.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
-    if (printable && !argument.empty())
+    if (!argument.empty() && !hasControlCharacter(argument))
         std::fprintf(stderr, "corvane: \u201c%.*s\u201d is not a link; it was not opened.\n",
                      int(argument.size()), argument.data());
     else
