@@ -71,15 +71,14 @@ void LinuxRunningApplications::refreshIndex() {
     }
 }
 
-std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid) {
+std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid, const QStringList& arguments) {
     refreshIndex();
     const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
     QStringList candidates;
     if (!exe.isEmpty())
         candidates.append(exe);
-    const QStringList args = commandLine(pid);
-    if (!args.isEmpty())
-        candidates.append(args.first());
+    if (!arguments.isEmpty())
+        candidates.append(arguments.first());
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);
         if (const auto it = byProgram_.constFind(info.fileName()); it != byProgram_.constEnd())
@@ -118,7 +117,7 @@ QList<RunningApplication> LinuxRunningApplications::withBundleID(const QString& 
         const qint64 pid = name.toLongLong(&ok);
         if (!ok)
             continue;
-        const auto entry = entryFor(pid);
+        const auto entry = entryFor(pid, commandLine(pid));
         if (!entry)
             continue;
         idOf.insert(pid, entry->id);
@@ -143,12 +142,12 @@ QList<RunningApplication> LinuxRunningApplications::withBundleID(const QString& 
 std::optional<RunningApplication> LinuxRunningApplications::withPid(qint64 pid) {
     if (!QFileInfo::exists(u"/proc/%1"_s.arg(pid)))
         return std::nullopt;
-    if (const auto entry = entryFor(pid))
+    const QStringList args = commandLine(pid);
+    if (const auto entry = entryFor(pid, args))
         return snapshot(pid, *entry);
     // A process without a desktop entry is still a sender; it just has no id.
     RunningApplication app;
     app.pid = pid;
-    const QStringList args = commandLine(pid);
     if (!args.isEmpty())
         app.localizedName = QFileInfo(args.first()).fileName();
     app.isFinishedLaunching = true;

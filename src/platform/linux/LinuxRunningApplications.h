@@ -23,7 +23,8 @@ public:
 
     // The desktop entry a process runs: by its executable, its first argument, or the folder
     // of a program installed outside the usual bin folders (/opt/google/chrome/...).
-    std::optional<DesktopEntry> entryFor(qint64 pid);
+    // `arguments` is the process's command line, read once by the caller.
+    std::optional<DesktopEntry> entryFor(qint64 pid, const QStringList& arguments);
 
 private:
     void refreshIndex();
