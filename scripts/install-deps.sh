@@ -9,7 +9,7 @@ packages=(
   libplist++-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
-  libicu-dev libx11-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
+  libicu-dev libx11-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   openssl dpkg-dev
   clang-19 libclang-rt-19-dev llvm-19

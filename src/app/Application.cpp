@@ -173,6 +173,9 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
                             const QString& activationToken) {
     if (links.isEmpty())
         return;
+    // Whether Option is held counts as it was when the links arrived; the display server
+    // answers while the sender is looked up.
+    platform_.eventState.askModifierFlags();
     const auto source = sourceApplication(senderChain, platform_.runningApplications,
                                           platform_.workspace.mainBundleID());
     for (const QString& link : links)

@@ -31,8 +31,12 @@ class EventState {
 public:
     virtual ~EventState() = default;
 
-    // The modifier keys held at this moment (ModifierFlag bits).
+    // The modifier keys held at this moment (ModifierFlag bits); after askModifierFlags(), the
+    // ones held when it was called.
     virtual quint64 modifierFlags() const = 0;
+    // Asks for the modifier keys held now without waiting for the answer, so that a display
+    // server's reply travels while other work runs; the next modifierFlags() collects it.
+    virtual void askModifierFlags() {}
     virtual QPointF pointerLocation() const = 0;
     // Every display, the main one first.
     virtual QList<Screen> screens() const = 0;

@@ -45,6 +45,15 @@ start_corvane
 "$corvane" "https://www.example.org/page?a=1&b=%222%22#x" || fail "the second instance failed"
 wait_for_args "--profile-directory=Profile 1
 https://www.example.org/page?a=1&b=%222%22#x"
+# Alt (Option) held as the link arrives: the prompt asks instead of the rule answering.
+rm -f "$work/chrome-args"
+xdotool keydown alt || fail "could not hold Alt"
+"$corvane" "https://www.example.org/held" || fail "the hand-off with Alt held failed"
+prompt="$(wait_for_prompt)" || { xdotool keyup alt; fail "Alt held: the rule answered, no prompt"; }
+xdotool keyup alt
+xdotool windowfocus --sync "$prompt" key Escape || fail "could not type into the prompt"
+sleep 0.3
+[ ! -s "$work/chrome-args" ] || fail "a cancelled prompt opened the link: $(cat "$work/chrome-args")"
 stop_corvane
 grep -q "<string>kept</string>" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "an unknown setting was lost"

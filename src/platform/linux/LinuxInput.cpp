@@ -6,11 +6,22 @@
 #include <QScreen>
 
 #include <array>
+#include <cstdlib>
 #include <utility>
+
+#include <xcb/xcb.h>
 
 namespace corvane::linux_desktop {
 
 namespace {
+
+// Qt's connection to the X server; none on Wayland or offscreen.
+xcb_connection_t* xcbConnection() {
+    if (!qGuiApp)
+        return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 Screen toScreen(const QScreen* screen) {
     return Screen{QRectF(screen->geometry()), QRectF(screen->availableGeometry())};
@@ -18,7 +29,48 @@ Screen toScreen(const QScreen* screen) {
 
 } // namespace
 
+LinuxInput::~LinuxInput() {
+    if (xcb_connection_t* connection = xcbConnection(); connection && askedQuery_)
+        xcb_discard_reply(connection, *askedQuery_);
+}
+
+void LinuxInput::askModifierFlags() {
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection)
+        return;
+    if (askedQuery_)
+        xcb_discard_reply(connection, *askedQuery_);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return;
+    askedQuery_ = xcb_query_pointer(connection, screen->root).sequence;
+    xcb_flush(connection);
+}
+
 quint64 LinuxInput::modifierFlags() const {
+    if (askedQuery_) {
+        const xcb_query_pointer_cookie_t cookie{*askedQuery_};
+        askedQuery_.reset();
+        if (xcb_connection_t* connection = xcbConnection()) {
+            xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, cookie, nullptr);
+            if (reply) {
+                // The core protocol's masks, as Qt reads them on a standard keymap: Alt is Mod1,
+                // the Super ("Windows") key Mod4.
+                const quint16 mask = reply->mask;
+                std::free(reply);
+                quint64 flags = 0;
+                if (mask & XCB_MOD_MASK_SHIFT)
+                    flags |= ModifierFlag::shift;
+                if (mask & XCB_MOD_MASK_1)
+                    flags |= ModifierFlag::option;
+                if (mask & XCB_MOD_MASK_CONTROL)
+                    flags |= ModifierFlag::command;
+                if (mask & XCB_MOD_MASK_4)
+                    flags |= ModifierFlag::control;
+                return flags;
+            }
+        }
+    }
     if (!qGuiApp)
         return 0;
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();

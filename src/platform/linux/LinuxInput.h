@@ -4,6 +4,8 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/linux/DisplaySession.h"
 
+#include <optional>
+
 namespace corvane::linux_desktop {
 
 // Keyboard, pointer and screens through Qt. Alt counts as Option and Control as Command, as on
@@ -12,7 +14,10 @@ class LinuxInput final : public EventState, public KeyboardLayout {
 public:
     explicit LinuxInput(const DisplaySession& session) : session_(session) {}
 
+    ~LinuxInput() override;
+
     quint64 modifierFlags() const override;
+    void askModifierFlags() override;
     QPointF pointerLocation() const override;
     QList<Screen> screens() const override;
     std::optional<Screen> mainScreen() const override;
@@ -23,6 +28,8 @@ public:
 
 private:
     const DisplaySession& session_;
+    // The sequence number of a pointer query sent to the X server and not yet collected.
+    mutable std::optional<unsigned int> askedQuery_;
 };
 
 } // namespace corvane::linux_desktop
