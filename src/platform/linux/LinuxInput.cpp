@@ -23,6 +23,27 @@ xcb_connection_t* xcbConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+std::optional<Qt::KeyboardModifiers> heldNow() {
+    if (!qGuiApp)
+        return std::nullopt;
+    return QGuiApplication::queryKeyboardModifiers();
+}
+
+quint64 flagsOf(std::optional<Qt::KeyboardModifiers> held) {
+    quint64 flags = 0;
+    if (!held)
+        return flags;
+    if (*held & Qt::ShiftModifier)
+        flags |= ModifierFlag::shift;
+    if (*held & Qt::AltModifier)
+        flags |= ModifierFlag::option;
+    if (*held & Qt::ControlModifier)
+        flags |= ModifierFlag::command;
+    if (*held & Qt::MetaModifier)
+        flags |= ModifierFlag::control;
+    return flags;
+}
+
 Screen toScreen(const QScreen* screen) {
     return Screen{QRectF(screen->geometry()), QRectF(screen->availableGeometry())};
 }
@@ -48,42 +69,28 @@ void LinuxInput::askModifierFlags() {
 }
 
 quint64 LinuxInput::modifierFlags() const {
-    if (askedQuery_) {
-        const xcb_query_pointer_cookie_t cookie{*askedQuery_};
-        askedQuery_.reset();
-        if (xcb_connection_t* connection = xcbConnection()) {
-            xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, cookie, nullptr);
-            if (reply) {
-                // The core protocol's masks, as Qt reads them on a standard keymap: Alt is Mod1,
-                // the Super ("Windows") key Mod4.
-                const quint16 mask = reply->mask;
-                std::free(reply);
-                quint64 flags = 0;
-                if (mask & XCB_MOD_MASK_SHIFT)
-                    flags |= ModifierFlag::shift;
-                if (mask & XCB_MOD_MASK_1)
-                    flags |= ModifierFlag::option;
-                if (mask & XCB_MOD_MASK_CONTROL)
-                    flags |= ModifierFlag::command;
-                if (mask & XCB_MOD_MASK_4)
-                    flags |= ModifierFlag::control;
-                return flags;
-            }
-        }
-    }
-    if (!qGuiApp)
-        return 0;
-    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-    quint64 flags = 0;
-    if (held & Qt::ShiftModifier)
-        flags |= ModifierFlag::shift;
-    if (held & Qt::AltModifier)
-        flags |= ModifierFlag::option;
-    if (held & Qt::ControlModifier)
-        flags |= ModifierFlag::command;
-    if (held & Qt::MetaModifier)
-        flags |= ModifierFlag::control;
-    return flags;
+    return flagsOf(askedQuery_ ? answerOfAskedQuery() : heldNow());
+}
+
+std::optional<Qt::KeyboardModifiers> LinuxInput::answerOfAskedQuery() const {
+    const xcb_query_pointer_cookie_t cookie{*askedQuery_};
+    askedQuery_.reset();
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection)
+        return heldNow();
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, cookie, nullptr);
+    if (!reply)
+        return heldNow();
+    // The core protocol's masks, as Qt reads them on a standard keymap: Alt is Mod1, the Super
+    // ("Windows") key Mod4.
+    const quint16 mask = reply->mask;
+    std::free(reply);
+    Qt::KeyboardModifiers held;
+    held.setFlag(Qt::ShiftModifier, mask & XCB_MOD_MASK_SHIFT);
+    held.setFlag(Qt::ControlModifier, mask & XCB_MOD_MASK_CONTROL);
+    held.setFlag(Qt::AltModifier, mask & XCB_MOD_MASK_1);
+    held.setFlag(Qt::MetaModifier, mask & XCB_MOD_MASK_4);
+    return held;
 }
 
 QPointF LinuxInput::pointerLocation() const { return qGuiApp ? QPointF(QCursor::pos()) : QPointF(); }

@@ -4,6 +4,8 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/linux/DisplaySession.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <optional>
 
 namespace corvane::linux_desktop {
@@ -27,6 +29,9 @@ public:
     std::optional<quint16> virtualKeyCode(quint32 nativeScanCode) const override;
 
 private:
+    // What the X server answered to askModifierFlags(); what Qt says now when it can't answer.
+    std::optional<Qt::KeyboardModifiers> answerOfAskedQuery() const;
+
     const DisplaySession& session_;
     // The sequence number of a pointer query sent to the X server and not yet collected.
     mutable std::optional<unsigned int> askedQuery_;
