@@ -71,7 +71,7 @@ TEST(LinkArguments, MayBeALinkOnlyWithASchemeAndNoControlCharacters) {
         bool mayBe;
     } cases[] = {
         {"https://a.example/", true}, {"mailto:a@example.com", true}, {"web+x.y-z:1", true},
-        {"relative/path", false},     {"index.html", false},          {"/tmp/a.html", false},
+        {"relative/path", false},     {"index.html", false},          {"/srv/a.html", false},
         {"", false},                  {":nothing", false},            {"1http://a.example/", false},
         {"a b:c", false},             {"https://a.example/\n", false}, {"https://a.example/\x7f", false},
     };
