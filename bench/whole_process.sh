@@ -5,7 +5,9 @@
 #   direct exec     starting the stand-in browser directly, to its first instruction;
 #   rule path       `corvane <link>` for a pinned site, to the stand-in browser started;
 #   warm prompt     `corvane <link>` for a site without a rule, to the prompt being the active window;
-#   cold start      `corvane <link>` with no Corvane running, to the prompt being the active window;
+#   cold start      `corvane <link>` with no Corvane running, to the prompt being the active window,
+#                   with the 10,000 choices and with an empty settings file, beside a bare Qt window
+#                   (bench_bare_window) started the same way, for what Qt alone costs here;
 #   idle RSS        the instance's resident memory after start, before any link;
 #   warm RSS        the same after the timed rounds, once every path (and the prompt) has run;
 #   RSS after load  the same after 1,000 more links through the rule path and 100 through the prompt.
@@ -17,6 +19,7 @@ rounds="${2:-30}"
 source "$here/../tests/e2e/harness.sh" "$build/src/app/corvane"
 browser="$build/bench/bench_browser"
 probe="$build/bench/bench_desktop_probe"
+bare_window="$build/bench/bench_bare_window"
 command -v xdotool >/dev/null || fail "xdotool is needed to answer the prompt"
 
 us_now() { echo "${EPOCHREALTIME/./}"; }
@@ -99,16 +102,34 @@ choose() { # window
 }
 
 # Cold start: no instance runs; the desktop runs `corvane <link>`, which becomes the instance.
-cold=()
-for i in $(seq "$(( rounds < 10 ? rounds : 10 ))"); do
+cold_rounds=$(( rounds < 10 ? rounds : 10 ))
+cold_start() { # array to add to, link
+  local -n times="$1"
+  local t0 t window
   t0=$(us_now)
-  "$corvane" "https://cold$i.example.net/" >>"$work/app.log" 2>&1 &
+  "$corvane" "$2" >>"$work/app.log" 2>&1 &
   app_pid=$!
   read -r t window < <(active_after "$t0")
-  cold+=($((t - t0)))
+  times+=($((t - t0)))
   choose "$window"
-  launch_us "https://cold$i.example.net/" >/dev/null
+  launch_us "$2" >/dev/null
   stop_corvane
+}
+cold=() cold_empty=() bare=()
+for i in $(seq "$cold_rounds"); do
+  cp "$work/settings.start" "$settings"
+  cold_start cold "https://cold$i.example.net/"
+  printf '<key>version</key><integer>2</integer>
+<key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
+' | settings_plist >"$settings"
+  cold_start cold_empty "https://empty$i.example.net/"
+  t0=$(us_now)
+  "$bare_window" &
+  app_pid=$!
+  read -r t _ < <(active_after "$t0")
+  bare+=($((t - t0)))
+  kill "$app_pid"
+  wait "$app_pid" || true
 done
 
 # Warm: the instance in the tray, idle.
@@ -159,7 +180,7 @@ report() { # what, values…
 d=$(printf '%s\n' "${direct[@]}" | median)
 r=$(printf '%s\n' "${rule[@]}" | median)
 echo "Corvane $(git -C "$here/.." describe --always --dirty 2>/dev/null || echo '?'), $(nproc) cores, $(uname -sr)"
-echo "$rounds rounds side by side (cold start: ${#cold[@]}); medians and 90th percentiles"
+echo "$rounds rounds side by side (cold starts: $cold_rounds each); medians and 90th percentiles"
 echo
 printf '| %-58s | %10s | %10s |\n' what median p90
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' $(seq 60))" "------------" "------------"
@@ -167,6 +188,8 @@ report "direct exec of the stand-in browser" "${direct[@]}"
 report "rule path: \`corvane <link>\` to the browser started" "${rule[@]}"
 report "warm prompt: \`corvane <link>\` to the prompt active" "${warm[@]}"
 report "cold start: \`corvane <link>\` to the prompt active" "${cold[@]}"
+report "cold start, empty settings file" "${cold_empty[@]}"
+report "cold start of a bare Qt window (one QLabel), for scale" "${bare[@]}"
 printf '| %-58s | %10s | %10s |\n' "idle RSS (after start, before any link)" "$(mb "$idle_rss")" ""
 printf '| %-58s | %10s | %10s |\n' "warm RSS (after the timed rounds)" "$(mb "$warm_rss")" ""
 printf '| %-58s | %10s | %10s |\n' "RSS after 1,000 more rule links and 100 prompt links" "$(mb "$load_rss")" ""
