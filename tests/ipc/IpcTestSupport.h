@@ -100,6 +100,24 @@ public:
         work([out](char byte) { (void)!::write(out, &byte, 1); });
         ::_exit(0);
     }
+    // Listens as nobody at `path` and reports 'l' once it does ('e' if it can't), then, for
+    // each of `connections` connections it takes, whether anything was sent on it ('y' or 'n').
+    void listenAt(const QString& path, int connections = 1) {
+        const sockaddr_un address = socketAddress(path);
+        start([&](auto tell) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(fd, 5) != 0)
+                return tell('e');
+            tell('l');
+            for (int i = 0; i < connections; ++i) {
+                const int connection = ::accept(fd, nullptr, nullptr);
+                char byte;
+                tell(::read(connection, &byte, 1) == 1 ? 'y' : 'n');
+                ::close(connection);
+            }
+        });
+    }
     // The next byte the child told, serving this thread's event loop meanwhile; 0 after `limit`.
     char report(std::chrono::milliseconds limit = 10s) {
         char byte = 0;

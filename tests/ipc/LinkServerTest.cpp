@@ -489,17 +489,7 @@ protected:
 };
 
 TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
-    const sockaddr_un address = socketAddress(path);
-    nobody.start([&](auto tell) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 5) != 0)
-            return tell('e');
-        tell('l');
-        const int connection = ::accept(fd, nullptr, nullptr);
-        char byte;
-        tell(::read(connection, &byte, 1) == 1 ? 'y' : 'n'); // anything sent?
-    });
+    nobody.listenAt(path);
     ASSERT_EQ(nobody.report(), 'l');
     const auto result =
         handoff::handOff(path.toStdString(), {{"https://secret.example/?token=1"}, "", {}});

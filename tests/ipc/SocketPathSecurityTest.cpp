@@ -148,25 +148,6 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     }
 
-    // The user "nobody" listens at `at` and reports, for each of `connections` connections it
-    // takes, whether anything was sent on it ('y') or not ('n'), after 'l' once it listens.
-    void listenAsNobody(const QString& at, int connections) {
-        const sockaddr_un address = socketAddress(at);
-        nobody.start([&](auto tell) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-                ::listen(fd, 5) != 0)
-                return tell('e');
-            tell('l');
-            for (int i = 0; i < connections; ++i) {
-                const int connection = ::accept(fd, nullptr, nullptr);
-                char byte;
-                tell(::read(connection, &byte, 1) == 1 ? 'y' : 'n');
-                ::close(connection);
-            }
-        });
-    }
-
     QTemporaryDir dir;
     const QString runtime = dir.filePath(u"run"_s);
     const QString foreign = dir.filePath(u"foreign"_s);
@@ -176,7 +157,7 @@ protected:
 // A link planted in our own runtime folder, to another user's socket: neither the client nor
 // the `corvane` program sends it anything, and the program says so without the link.
 TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
-    listenAsNobody(foreign, 2);
+    nobody.listenAt(foreign, 2);
     ASSERT_EQ(nobody.report(), 'l');
     const QString path = runtime + u"/corvane-links"_s;
     ASSERT_EQ(
