@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
     // Without a graphical session (a terminal over SSH, a console) Qt would abort with a core
     // dump; say plainly why nothing opens instead.
     if (!hasDisplay(argc, argv)) {
-        std::fprintf(stderr,
-                     "Corvane needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)%s.\n",
-                     request.links.empty() ? "" : "; the links were not opened");
+        std::fprintf(
+            stderr,
+            "Corvane needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)%s.\n",
+            request.links.empty() ? "" : "; the links were not opened");
         return 1;
     }
 

@@ -1,6 +1,6 @@
 #include "handoff/HandoffClient.h"
-#include "handoff/LinkSocketPath.h"
 
+#include "handoff/LinkSocketPath.h"
 #include "handoff/ProcessChain.h"
 
 #include <cerrno>
@@ -125,7 +125,8 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
     Socket socket;
     if (socket.fd() < 0 || !setTimeouts(socket.fd(), options.timeout))
         return failure(std::string("can't make a socket: ") + std::strerror(errno));
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    const auto* listener = reinterpret_cast<const sockaddr*>(&*address);
+    if (::connect(socket.fd(), listener, sizeof *address) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED)
             return {.outcome = HandoffOutcome::NoInstance, .tooLong = {}, .error = {}};
         if (errno == EAGAIN)

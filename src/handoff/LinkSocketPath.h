@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/un.h>
 
 namespace corvane::handoff {

@@ -94,7 +94,8 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
     } cases[] = {
         {{u"--help"_s}, u"Usage: corvane"_s},
         {{u"-h"_s}, u"Usage: corvane"_s},
-        {{u"https://a.example/"_s, u"--version"_s}, u"corvane "_s + QStringLiteral(CORVANE_VERSION)},
+        {{u"https://a.example/"_s, u"--version"_s},
+         u"corvane "_s + QStringLiteral(CORVANE_VERSION)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

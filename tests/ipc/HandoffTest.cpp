@@ -70,10 +70,18 @@ TEST(LinkArguments, MayBeALinkOnlyWithASchemeAndNoControlCharacters) {
         std::string_view argument;
         bool mayBe;
     } cases[] = {
-        {"https://a.example/", true}, {"mailto:a@example.com", true}, {"web+x.y-z:1", true},
-        {"relative/path", false},     {"index.html", false},          {"/srv/a.html", false},
-        {"", false},                  {":nothing", false},            {"1http://a.example/", false},
-        {"a b:c", false},             {"https://a.example/\n", false}, {"https://a.example/\x7f", false},
+        {"https://a.example/", true},
+        {"mailto:a@example.com", true},
+        {"web+x.y-z:1", true},
+        {"relative/path", false},
+        {"index.html", false},
+        {"/srv/a.html", false},
+        {"", false},
+        {":nothing", false},
+        {"1http://a.example/", false},
+        {"a b:c", false},
+        {"https://a.example/\n", false},
+        {"https://a.example/\x7f", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mayBeLink(c.argument), c.mayBe) << c.argument;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -20,11 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 QT_BEGIN_NAMESPACE
@@ -56,7 +56,8 @@ inline void serveFor(std::chrono::milliseconds time) {
 }
 
 // Hands over from another thread while this one runs the server's event loop.
-inline handoff::HandoffResult handOffServing(const QString& path, const handoff::HandoffRequest& request,
+inline handoff::HandoffResult handOffServing(const QString& path,
+                                             const handoff::HandoffRequest& request,
                                              handoff::HandoffOptions options = {.timeout = 10s}) {
     auto result = std::async(
         std::launch::async, [&] { return handoff::handOff(path.toStdString(), request, options); });

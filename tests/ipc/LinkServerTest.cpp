@@ -114,7 +114,8 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
-    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome,
+              HandoffOutcome::Delivered);
     EXPECT_EQ(received, 1);
 
     LinkServer second(path);
@@ -368,7 +369,8 @@ TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
     }
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(reopenTokens.isEmpty());
-    EXPECT_EQ(handOffServing(path, {{"https://still.works/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://still.works/"}, "", {}}).outcome,
+              HandoffOutcome::Delivered);
     EXPECT_EQ(receivedTexts(), QStringList{u"https://still.works/"_s});
 }
 
@@ -458,14 +460,15 @@ TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 80; ++i)
         idle.push_back(std::make_unique<RawConnection>(path));
-    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome,
+              HandoffOutcome::Delivered);
     EXPECT_EQ(received.size(), 1);
 }
 
 TEST_F(LinkServerTest, NothingIsSentToAListenerOfAnotherUser) {
     // As if the server's process belonged to someone else.
     const auto result = handOffServing(path, {{"https://secret.example/?token=1"}, "", {}},
-                                {.peerUid = ::getuid() + 1, .timeout = 10s});
+                                       {.peerUid = ::getuid() + 1, .timeout = 10s});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
     serveFor(50ms);

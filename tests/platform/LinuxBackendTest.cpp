@@ -400,11 +400,12 @@ TEST_F(LinuxDesktopTest, TheActivationTokenIsHandedToTheBrowser) {
 // A started browser is the desktop's, not ours: a session of its own, default signal handling
 // (Corvane ignores SIGPIPE), and once it ends it is reaped, not left a zombie of the instance.
 TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
-    writeFile(u"bin/session-recorder"_s,
-              "#!/bin/sh\nset -- $(cut -d')' -f2- /proc/$$/stat)\n"
-              "printf '%s\\0%s\\0%s\\0' \"$4\" \"$$\" \"$(grep '^SigIgn' /proc/$$/status | cut -f2)\" "
-              "> \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n",
-              true);
+    writeFile(
+        u"bin/session-recorder"_s,
+        "#!/bin/sh\nset -- $(cut -d')' -f2- /proc/$$/stat)\n"
+        "printf '%s\\0%s\\0%s\\0' \"$4\" \"$$\" \"$(grep '^SigIgn' /proc/$$/status | cut -f2)\" "
+        "> \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n",
+        true);
     writeFile(u"data/applications/sessions.desktop"_s,
               (u"[Desktop Entry]\nType=Application\nName=Sessions\nExec="_s +
                path(u"bin/session-recorder"_s) + u" %U\n"_s).toUtf8());

@@ -84,7 +84,8 @@ LockOwner ownerOf(const QLockFile& lock) {
 // tell that nobody does). The connection is dropped at once, unsent.
 bool someoneListens(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    const auto address = handoff::socketAddress(std::string_view(name.constData(), std::size_t(name.size())));
+    const auto address =
+        handoff::socketAddress(std::string_view(name.constData(), std::size_t(name.size())));
     if (!address)
         return false; // nobody can listen there; listening will say why
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -282,7 +283,8 @@ bool LinkServer::takeOverAbandonedLock() {
 
 bool LinkServer::startListening() {
     const QByteArray path = QFile::encodeName(socketPath_);
-    const auto address = handoff::socketAddress(std::string_view(path.constData(), std::size_t(path.size())));
+    const auto address =
+        handoff::socketAddress(std::string_view(path.constData(), std::size_t(path.size())));
     if (!address) {
         error_ = u"the socket's path is too long: "_s + socketPath_;
         return false;

@@ -71,7 +71,8 @@ void LinuxRunningApplications::refreshIndex() {
     }
 }
 
-std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid, const QStringList& arguments) {
+std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid,
+                                                               const QStringList& arguments) {
     refreshIndex();
     const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
     QStringList candidates;
