@@ -5,6 +5,7 @@
 #include "app/prompt/PromptModel.h"
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
+#include "app/routing/ProfileRefresher.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -79,12 +80,13 @@ void RulePathGetURLToLaunch(benchmark::State& state) {
     InMemoryStorage storage;
     prepare(home.path(), storage);
     NoChooser chooser;
-    BrowserRegistry registry(mac.platform(), chooser, [] { return QList<SafariMenuText>{}; });
+    BrowserRegistry registry(mac.platform(), chooser);
     NoPrompt prompt;
     NoAlerts alerts;
     Store store(storage);
-    AppDelegate delegate(mac.platform(), store, registry, prompt, alerts);
-    delegate.refreshProfiles();
+    ProfileRefresher profiles(store, registry, mac.log);
+    AppDelegate delegate(mac.platform(), store, registry, profiles, prompt, alerts);
+    profiles.refresh();
     for (auto _ : state) {
         const qsizetype before = mac.apps.launches().size();
         delegate.handleGetURL({u"https://www.pinned.example.org/path?q=1"_s, std::nullopt});

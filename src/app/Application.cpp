@@ -9,7 +9,6 @@
 #include "app/updates/FeedUpdateService.h"
 #include "app/updates/UnconfiguredUpdateService.h"
 #include "app/updates/UpdateFeed.h"
-#include "kit/SafariMenuText.h"
 #include "platform/ipc/LinkServer.h"
 
 #include <QApplication>
@@ -29,17 +28,15 @@ namespace corvane {
 
 Application::Application(Platform& platform, KeyValueStorage& defaults, Options options,
                          QObject* parent)
-    : QObject(parent), platform_(platform), options_(options), safariLog_(platform.log, u"Safari"_s),
-      browsers_(platform, folderChooser_,
-                [this] {
-                    return SafariMenuText::localizedMenuTexts(
-                        [this] { safariLog_.error(u"Safari.framework is not readable"_s); });
-                }),
+    : QObject(parent), platform_(platform), options_(options),
+      browsers_(platform, folderChooser_, options.moreBrowsers),
       // Before the user has chosen, the desktop decides which browsers are on.
       store_(defaults, browsers_.defaultEnabledBrowsers(platform.conventions)),
+      profiles_(store_, browsers_, platform.log),
       prompt_(platform.eventState, platform.keyboardLayout, platform.conventions,
               options.translucentWindows),
-      delegate_(platform, store_, browsers_, prompt_, alerts_), appInfo_(buildInfoDictionary()),
+      delegate_(platform, store_, browsers_, profiles_, prompt_, alerts_),
+      appInfo_(buildInfoDictionary()),
       updateLog_(platform.log, u"Updates"_s), updateService_(makeUpdateService(defaults)),
       updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)),
       dockIcon_(platform.activation),
@@ -50,8 +47,8 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
                  .showAll = {},
                  .quit = [] { QCoreApplication::quit(); }}) {
     if (options.showTrayIcon) {
-        statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, updater_,
-                                                   [this] { showSettingsWindow(); });
+        statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, profiles_,
+                                                   updater_, [this] { showSettingsWindow(); });
     }
 }
 
@@ -102,9 +99,7 @@ void Application::showAbout() {
 
 void Application::showSettingsWindow() {
     if (!settingsWindow_) {
-        const auto refresh = [delegate = QPointer<AppDelegate>(&delegate_)] {
-            return delegate ? delegate->refreshProfiles() : QMap<QString, Error>();
-        };
+        const auto refresh = [this] { return profiles_.refresh(); };
         settingsWindow_ = std::make_unique<SettingsWindow>(QList<SettingsWindow::Tab>{
             {u"General"_s, u"general"_s, u"preferences-system"_s, new GeneralSettings(store_, platform_)},
             {u"Profiles"_s, u"profiles"_s, u"system-users"_s,
@@ -129,7 +124,7 @@ void Application::showWelcome() {
 }
 
 void Application::start() {
-    if (!platform_.accessibility.isTrusted())
+    if (!platform_.windows.canReadTitles())
         showWelcome();
     // A new user learns here that links don't reach Corvane yet, and can change that. Where
     // the desktop shows no tray (GNOME without an indicator extension), Settings is the way
@@ -137,7 +132,7 @@ void Application::start() {
     const bool noTray = options_.showTrayIcon && !QSystemTrayIcon::isSystemTrayAvailable();
     if (noTray || (options_.firstRun && !isDefaultBrowser(platform_.workspace)))
         showSettingsWindow();
-    delegate_.refreshProfiles();
+    profiles_.refresh();
     // Reading the settings and profiles is done; what it needed on the way can go.
     freedMemory_.releaseWhenIdle();
 }
@@ -177,7 +172,7 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
     // answers while the sender is looked up.
     platform_.eventState.askModifierFlags();
     const auto source = sourceApplication(senderChain, platform_.runningApplications,
-                                          platform_.workspace.mainBundleID());
+                                          platform_.workspace.mainApplicationID());
     for (const QString& link : links)
         delegate_.handleGetURL({link, source, activationToken});
     // Opening and remembering a choice rewrite the settings file.

@@ -8,6 +8,7 @@
 #include "app/prompt/PromptController.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/MessageBoxAlerts.h"
+#include "app/routing/ProfileRefresher.h"
 #include "app/statusmenu/StatusMenu.h"
 #include "app/updates/AppUpdater.h"
 #include "app/updates/UpdateFeed.h"
@@ -50,6 +51,8 @@ public:
         // nothing is checked.
         QString updateFeedBase = corvane::updateFeedBase();
         QString updatePublicKey = corvane::updatePublicKey();
+        // The browsers only this desktop can serve (Safari on a Mac); none on Linux.
+        BrowserRegistry::BrowserMaker moreBrowsers = {};
     };
 
     Application(Platform& platform, KeyValueStorage& defaults, Options options,
@@ -60,6 +63,7 @@ public:
     BrowserRegistry& browsers() { return browsers_; }
     PromptController& prompt() { return prompt_; }
     AppDelegate& delegate() { return delegate_; }
+    ProfileRefresher& profiles() { return profiles_; }
     AppUpdater& updater() { return updater_; }
     DockIcon& dockIcon() { return dockIcon_; }
     MainMenu& mainMenu() { return mainMenu_; }
@@ -97,10 +101,10 @@ private:
 
     Platform& platform_;
     Options options_;
-    Logger safariLog_;
     FileDialogFolderChooser folderChooser_;
     BrowserRegistry browsers_;
     Store store_;
+    ProfileRefresher profiles_;
     PromptController prompt_;
     MessageBoxAlerts alerts_;
     AppDelegate delegate_;

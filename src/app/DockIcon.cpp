@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-DockIcon::DockIcon(AppActivation& activation, QObject* parent)
+DockIcon::DockIcon(AppActivation* activation, QObject* parent)
     : QObject(parent), activation_(activation) {}
 
 void DockIcon::show(QWidget* window) {
@@ -15,7 +15,8 @@ void DockIcon::show(QWidget* window) {
     window->installEventFilter(this);
     // Deleting an open window need not send a hide event first.
     connect(window, &QObject::destroyed, this, &DockIcon::forget);
-    activation_.setActivationPolicy(ActivationPolicy::regular);
+    if (activation_)
+        activation_->setActivationPolicy(ActivationPolicy::regular);
 }
 
 void DockIcon::windowWillClose(QObject* object) {
@@ -37,8 +38,8 @@ void DockIcon::forget(QObject* window) {
         return;
     window->removeEventFilter(this);
     disconnect(window, &QObject::destroyed, this, &DockIcon::forget);
-    if (windows_.isEmpty())
-        activation_.setActivationPolicy(ActivationPolicy::accessory);
+    if (windows_.isEmpty() && activation_)
+        activation_->setActivationPolicy(ActivationPolicy::accessory);
 }
 
 } // namespace corvane

@@ -15,7 +15,8 @@ namespace corvane {
 class DockIcon final : public QObject {
     Q_OBJECT
 public:
-    explicit DockIcon(AppActivation& activation, QObject* parent = nullptr);
+    // `activation` is none where the desktop has no such switch: the windows are only tracked.
+    explicit DockIcon(AppActivation* activation, QObject* parent = nullptr);
 
     // A window that has just been put on screen; showing it again while tracked changes nothing.
     void show(QWidget* window);
@@ -31,7 +32,7 @@ protected:
 private:
     void forget(QObject* window);
 
-    AppActivation& activation_;
+    AppActivation* activation_;
     // Compared by identity only, as objects: a window being destroyed is no longer a widget. A
     // window leaves the list when it closes or is destroyed.
     QList<QObject*> windows_;

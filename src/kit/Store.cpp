@@ -149,75 +149,47 @@ void Store::migrateFromVersion1() {
 }
 
 void Store::setEnabledBrowsers(const QStringList& value) {
-    if (value == enabledBrowsers_)
-        return;
-    enabledBrowsers_ = value;
-    writeEnabledBrowsers();
-    Q_EMIT enabledBrowsersChanged();
+    assign(enabledBrowsers_, value, [this] { writeEnabledBrowsers(); },
+           &Store::enabledBrowsersChanged);
 }
 
 void Store::setHiddenProfiles(const QSet<QString>& value) {
-    if (value == hiddenProfiles_)
-        return;
-    hiddenProfiles_ = value;
-    writeHiddenProfiles();
-    Q_EMIT hiddenProfilesChanged();
+    assign(hiddenProfiles_, value, [this] { writeHiddenProfiles(); },
+           &Store::hiddenProfilesChanged);
 }
 
 void Store::setDefaultNewWindow(bool value) {
-    if (value == defaultNewWindow_)
-        return;
-    defaultNewWindow_ = value;
-    defaults_.setObjectForKey(QVariant(value), keys::defaultNewWindow);
-    Q_EMIT defaultNewWindowChanged();
+    assign(
+        defaultNewWindow_, value,
+        [this] { defaults_.setObjectForKey(QVariant(defaultNewWindow_), keys::defaultNewWindow); },
+        &Store::defaultNewWindowChanged);
 }
 
 void Store::setPinned(const TextMap& value) {
-    if (value == pinned_)
-        return;
-    pinned_ = value;
-    writeTextMap(pinned_, keys::pinned);
-    Q_EMIT pinnedChanged();
+    assign(pinned_, value, [this] { writeTextMap(pinned_, keys::pinned); }, &Store::pinnedChanged);
 }
 
 void Store::setAppPins(const QSet<AppPin>& value) {
-    if (value == appPins_)
-        return;
-    appPins_ = value;
-    writeAppPins();
-    Q_EMIT appPinsChanged();
+    assign(appPins_, value, [this] { writeAppPins(); }, &Store::appPinsChanged);
 }
 
 void Store::setSiteChoices(const TextMap& value) {
-    if (value == siteChoices_)
-        return;
-    siteChoices_ = value;
-    writeTextMap(siteChoices_, keys::siteChoices);
-    Q_EMIT siteChoicesChanged();
+    assign(siteChoices_, value, [this] { writeTextMap(siteChoices_, keys::siteChoices); },
+           &Store::siteChoicesChanged);
 }
 
 void Store::setDomainChoices(const TextMap& value) {
-    if (value == domainChoices_)
-        return;
-    domainChoices_ = value;
-    writeTextMap(domainChoices_, keys::domainChoices);
-    Q_EMIT domainChoicesChanged();
+    assign(domainChoices_, value, [this] { writeTextMap(domainChoices_, keys::domainChoices); },
+           &Store::domainChoicesChanged);
 }
 
 void Store::setAppChoices(const TextMap& value) {
-    if (value == appChoices_)
-        return;
-    appChoices_ = value;
-    writeTextMap(appChoices_, keys::appChoices);
-    Q_EMIT appChoicesChanged();
+    assign(appChoices_, value, [this] { writeTextMap(appChoices_, keys::appChoices); },
+           &Store::appChoicesChanged);
 }
 
 void Store::setLastProfile(const std::optional<QString>& value) {
-    if (value == lastProfile_)
-        return;
-    lastProfile_ = value;
-    writeLastProfile();
-    Q_EMIT lastProfileChanged();
+    assign(lastProfile_, value, [this] { writeLastProfile(); }, &Store::lastProfileChanged);
 }
 
 void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID) {

@@ -91,13 +91,13 @@ public:
     // The name of the one visible profile that the window title names.
     std::optional<QString> profileName(const std::optional<QString>& inTitle) const;
     // The rule that opens this link without asking, and the profile it leads to.
-    std::optional<PinnedChoice> pinnedChoice(const Url& url, const std::optional<QString>& sourceBundleID,
+    std::optional<PinnedChoice> pinnedChoice(const Url& url, const std::optional<QString>& sourceApplicationID,
                                              const std::optional<QString>& sourceWindowTitle) const;
     // The profile the prompt preselects: rule, window title, site, domain, app, last, first.
-    std::optional<BrowserProfile> suggestion(const Url& url, const std::optional<QString>& sourceBundleID,
+    std::optional<BrowserProfile> suggestion(const Url& url, const std::optional<QString>& sourceApplicationID,
                                              const std::optional<QString>& sourceWindowTitle) const;
     // Remembers a choice made in the prompt and adds the rules the user asked for.
-    void record(const Url& url, const std::optional<QString>& sourceBundleID,
+    void record(const Url& url, const std::optional<QString>& sourceApplicationID,
                 const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,
                 bool always, bool alwaysFromApp);
     bool contains(const Pin& pin) const;
@@ -118,11 +118,22 @@ Q_SIGNALS:
     void lastProfileChanged();
 
 private:
+    // Sets a field to `value` unless they are equal, then writes it through and tells its
+    // observers: every setter's one path.
+    template <class T, class Write>
+    void assign(T& field, const T& value, Write write, void (Store::*changed)()) {
+        if (value == field)
+            return;
+        field = value;
+        write();
+        Q_EMIT(this->*changed)();
+    }
+
     void load(QStringList defaultEnabledBrowsers);
     void migrateFromVersion1();
 
     void addAppPin(const QString& appID, const BrowserProfile& profile);
-    QStringList candidateIDs(const Url& url, const std::optional<QString>& sourceBundleID) const;
+    QStringList candidateIDs(const Url& url, const std::optional<QString>& sourceApplicationID) const;
 
     void writeEnabledBrowsers();
     void writeBrowserProfiles();

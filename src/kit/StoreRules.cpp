@@ -63,7 +63,7 @@ std::optional<QString> Store::profileName(const std::optional<QString>& inTitle)
 }
 
 std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
-                                                       const std::optional<QString>& sourceBundleID,
+                                                       const std::optional<QString>& sourceApplicationID,
                                                        const std::optional<QString>& sourceWindowTitle) const {
     const QList<BrowserProfile> visible = profiles();
     if (const auto site = siteKey(url)) {
@@ -72,7 +72,7 @@ std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
             if (const BrowserProfile* profile = findByID(visible, *it))
                 return PinnedChoice{Pin::site(*site, *it), *profile};
     }
-    if (!sourceBundleID || appPins_.isEmpty())
+    if (!sourceApplicationID || appPins_.isEmpty())
         return std::nullopt;
     const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
                                         : std::nullopt;
@@ -81,14 +81,14 @@ std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
     for (const BrowserProfile& profile : visible) {
         if (profile.name != *name)
             continue;
-        const AppPin pin{*sourceBundleID, profile.id()};
+        const AppPin pin{*sourceApplicationID, profile.id()};
         if (appPins_.contains(pin))
             return PinnedChoice{Pin::app(pin), profile};
     }
     return std::nullopt;
 }
 
-QStringList Store::candidateIDs(const Url& url, const std::optional<QString>& sourceBundleID) const {
+QStringList Store::candidateIDs(const Url& url, const std::optional<QString>& sourceApplicationID) const {
     QStringList ids;
     const auto add = [&ids](const TextMap& map, const QString& key) {
         const auto it = map.constFind(key);
@@ -99,23 +99,23 @@ QStringList Store::candidateIDs(const Url& url, const std::optional<QString>& so
         add(siteChoices_, *site);
         add(domainChoices_, domainKey(*site));
     }
-    if (sourceBundleID)
-        add(appChoices_, *sourceBundleID);
+    if (sourceApplicationID)
+        add(appChoices_, *sourceApplicationID);
     if (lastProfile_)
         ids.append(*lastProfile_);
     return ids;
 }
 
 std::optional<BrowserProfile> Store::suggestion(const Url& url,
-                                                const std::optional<QString>& sourceBundleID,
+                                                const std::optional<QString>& sourceApplicationID,
                                                 const std::optional<QString>& sourceWindowTitle) const {
     const QList<BrowserProfile> visible = profiles();
     if (visible.isEmpty())
         return std::nullopt;
-    const QStringList remembered = candidateIDs(url, sourceBundleID);
+    const QStringList remembered = candidateIDs(url, sourceApplicationID);
 
     QStringList ordered;
-    if (const auto rule = pinnedChoice(url, sourceBundleID, sourceWindowTitle))
+    if (const auto rule = pinnedChoice(url, sourceApplicationID, sourceWindowTitle))
         ordered.append(rule->profile.id());
     const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
                                         : std::nullopt;
@@ -143,7 +143,7 @@ std::optional<BrowserProfile> Store::suggestion(const Url& url,
     return visible.first();
 }
 
-void Store::record(const Url& url, const std::optional<QString>& sourceBundleID,
+void Store::record(const Url& url, const std::optional<QString>& sourceApplicationID,
                    const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,
                    bool always, bool alwaysFromApp) {
     const QString id = profile.id();
@@ -162,10 +162,10 @@ void Store::record(const Url& url, const std::optional<QString>& sourceBundleID,
         if (always)
             setPinned(assign(pinned_, *site, id));
     }
-    if (sourceBundleID) {
-        setAppChoices(assign(appChoices_, *sourceBundleID, id));
+    if (sourceApplicationID) {
+        setAppChoices(assign(appChoices_, *sourceApplicationID, id));
         if (alwaysFromApp && profileName(sourceWindowTitle) == profile.name)
-            addAppPin(*sourceBundleID, profile);
+            addAppPin(*sourceApplicationID, profile);
     }
     setLastProfile(id);
 }

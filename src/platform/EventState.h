@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -7,15 +9,6 @@
 #include <optional>
 
 namespace corvane {
-
-// Modifier key bits, the same values as on the Mac so that rules written for it hold. On Linux,
-// Option is Alt and Command is Control.
-namespace ModifierFlag {
-inline constexpr quint64 shift = 0x20000;
-inline constexpr quint64 control = 0x40000;
-inline constexpr quint64 option = 0x80000;
-inline constexpr quint64 command = 0x100000;
-} // namespace ModifierFlag
 
 // A display. Coordinates are Qt's global ones: pixels, origin top left, y downwards.
 struct Screen {
@@ -31,9 +24,9 @@ class EventState {
 public:
     virtual ~EventState() = default;
 
-    // The modifier keys held at this moment (ModifierFlag bits); after askModifierFlags(), the
-    // ones held when it was called.
-    virtual quint64 modifierFlags() const = 0;
+    // The modifier keys held at this moment; after askModifierFlags(), the ones held when it
+    // was called.
+    virtual Modifiers modifierFlags() const = 0;
     // Asks for the modifier keys held now without waiting for the answer, so that a display
     // server's reply travels while other work runs; the next modifierFlags() collects it.
     virtual void askModifierFlags() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -12,9 +14,9 @@ public:
 
     // Whether the current layout types Latin (ASCII) letters; true when it cannot be told.
     virtual bool isLatin() const = 0;
-    // The Mac virtual key code of the key at the physical position of a native scan code (as
-    // QKeyEvent::nativeScanCode reports it), so that shortcuts follow positions, not letters.
-    virtual std::optional<quint16> virtualKeyCode(quint32 nativeScanCode) const = 0;
+    // The position of the key with a native scan code (as QKeyEvent::nativeScanCode reports
+    // it); none for a key the prompt has no use for or a code the desktop doesn't know.
+    virtual std::optional<KeyPosition> keyPosition(quint32 nativeScanCode) const = 0;
 };
 
 } // namespace corvane

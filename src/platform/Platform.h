@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/Accessibility.h"
 #include "platform/AppActivation.h"
-#include "platform/AppleScriptEngine.h"
 #include "platform/Clock.h"
 #include "platform/DesktopConventions.h"
 #include "platform/EventState.h"
@@ -11,7 +9,7 @@
 #include "platform/Log.h"
 #include "platform/LoginItem.h"
 #include "platform/RunningApplications.h"
-#include "platform/WindowServer.h"
+#include "platform/Windows.h"
 #include "platform/Workspace.h"
 
 namespace corvane {
@@ -19,11 +17,9 @@ namespace corvane {
 // Everything the operating system provides, handed down through constructors. The backend
 // (the Linux desktop, or the simulated Mac in tests) owns the objects; this only refers to them.
 struct Platform {
-    Accessibility& accessibility;
-    AppleScriptEngine& appleScript;
+    Windows& windows;
     Workspace& workspace;
     RunningApplications& runningApplications;
-    WindowServer& windowServer;
     EventState& eventState;
     KeyboardLayout& keyboardLayout;
     LoginItem& loginItem;
@@ -31,7 +27,8 @@ struct Platform {
     Clock& clock;
     FileSystem& fileSystem;
     const DesktopConventions& conventions;
-    AppActivation& activation;
+    // The Mac's Dock presence; none where windows show in the task bar by themselves (Linux).
+    AppActivation* activation;
 };
 
 } // namespace corvane

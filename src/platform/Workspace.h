@@ -28,14 +28,15 @@ struct OpenConfiguration {
     friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
 };
 
-// Finding, opening and choosing applications. An application is named by its bundle id (on
-// Linux: its desktop entry id) and located by a path (an app bundle, or a desktop entry file).
+// Finding, opening and choosing applications. An application is named by its application id (a
+// bundle id on the Mac, a desktop entry id on Linux) and located by a path (an app bundle, or a
+// desktop entry file).
 class Workspace {
 public:
     virtual ~Workspace() = default;
 
     // The application's location, or none when the system knows no such application.
-    virtual std::optional<QString> applicationLocation(const QString& bundleID) = 0;
+    virtual std::optional<QString> applicationLocation(const QString& applicationID) = 0;
     // The first of a browser's installations on this desktop that the machine has; its program
     // and its data folder always belong together.
     virtual std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) = 0;
@@ -57,7 +58,7 @@ public:
     // Opens a URL with its default handler (System Settings links and the like).
     virtual bool openURL(const QUrl& url) = 0;
 
-    // The bundle id of the application that opens links like this one, or none.
+    // The id of the application that opens links like this one, or none.
     virtual std::optional<QString> applicationToOpen(const QUrl& url) = 0;
     // Makes the application at a location the default handler of a URL scheme.
     virtual QCoro::Task<std::expected<void, PlatformError>>
@@ -66,9 +67,9 @@ public:
     // it the default may not last; none when nothing stands in the way.
     virtual std::optional<QString> defaultBrowserCaveat() = 0;
 
-    // This application's own bundle id and location.
-    virtual QString mainBundleID() const = 0;
-    virtual QString mainBundleLocation() const = 0;
+    // This application’s own id and location.
+    virtual QString mainApplicationID() const = 0;
+    virtual QString mainApplicationLocation() const = 0;
 };
 
 } // namespace corvane

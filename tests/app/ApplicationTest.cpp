@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
+#include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
@@ -17,24 +18,12 @@
 using namespace corvane;
 using namespace Qt::StringLiterals;
 
-TEST(CommandLine, OnlyArgumentsThatCanBeLinks) {
-    const struct {
-        QStringList arguments;
-        QStringList links;
-    } cases[] = {
-        {{u"corvane"_s}, {}},
-        {{u"corvane"_s, u"https://a.example/"_s, u"http://b.example/"_s},
-         {u"https://a.example/"_s, u"http://b.example/"_s}},
-        // A switch is never a link, before or after "--"; what is left is checked as a link later.
-        {{u"corvane"_s, u"--"_s, u"--gpu-launcher=/bin/false"_s, u"not a link"_s}, {u"not a link"_s}},
-        {{u"corvane"_s, u"-new-window"_s, u"https://a.example/"_s}, {u"https://a.example/"_s}},
-        // Qt's own options and their values.
-        {{u"corvane"_s, u"-platform"_s, u"offscreen"_s, u"https://a.example/"_s}, {u"https://a.example/"_s}},
-        {{u"corvane"_s, u"--style"_s, u"fusion"_s, u"-reverse"_s, u"https://a.example/"_s},
-         {u"https://a.example/"_s}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CommandLine::parse(c.arguments).links, c.links) << c.arguments.join(u' ').toStdString();
+// The application takes from its command line exactly the links the hand-off client would
+// send (the rules themselves are tested with the client), keeping each argument's own text.
+TEST(CommandLine, TakesTheLinksTheClientWould) {
+    const QStringList arguments{u"corvane"_s, u"-platform"_s, u"offscreen"_s, u"--gpu-launcher=x"_s,
+                                u"https://ü.example/"_s, u"not a link"_s};
+    EXPECT_EQ(CommandLine::parse(arguments).links, (QStringList{u"https://ü.example/"_s, u"not a link"_s}));
 
     const char* argv[] = {"corvane", "-platform", "xcb", "https://ü.example/"};
     EXPECT_EQ(CommandLine::parse(4, const_cast<char**>(argv)).links, QStringList{u"https://ü.example/"_s});
@@ -56,19 +45,19 @@ protected:
 TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
     mac.installChrome();
     {
-        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
         EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.apple.Safari"_s});
     }
     EXPECT_FALSE(storage.objectForKey(u"enabledBrowsers"_s).isValid()) << "the default is not stored";
     storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.google.Chrome"_s});
 }
 
 // Opening Corvane again while it runs: the Welcome window while it is on screen, else Settings.
 TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
     mac.accessibility.setTrusted(false);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     application.showWelcome();
     ASSERT_TRUE(application.welcome()->window());
     application.reopen();
@@ -83,7 +72,7 @@ TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
 TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
     mac.installChrome();
     storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     int handled = 0;
     QObject::connect(&application.delegate(), &AppDelegate::linkHandled, [&] { ++handled; });
 
@@ -101,7 +90,7 @@ TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
 // The three menus with every item, key and order, built once; on Linux the window commands
 // work inside Corvane's windows.
 TEST_F(ApplicationTest, MainMenuAndItsKeysInsideCorvanesWindows) {
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     QMenuBar* bar = application.mainMenu().menuBar();
     QStringList shown;
     for (QAction* menu : bar->actions()) {
@@ -132,14 +121,14 @@ TEST_F(ApplicationTest, MainMenuAndItsKeysInsideCorvanesWindows) {
 // Dock icon with it, which goes when the window closes.
 TEST_F(ApplicationTest, LaunchWithAndWithoutAccessibility) {
     {
-        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
         application.start();
         EXPECT_EQ(application.welcome(), nullptr);
         EXPECT_EQ(application.settingsWindow(), nullptr);
         EXPECT_TRUE(mac.activation.changes.isEmpty());
     }
     mac.accessibility.setTrusted(false);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     application.start();
     ASSERT_TRUE(application.welcome() && application.welcome()->window());
     EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::regular);

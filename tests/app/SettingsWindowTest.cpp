@@ -5,6 +5,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
+#include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ protected:
 } // namespace
 
 TEST_F(GeneralSettingsTest, TheDefaultBrowserRowProbesHttpsOnly) {
-    const QString self = mac.apps.mainBundleID();
+    const QString self = mac.apps.mainApplicationID();
     general.refresh();
     EXPECT_EQ(shown(u"defaultBrowser"_s), u"[Make Default]"_s);
     mac.apps.setDefaultHandler(u"https"_s, self);
@@ -95,9 +96,9 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     withoutTitles.accessibilitySettingsURL.clear();
     withoutTitles.titlesUnreadable = u"Titles can’t be read here."_s;
     Platform& p = mac.platform();
-    Platform platform{p.accessibility, p.appleScript, p.workspace, p.runningApplications, p.windowServer,
-                      p.eventState, p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem,
-                      withoutTitles, p.activation};
+    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState,
+                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, withoutTitles,
+                      p.activation};
     InMemoryStorage storage;
     Store store(storage);
     GeneralSettings general(store, platform);
@@ -165,7 +166,7 @@ TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
     mac.accessibility.setTrusted(false);
     InMemoryStorage storage;
     storage.setObjectForKey(QVariantList{u"com.apple.Safari"_s, u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     Store& store = application.store();
     const QString chrome = u"com.google.Chrome"_s;
     store.setProfiles({{chrome, u"Default"_s, u"Work"_s, u"jane@work.example"_s},

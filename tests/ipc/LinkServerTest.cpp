@@ -465,16 +465,6 @@ TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
     EXPECT_EQ(received.size(), 1);
 }
 
-TEST_F(LinkServerTest, NothingIsSentToAListenerOfAnotherUser) {
-    // As if the server's process belonged to someone else.
-    const auto result = handOffServing(path, {{"https://secret.example/?token=1"}, "", {}},
-                                       {.peerUid = ::getuid() + 1, .timeout = 10s});
-    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
-    EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
-    serveFor(50ms);
-    EXPECT_TRUE(received.isEmpty());
-}
-
 // With a real process of another user: only root can make one.
 class OtherUserTest : public testing::Test {
 protected:

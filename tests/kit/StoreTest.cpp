@@ -65,91 +65,76 @@ TEST(Store, FirstLaunch) {
     EXPECT_TRUE(storage.objectForKey(u"pinned"_s).toMap().isEmpty());
 }
 
-TEST(Store, MigratesAVersion1Store) {
-    InMemoryStorage storage(QVariantMap{
-        {u"profiles"_s, texts({u"Personal"_s, u"Work"_s})},
-        {u"pinned"_s, dict({{u"example.com"_s, u"Work"_s}})},
-        {u"siteChoices"_s, dict({{u"news.com"_s, u"Personal"_s}, {u"acme.com"_s, u"Client: Acme"_s}})},
-        {u"lastProfile"_s, u"Personal"_s},
-    });
-    Store store(storage);
-
-    EXPECT_EQ(store.browserProfiles().value(safari),
-              (QList<BrowserProfile>{safariProfile(u"Personal"_s), safariProfile(u"Work"_s)}));
-    EXPECT_EQ(store.pinned().value(u"example.com"_s), u"com.apple.Safari:Work"_s);
-    EXPECT_EQ(store.siteChoices().value(u"news.com"_s), u"com.apple.Safari:Personal"_s);
-    EXPECT_EQ(store.siteChoices().value(u"acme.com"_s), u"com.apple.Safari:Client: Acme"_s);
-    EXPECT_EQ(store.lastProfile(), u"com.apple.Safari:Personal"_s);
-
-    EXPECT_FALSE(storage.objectForKey(u"profiles"_s).isValid());
-    EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
-    EXPECT_EQ(storage.objectForKey(u"pinned"_s).toMap().value(u"example.com"_s).toString(),
-              u"com.apple.Safari:Work"_s);
-    EXPECT_EQ(storage.objectForKey(u"lastProfile"_s), QVariant(u"com.apple.Safari:Personal"_s));
-
-    // What was written reads back the same, and is not migrated twice.
-    Store reloaded(storage);
-    EXPECT_EQ(reloaded.pinned(), store.pinned());
-    EXPECT_EQ(reloaded.browserProfiles(), store.browserProfiles());
-    EXPECT_EQ(reloaded.lastProfile(), store.lastProfile());
-}
-
-TEST(Store, Version1StoreKeepsAnExistingSafariList) {
-    const QList<BrowserProfile> known{safariProfile(u"Home"_s)};
-    QJsonArray array{known.first().toJson()};
-    InMemoryStorage storage(QVariantMap{
-        {u"profiles"_s, texts({u"Old"_s})},
-        {u"browserProfiles"_s, QJsonDocument(QJsonObject{{safari, array}}).toJson()},
-        {u"appChoices"_s, dict({{u"com.example.mail"_s, u"Home"_s}})},
-    });
-    Store store(storage);
-    EXPECT_EQ(store.browserProfiles().value(safari), known);
-    EXPECT_EQ(store.appChoices().value(u"com.example.mail"_s), u"com.apple.Safari:Home"_s);
-    EXPECT_FALSE(storage.objectForKey(u"profiles"_s).isValid());
-}
-
-TEST(Store, Version2IsNeverMigratedAgain) {
-    InMemoryStorage storage = current({{u"profiles"_s, texts({u"Old"_s})},
-                                       {u"pinned"_s, dict({{u"a.com"_s, u"Work"_s}})}});
-    storage.clearWrites();
-    Store store(storage);
-    EXPECT_EQ(store.pinned().value(u"a.com"_s), u"Work"_s);
-    EXPECT_TRUE(store.browserProfiles().isEmpty());
-    EXPECT_TRUE(storage.objectForKey(u"profiles"_s).isValid());
-    EXPECT_EQ(storage.writes(), QStringList{u"lastProfile"_s});
-}
-
-TEST(Store, IdsThatAlreadyNameABrowserAreNotPrefixedAgain) {
-    // A file that lost its version, or holds it as text, may already be in format 2; only
-    // the bare names among its entries are format 1.
-    for (const QVariant& version : {QVariant(), QVariant(u"2"_s)}) {
-        QVariantMap values{
-            {u"pinned"_s, dict({{u"a.com"_s, u"com.apple.Safari:Work"_s}, {u"b.com"_s, u"Home"_s}})},
-            {u"siteChoices"_s, dict({{u"c.com"_s, u"com.google.Chrome:Default"_s}})},
-            {u"domainChoices"_s, dict({{u"c.com"_s, u"com.google.Chrome:Profile 1"_s}})},
-            {u"appChoices"_s, dict({{u"com.example.mail"_s, u"com.apple.Safari:Client: Acme"_s}})},
-            {u"lastProfile"_s, u"com.google.Chrome:Default"_s},
-        };
-        if (version.isValid())
-            values.insert(u"version"_s, version);
-        InMemoryStorage storage(values);
+// Format 1 knew only Safari and stored bare profile names; format 2 stores profile ids. Each
+// case is a stored file: what the Store reads from it, and that what it writes back reads the
+// same and is not migrated a second time.
+TEST(Store, MigrationFromFormat1) {
+    const QJsonArray homeArray{safariProfile(u"Home"_s).toJson()};
+    const struct {
+        const char* name;
+        QVariantMap stored;
+        Store::TextMap pinned, siteChoices, appChoices;
+        std::optional<QString> lastProfile;
+        QList<BrowserProfile> safariProfiles;
+        bool legacyListRemoved = true;
+    } cases[] = {
+        {"a format 1 store",
+         {{u"profiles"_s, texts({u"Personal"_s, u"Work"_s})},
+          {u"pinned"_s, dict({{u"example.com"_s, u"Work"_s}})},
+          {u"siteChoices"_s, dict({{u"news.com"_s, u"Personal"_s}, {u"acme.com"_s, u"Client: Acme"_s}})},
+          {u"lastProfile"_s, u"Personal"_s}},
+         {{u"example.com"_s, u"com.apple.Safari:Work"_s}},
+         {{u"news.com"_s, u"com.apple.Safari:Personal"_s}, {u"acme.com"_s, u"com.apple.Safari:Client: Acme"_s}},
+         {},
+         u"com.apple.Safari:Personal"_s,
+         {safariProfile(u"Personal"_s), safariProfile(u"Work"_s)}},
+        {"an existing Safari list is kept",
+         {{u"profiles"_s, texts({u"Old"_s})},
+          {u"browserProfiles"_s, QJsonDocument(QJsonObject{{safari, homeArray}}).toJson()},
+          {u"appChoices"_s, dict({{u"com.example.mail"_s, u"Home"_s}})}},
+         {}, {}, {{u"com.example.mail"_s, u"com.apple.Safari:Home"_s}}, std::nullopt,
+         {safariProfile(u"Home"_s)}},
+        {"format 2 is never migrated again",
+         {{u"version"_s, qint64(2)}, {u"profiles"_s, texts({u"Old"_s})},
+          {u"pinned"_s, dict({{u"a.com"_s, u"Work"_s}})}},
+         {{u"a.com"_s, u"Work"_s}}, {}, {}, std::nullopt, {}, false},
+        {"ids that already name a browser, without a version",
+         {{u"pinned"_s, dict({{u"a.com"_s, u"com.apple.Safari:Work"_s}, {u"b.com"_s, u"Home"_s}})},
+          {u"siteChoices"_s, dict({{u"c.com"_s, u"com.google.Chrome:Default"_s}})},
+          {u"lastProfile"_s, u"com.google.Chrome:Default"_s}},
+         {{u"a.com"_s, u"com.apple.Safari:Work"_s}, {u"b.com"_s, u"com.apple.Safari:Home"_s}},
+         {{u"c.com"_s, u"com.google.Chrome:Default"_s}}, {}, u"com.google.Chrome:Default"_s, {}},
+        {"ids that already name a browser, the version as text",
+         {{u"version"_s, u"2"_s},
+          {u"appChoices"_s, dict({{u"com.example.mail"_s, u"com.apple.Safari:Client: Acme"_s}})},
+          {u"lastProfile"_s, u"Work"_s}},
+         {}, {}, {{u"com.example.mail"_s, u"com.apple.Safari:Client: Acme"_s}},
+         u"com.apple.Safari:Work"_s, {}},
+        {"a version that is no integer", {{u"version"_s, true}, {u"lastProfile"_s, u"Work"_s}},
+         {}, {}, {}, u"com.apple.Safari:Work"_s, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryStorage storage(c.stored);
         Store store(storage);
-        EXPECT_EQ(store.pinned(), (Store::TextMap{{u"a.com"_s, u"com.apple.Safari:Work"_s},
-                                                  {u"b.com"_s, u"com.apple.Safari:Home"_s}}));
-        EXPECT_EQ(store.siteChoices().value(u"c.com"_s), u"com.google.Chrome:Default"_s);
-        EXPECT_EQ(store.domainChoices().value(u"c.com"_s), u"com.google.Chrome:Profile 1"_s);
-        EXPECT_EQ(store.appChoices().value(u"com.example.mail"_s), u"com.apple.Safari:Client: Acme"_s);
-        EXPECT_EQ(store.lastProfile(), u"com.google.Chrome:Default"_s);
-        EXPECT_EQ(storage.objectForKey(u"lastProfile"_s), QVariant(u"com.google.Chrome:Default"_s));
+        EXPECT_EQ(store.pinned(), c.pinned);
+        EXPECT_EQ(store.siteChoices(), c.siteChoices);
+        EXPECT_EQ(store.appChoices(), c.appChoices);
+        EXPECT_EQ(store.lastProfile(), c.lastProfile);
+        EXPECT_EQ(store.browserProfiles().value(safari), c.safariProfiles);
         EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
-    }
-}
+        EXPECT_EQ(!storage.objectForKey(u"profiles"_s).isValid(), c.legacyListRemoved);
+        EXPECT_EQ(storage.objectForKey(u"lastProfile"_s),
+                  c.lastProfile ? QVariant(*c.lastProfile) : QVariant());
 
-TEST(Store, VersionThatIsNotAnIntegerMigrates) {
-    InMemoryStorage storage(QVariantMap{{u"version"_s, true}, {u"lastProfile"_s, u"Work"_s}});
-    Store store(storage);
-    EXPECT_EQ(store.lastProfile(), u"com.apple.Safari:Work"_s);
-    EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
+        storage.clearWrites();
+        Store reloaded(storage);
+        EXPECT_EQ(reloaded.pinned(), store.pinned());
+        EXPECT_EQ(reloaded.appChoices(), store.appChoices());
+        EXPECT_EQ(reloaded.browserProfiles(), store.browserProfiles());
+        EXPECT_EQ(reloaded.lastProfile(), store.lastProfile());
+        EXPECT_EQ(storage.writes(), QStringList{u"lastProfile"_s}) << "migrated once only";
+    }
 }
 
 TEST(Store, TheCreatorChoosesTheDefaultEnabledBrowsers) {

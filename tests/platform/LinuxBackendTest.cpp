@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "RefusingChooser.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
 #include "app/settings/GeneralSettings.h"
@@ -164,13 +165,9 @@ TEST(DesktopEntry, LaunchArgumentsGoBeforeTheLinks) {
     }
 }
 
-class NoChooser final : public FolderChooser {
-    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
-};
-
 TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
     const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
-    NoChooser chooser;
+    RefusingChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
     ASSERT_TRUE(chrome.isInstalled());
@@ -191,15 +188,16 @@ TEST_F(LinuxDesktopTest, ProgramAndProfilesComeFromTheSameInstallation) {
               R"({"profile":{"info_cache":{"Default":{"name":"Leftover Chrome"}}}})");
     writeFile(u"config/chromium/Local State"_s,
               R"({"profile":{"info_cache":{"Default":{"name":"Chromium Person"}}}})");
-    NoChooser chooser;
+    RefusingChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     BrowserRegistry browsers(desktop.platform(), chooser, {});
     auto& chrome = dynamic_cast<ChromeBrowser&>(*browsers.browser(chromeBrowserID));
     auto& chromium = dynamic_cast<ChromeBrowser&>(*browsers.browser(u"org.chromium.Chromium"_s));
-    EXPECT_EQ(browsers.safari()->installation(), std::nullopt) << "Safari never runs on Linux";
+    EXPECT_EQ(browsers.browser(BrowserProfile::safariBrowserID), nullptr) << "Safari never runs on Linux";
     EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions), QStringList{});
 
     installRecorder(u"chromium.desktop"_s, u"%U"_s);
+    browsers.locateAll();
     EXPECT_FALSE(chrome.isInstalled());
     EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
     ASSERT_TRUE(chromium.isInstalled());
@@ -211,6 +209,7 @@ TEST_F(LinuxDesktopTest, ProgramAndProfilesComeFromTheSameInstallation) {
 
     // Chrome as a Flatpak keeps its data in its sandbox's folder, not in ~/.config.
     installRecorder(u"com.google.Chrome.desktop"_s, u"@@u %U @@"_s);
+    browsers.locateAll();
     const auto flatpak = chrome.installation();
     ASSERT_TRUE(flatpak);
     EXPECT_EQ(flatpak->packaging, BrowserInstallation::Packaging::flatpak);
@@ -244,7 +243,7 @@ TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
         {chromeBrowserID, u"google-chrome-beta.desktop"_s, u"%U"_s, u"config/google-chrome-beta/"_s,
          {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
     };
-    NoChooser chooser;
+    RefusingChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     for (const auto& c : cases) {
         writeFile(c.dataFolder + u"Local State"_s,
@@ -283,7 +282,7 @@ TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
         {u"firefox_firefox.desktop"_s, u"%u"_s, u"home/snap/firefox/common/.mozilla/firefox/"_s,
          u"config/mozilla/firefox/"_s},
     };
-    NoChooser chooser;
+    RefusingChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     for (const auto& c : cases) {
         QDir(path(u"home"_s)).removeRecursively();
@@ -462,7 +461,7 @@ TEST_F(LinuxDesktopTest, ChromeReadsARealLocalStateUnderXdgConfigHome) {
     writeFile(u"config/google-chrome/Local State"_s,
               R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 3":{"name":"Work","user_name":"w@example.com"}}}})");
     installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
-    NoChooser chooser;
+    RefusingChooser chooser;
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
     EXPECT_EQ(chrome.dataFolder(), path(u"config/google-chrome/"_s));
@@ -479,10 +478,10 @@ TEST_F(LinuxDesktopTest, DefaultHandlerRoundTripThroughMimeappsList) {
     writeFile(u"config/mimeapps.list"_s, "[Added Associations]\ntext/html=chromium.desktop;\n\n[Default Applications]\nx-scheme-handler/https=gone.desktop;chromium.desktop;\n");
     const QUrl probe(u"https://example.com/"_s);
     EXPECT_EQ(workspace.applicationToOpen(probe), u"chromium.desktop"_s);
-    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainBundleLocation(), u"https"_s)));
-    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainBundleLocation(), u"http"_s)));
-    EXPECT_EQ(workspace.applicationToOpen(probe), workspace.mainBundleID());
-    EXPECT_EQ(workspace.applicationToOpen(QUrl(u"http://example.com/"_s)), workspace.mainBundleID());
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"https"_s)));
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"http"_s)));
+    EXPECT_EQ(workspace.applicationToOpen(probe), workspace.mainApplicationID());
+    EXPECT_EQ(workspace.applicationToOpen(QUrl(u"http://example.com/"_s)), workspace.mainApplicationID());
     QFile list(path(u"config/mimeapps.list"_s));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(list.readAll());
@@ -503,7 +502,7 @@ TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
     writeFile(u"config/mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=corvane.desktop;\n");
     EXPECT_EQ(workspace.applicationToOpen(probe), std::nullopt) << "named, but not installed";
 
-    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainBundleLocation(), u"https"_s)));
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"https"_s)));
     const auto entry = DesktopEntry::find(u"corvane.desktop"_s);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->path, path(u"data/applications/corvane.desktop"_s));
@@ -534,10 +533,10 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     LinuxRunningApplications running(session);
     const auto self = running.withPid(getpid());
     ASSERT_TRUE(self);
-    EXPECT_EQ(self->bundleID, u"platform-tests.desktop"_s);
+    EXPECT_EQ(self->applicationID, u"platform-tests.desktop"_s);
     EXPECT_EQ(self->localizedName, u"Platform Tests"_s);
     EXPECT_TRUE(self->isFinishedLaunching);
-    const auto all = running.withBundleID(u"platform-tests.desktop"_s);
+    const auto all = running.withApplicationID(u"platform-tests.desktop"_s);
     // This process among them, and only processes of this program (other test runs may be
     // going on): the shell that started it is not the app.
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const RunningApplication& a) { return a.pid == getpid(); }));
@@ -548,29 +547,42 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     EXPECT_EQ(running.withPid(0x7ffffff0), std::nullopt);
 }
 
-TEST_F(LinuxDesktopTest, WithoutADisplayNothingIsTrustedAndNoScriptRuns) {
+TEST_F(LinuxDesktopTest, WithoutADisplayNoTitleIsRead) {
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     Platform& p = desktop.platform();
-    EXPECT_FALSE(p.accessibility.isTrusted());
-    EXPECT_EQ(p.accessibility.copyAttribute(p.accessibility.applicationElement(getpid()), u"AXFocusedWindow"_s).error(),
-              AXError::apiDisabled);
-    EXPECT_EQ(p.windowServer.onScreenWindows(), std::nullopt);
-    const auto script = p.appleScript.run(u"return 1"_s);
-    ASSERT_FALSE(script);
-    EXPECT_EQ(script.error().message, u"AppleScript isn’t available on Linux."_s);
+    EXPECT_FALSE(p.windows.canReadTitles());
+    EXPECT_FALSE(p.windows.canReadTitlesAskingUser());
+    EXPECT_EQ(p.windows.frontWindow(getpid()), std::nullopt);
+    EXPECT_EQ(p.activation, nullptr) << "windows show in the task bar by themselves";
     EXPECT_EQ(p.fileSystem.readAll(path(u"missing"_s)).error().reason, FileReadError::Reason::notFound);
-    EXPECT_EQ(p.keyboardLayout.virtualKeyCode(38), quint16(0));  // the A key
+}
+
+// Keys by their place: X key codes (evdev + 8) of the US layout's digits and letters.
+TEST_F(LinuxDesktopTest, KeyPositionsFromXKeyCodes) {
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    KeyboardLayout& keys = desktop.platform().keyboardLayout;
+    const struct {
+        quint32 code;
+        std::optional<KeyPosition> position;
+    } cases[] = {
+        {38, KeyPosition::a}, {57, KeyPosition::n}, {46, KeyPosition::l}, {54, KeyPosition::c},
+        {10, KeyPosition::digit1}, {18, KeyPosition::digit9}, {19, KeyPosition::digit0},
+        {24, KeyPosition::q}, {52, KeyPosition::z}, {0, std::nullopt}, {36, std::nullopt},
+        {9, std::nullopt}, {500, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keys.keyPosition(c.code), c.position) << c.code;
 }
 
 // A Wayland session without X access (or no display at all): no window titles, yet links are
 // routed, the prompt opens and answers keys, and nothing waits on the display.
 TEST_F(LinuxDesktopTest, WithoutXAccessRoutingAndThePromptStillWork) {
-    EXPECT_FALSE(DisplaySession::open()->accessibility().isTrusted()) << "DISPLAY is unset here";
+    EXPECT_FALSE(DisplaySession::open()->windows().canReadTitles()) << "DISPLAY is unset here";
     writeFile(u"config/google-chrome/Local State"_s,
               R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 3":{"name":"Work"}}}})");
     const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
     LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
-    EXPECT_EQ(desktop.platform().windowServer.onScreenWindows(), std::nullopt);
+    EXPECT_EQ(desktop.platform().windows.frontWindow(getpid()), std::nullopt);
     EXPECT_FALSE(desktop.platform().runningApplications.activate(getpid()));
 
     // A fresh account: no settings at all, so every installed browser is on.
@@ -663,7 +675,7 @@ TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
     const QStringList expected{chromeBrowserID, BrowserProfile::braveBrowserID,
                                BrowserProfile::firefoxBrowserID};
     EXPECT_EQ(application.store().enabledBrowsers(), expected);
-    application.delegate().refreshProfiles();
+    application.profiles().refresh();
     application.showSettingsWindow();
     SettingsWindow* window = application.settingsWindow();
     ASSERT_TRUE(window);
@@ -731,43 +743,27 @@ namespace {
 // always `title`.
 class TitledSession final : public DisplaySession {
 public:
-    explicit TitledSession(QString title) : accessibility_(std::move(title)) {}
-    Accessibility& accessibility() override { return accessibility_; }
-    WindowServer& windowServer() override { return windowServer_; }
+    explicit TitledSession(QString title) : windows_(std::move(title)) {}
+    Windows& windows() override { return windows_; }
     bool activate(qint64) override { return false; }
     std::optional<bool> layoutIsLatin() const override { return true; }
     bool windowsCanBeTranslucent() const override { return true; }
 
 private:
-    class FrontWindow final : public Accessibility {
+    class EveryFrontWindow final : public Windows {
     public:
-        explicit FrontWindow(QString title) : title_(std::move(title)) {}
-        bool isTrusted() const override { return true; }
-        bool isTrustedWithPrompt() override { return true; }
-        AXElement applicationElement(qint64 pid) override { return AXElement(quint64(pid) << 8); }
-        std::expected<AXValue, AXError> copyAttribute(const AXElement& element,
-                                                      const QString& attribute) override {
-            const bool isWindow = (element.handle() & 0xff) == 1;
-            if (!isWindow && attribute == u"AXFocusedWindow"_s)
-                return AXElement(element.handle() | 1);
-            if (isWindow && attribute == u"AXTitle"_s)
-                return title_;
-            return std::unexpected(AXError::attributeUnsupported);
-        }
-        std::expected<void, AXError> performAction(const AXElement&, const QString&) override {
-            return std::unexpected(AXError::actionUnsupported);
+        explicit EveryFrontWindow(QString title) : title_(std::move(title)) {}
+        bool canReadTitles() const override { return true; }
+        bool canReadTitlesAskingUser() override { return true; }
+        std::optional<FrontWindow> frontWindow(qint64 pid) override {
+            return FrontWindow{pid, std::nullopt, title_};
         }
 
     private:
         QString title_;
     };
-    class NoWindows final : public WindowServer {
-    public:
-        std::optional<QList<OnScreenWindow>> onScreenWindows() override { return std::nullopt; }
-    };
 
-    FrontWindow accessibility_;
-    NoWindows windowServer_;
+    EveryFrontWindow windows_;
 };
 
 // Keeps each message as the code logged it, then writes it on to the real log.
@@ -902,11 +898,9 @@ TEST_F(HostileInputTest, WindowTitlesAndLinksStayOutOfTheLog) {
                           std::make_unique<TitledSession>(u"Budget "_s + marker + u" — Mail"_s));
     Platform& real = desktop.platform();
     KeepingLog log(real.log);
-    Platform platform{.accessibility = real.accessibility,
-                      .appleScript = real.appleScript,
+    Platform platform{.windows = real.windows,
                       .workspace = real.workspace,
                       .runningApplications = real.runningApplications,
-                      .windowServer = real.windowServer,
                       .eventState = real.eventState,
                       .keyboardLayout = real.keyboardLayout,
                       .loginItem = real.loginItem,

@@ -46,21 +46,21 @@ TEST(SimApps, LaunchesFinishAfterTheirTimeOrNever) {
     ASSERT_TRUE(QCoro::waitFor(mac.apps.openApplication(u"/Applications/Stuck.app"_s, {})));
     EXPECT_EQ(mac.apps.launches().first(), (sim::LaunchRecord{u"/Applications/Slow.app"_s, configuration}));
 
-    auto slow = mac.apps.withBundleID(u"org.example.Slow"_s);
+    auto slow = mac.apps.withApplicationID(u"org.example.Slow"_s);
     ASSERT_EQ(slow.size(), 1);
     EXPECT_FALSE(slow.first().isFinishedLaunching);
     EXPECT_EQ(slow.first().localizedName, u"Slow"_s);
     mac.clock.advance(250ms);
     EXPECT_TRUE(mac.apps.withPid(slow.first().pid)->isFinishedLaunching);
     mac.clock.advance(1h);
-    EXPECT_FALSE(mac.apps.withBundleID(u"org.example.Stuck"_s).first().isFinishedLaunching);
+    EXPECT_FALSE(mac.apps.withApplicationID(u"org.example.Stuck"_s).first().isFinishedLaunching);
 
     // Without a new instance a running application is reused.
     ASSERT_TRUE(QCoro::waitFor(mac.apps.openApplication(u"/Applications/Slow.app"_s, {})));
-    EXPECT_EQ(mac.apps.withBundleID(u"org.example.Slow"_s).size(), 1);
+    EXPECT_EQ(mac.apps.withApplicationID(u"org.example.Slow"_s).size(), 1);
     configuration.createsNewApplicationInstance = true;
     ASSERT_TRUE(QCoro::waitFor(mac.apps.openApplication(u"/Applications/Slow.app"_s, configuration)));
-    EXPECT_EQ(mac.apps.withBundleID(u"org.example.Slow"_s).size(), 2);
+    EXPECT_EQ(mac.apps.withApplicationID(u"org.example.Slow"_s).size(), 2);
 
     const auto missing = QCoro::waitFor(mac.apps.openApplication(u"/Applications/None.app"_s, {}));
     ASSERT_FALSE(missing);
@@ -74,15 +74,15 @@ TEST(SimApps, DefaultHandlers) {
     EXPECT_EQ(mac.apps.applicationToOpen(probe), std::nullopt);
     mac.apps.setDefaultHandler(u"https"_s, u"com.apple.Safari"_s);
     EXPECT_EQ(mac.apps.applicationToOpen(probe), u"com.apple.Safari"_s);
-    ASSERT_TRUE(QCoro::waitFor(mac.apps.setDefaultApplication(mac.apps.mainBundleLocation(), u"https"_s)));
-    EXPECT_EQ(mac.apps.applicationToOpen(probe), mac.apps.mainBundleID());
+    ASSERT_TRUE(QCoro::waitFor(mac.apps.setDefaultApplication(mac.apps.mainApplicationLocation(), u"https"_s)));
+    EXPECT_EQ(mac.apps.applicationToOpen(probe), mac.apps.mainApplicationID());
 }
 
 class SimSafariTest : public testing::Test {
 protected:
     void SetUp() override {
         mac.installSafari();
-        mac.apps.start(sim::SimSafari::bundleID);
+        mac.apps.start(sim::SimSafari::applicationID);
     }
     std::expected<std::optional<QString>, AppleScriptError> setAddress(qint64 id, const QString& link) {
         return mac.appleScript.run(

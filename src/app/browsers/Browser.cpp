@@ -4,12 +4,20 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-std::optional<InstalledBrowser> Browser::installation() const {
-    return platform_.workspace.installedBrowser(descriptor_.installations);
+QCoro::Task<bool> Browser::prepareProfiles(bool) { co_return false; }
+
+void Browser::locate() {
+    installation_ = platform_.workspace.installedBrowser(descriptor_.installations);
+}
+
+const std::optional<InstalledBrowser>& Browser::installation() const {
+    if (!installation_)
+        installation_ = platform_.workspace.installedBrowser(descriptor_.installations);
+    return *installation_;
 }
 
 std::optional<QString> Browser::appURL() const {
-    if (const auto installed = installation())
+    if (const auto& installed = installation())
         return installed->applicationLocation;
     return std::nullopt;
 }
@@ -20,13 +28,13 @@ QIcon Browser::icon() const {
 }
 
 QString Browser::dataFolder() const {
-    const auto installed = installation();
+    const auto& installed = installation();
     return installed ? installed->dataFolder : QString();
 }
 
 std::expected<QByteArray, Error> Browser::readDataFile(const QString& name) const {
     // The program and the folder come from one installation: never another one's profiles.
-    const auto installed = installation();
+    const auto& installed = installation();
     if (!installed)
         return std::unexpected(BrowserError::notInstalled(this->name()));
     if (installed->dataFolder.isEmpty())

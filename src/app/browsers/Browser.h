@@ -42,10 +42,17 @@ public:
     // Asks the user for access to the browser's data; true when granted. Waits without
     // blocking the event loop.
     virtual QCoro::Task<bool> requestAccess() = 0;
+    // Whatever the browser needs before its profiles can be read (Safari must be running), when
+    // none are known yet; true when it did something, so the profiles are worth reading again.
+    virtual QCoro::Task<bool> prepareProfiles(bool profilesKnown);
 
-    // The installation this machine has, its program and data folder together; none when the
-    // browser is not installed.
-    std::optional<InstalledBrowser> installation() const;
+    // Looks for the browser's installation on this machine again, so a browser installed or
+    // removed since the last look counts from now on.
+    void locate();
+    // The installation found by the last look (the first use looks), its program and data
+    // folder together; none when the browser is not installed. Reads nothing, so handling a
+    // link costs no look-up.
+    const std::optional<InstalledBrowser>& installation() const;
     // The application's location; none when the system does not know the browser.
     std::optional<QString> appURL() const;
     bool isInstalled() const { return installation().has_value(); }
@@ -72,6 +79,7 @@ protected:
 
 private:
     BrowserDescriptor descriptor_;
+    mutable std::optional<std::optional<InstalledBrowser>> installation_; // none: not looked yet
 };
 
 } // namespace corvane

@@ -6,8 +6,9 @@
 
 namespace corvane {
 
-// Why Chrome's profiles could not be read or its folder was not accepted. Carries the browser's
-// display name for the texts.
+// Why a browser's profiles could not be read (it is not installed, keeps none, or the user may
+// not read them) or the folder chosen for it was not its own. Carries the browser's display name
+// for the texts.
 class BrowserError {
 public:
     enum class Case { notInstalled, noProfiles, accessDenied, wrongFolder };

@@ -8,26 +8,32 @@ using namespace Qt::StringLiterals;
 namespace corvane {
 
 BrowserRegistry::BrowserRegistry(Platform& platform, FolderChooser& folderChooser,
-                                 SafariBrowser::LocalizedMenuTexts safariMenuTexts,
+                                 const BrowserMaker& maker,
                                  const QList<BrowserDescriptor>& descriptors) {
     for (const BrowserDescriptor& descriptor : descriptors) {
+        std::unique_ptr<Browser> made;
         switch (descriptor.format) {
-        case BrowserDescriptor::ProfileFormat::safariMenus: {
-            auto safari = std::make_unique<SafariBrowser>(platform, safariMenuTexts, descriptor);
-            if (!safari_)
-                safari_ = safari.get();
-            owned_.push_back(std::move(safari));
-            break;
-        }
         case BrowserDescriptor::ProfileFormat::chromiumLocalState:
-            owned_.push_back(std::make_unique<ChromeBrowser>(platform, folderChooser, descriptor));
+            made = std::make_unique<ChromeBrowser>(platform, folderChooser, descriptor);
             break;
         case BrowserDescriptor::ProfileFormat::firefoxProfilesIni:
-            owned_.push_back(std::make_unique<FirefoxBrowser>(platform, descriptor));
+            made = std::make_unique<FirefoxBrowser>(platform, descriptor);
+            break;
+        default:
+            if (maker)
+                made = maker(descriptor);
             break;
         }
-        all_.append(owned_.back().get());
+        if (!made)
+            continue;
+        all_.append(made.get());
+        owned_.push_back(std::move(made));
     }
+}
+
+void BrowserRegistry::locateAll() {
+    for (Browser* browser : all_)
+        browser->locate();
 }
 
 BrowserRegistry::~BrowserRegistry() = default;

@@ -1,21 +1,20 @@
 #pragma once
 
 #include "app/browsers/BrowserError.h"
-#include "app/browsers/SafariError.h"
 #include "platform/PlatformError.h"
 
 #include <variant>
 
 namespace corvane {
 
-// Any failure the app shows to the user: a browser's, Safari automation's, or the operating
-// system's (passed on unchanged). Its description is the text the user sees.
+// Any failure the app shows to the user: a browser's, or the operating system's (passed on
+// unchanged; automating another application fails with the system's errors too). Its
+// description is the text the user sees.
 class Error {
 public:
-    using Value = std::variant<BrowserError, SafariError, PlatformError>;
+    using Value = std::variant<BrowserError, PlatformError>;
 
     Error(BrowserError error) : value_(std::move(error)) {}
-    Error(SafariError error) : value_(std::move(error)) {}
     Error(PlatformError error) : value_(std::move(error)) {}
 
     QString localizedDescription() const {

@@ -3,8 +3,7 @@
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/PromptPanel.h"
 #include "app/prompt/PromptView.h"
-#include "kit/ShortcutKey.h"
-
+#include "app/prompt/ShortcutKey.h"
 #include "platform/EventState.h"
 #include "platform/KeyboardLayout.h"
 
@@ -18,16 +17,6 @@ using namespace Qt::StringLiterals;
 namespace corvane {
 
 namespace {
-
-// Mac virtual key codes of the keys the prompt matches by position.
-namespace KeyCode {
-constexpr quint16 returnKey = 36;
-constexpr quint16 enter = 76;
-constexpr quint16 escape = 53;
-constexpr quint16 down = 125;
-constexpr quint16 up = 126;
-constexpr quint16 unknown = 0xFFFF; // in no table
-} // namespace KeyCode
 
 bool isModifierKey(int key) {
     switch (key) {
@@ -45,9 +34,9 @@ bool isModifierKey(int key) {
     }
 }
 
-// The event's modifiers as Mac flags (Alt is Option, Control is Command). For the press or
-// release of a modifier key itself, the state after the event counts.
-quint64 flagsOf(const QKeyEvent& event) {
+// The event's modifiers (Alt is Option, Control is Command). For the press or release of a
+// modifier key itself, the state after the event counts.
+Modifiers flagsOf(const QKeyEvent& event) {
     Qt::KeyboardModifiers modifiers = event.modifiers();
     const auto adjust = [&](int key, Qt::KeyboardModifier modifier) {
         if (event.key() == key)
@@ -56,32 +45,29 @@ quint64 flagsOf(const QKeyEvent& event) {
     adjust(Qt::Key_Alt, Qt::AltModifier);
     adjust(Qt::Key_Control, Qt::ControlModifier);
     adjust(Qt::Key_Shift, Qt::ShiftModifier);
-    quint64 flags = 0;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= ModifierFlag::shift;
-    if (modifiers & Qt::AltModifier)
-        flags |= ModifierFlag::option;
-    if (modifiers & Qt::ControlModifier)
-        flags |= ModifierFlag::command;
+    Modifiers flags;
+    flags.setFlag(Modifier::shift, modifiers.testFlag(Qt::ShiftModifier));
+    flags.setFlag(Modifier::option, modifiers.testFlag(Qt::AltModifier));
+    flags.setFlag(Modifier::command, modifiers.testFlag(Qt::ControlModifier));
     return flags;
 }
 
-// Where the platform cannot tell the key's position, the few keys matched by code are known
-// from Qt's key.
-quint16 fallbackKeyCode(const QKeyEvent& event) {
+// Where the platform cannot tell the key's position, the few keys matched by position are
+// known from Qt's key.
+std::optional<KeyPosition> fallbackPosition(const QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Return:
-        return KeyCode::returnKey;
+        return KeyPosition::returnKey;
     case Qt::Key_Enter:
-        return KeyCode::enter;
+        return KeyPosition::enter;
     case Qt::Key_Escape:
-        return KeyCode::escape;
+        return KeyPosition::escape;
     case Qt::Key_Down:
-        return KeyCode::down;
+        return KeyPosition::down;
     case Qt::Key_Up:
-        return KeyCode::up;
+        return KeyPosition::up;
     default:
-        return KeyCode::unknown;
+        return std::nullopt;
     }
 }
 
@@ -189,8 +175,8 @@ void PromptController::positionPanel(PromptPanel& panel) const {
 bool PromptController::handleKey(QKeyEvent* event) {
     if (!model_)
         return false;
-    const quint64 flags = flagsOf(*event);
-    model_->setOptionHeld((flags & ModifierFlag::option) != 0);
+    const Modifiers flags = flagsOf(*event);
+    model_->setOptionHeld(flags.testFlag(Modifier::option));
     if (isModifierKey(event->key()) || event->type() != QEvent::KeyPress)
         return false;
     const bool effectiveNewWindow = model_->effectiveNewWindow();
@@ -198,21 +184,23 @@ bool PromptController::handleKey(QKeyEvent* event) {
     // only a fresh press answers or ticks a box. Held arrows still move the selection.
     const bool fresh = !event->isAutoRepeat();
 
-    const quint16 keyCode = keyboard_.virtualKeyCode(event->nativeScanCode()).value_or(fallbackKeyCode(*event));
-    switch (keyCode) {
-    case KeyCode::returnKey:
-    case KeyCode::enter:
+    std::optional<KeyPosition> position = keyboard_.keyPosition(event->nativeScanCode());
+    if (!position)
+        position = fallbackPosition(*event);
+    switch (position.value_or(KeyPosition::digit0)) {
+    case KeyPosition::returnKey:
+    case KeyPosition::enter:
         if (fresh)
             choose(model_->selection(), effectiveNewWindow);
         return true;
-    case KeyCode::escape:
+    case KeyPosition::escape:
         if (fresh)
             finish(std::nullopt);
         return true;
-    case KeyCode::down:
+    case KeyPosition::down:
         model_->setSelection(std::min(int(model_->profiles().size()) - 1, model_->selection() + 1));
         return true;
-    case KeyCode::up:
+    case KeyPosition::up:
         model_->setSelection(std::max(0, model_->selection() - 1));
         return true;
     default:
@@ -222,9 +210,9 @@ bool PromptController::handleKey(QKeyEvent* event) {
     const QString characters = charactersIgnoringModifiers(*event);
     if (characters.isEmpty())
         return false;
-    const ShortcutKey key{characters, keyCode, keyboard_.isLatin()};
+    const ShortcutKey key{characters, position, keyboard_.isLatin()};
 
-    if (flags & ModifierFlag::command) {
+    if (flags.testFlag(Modifier::command)) {
         if (key.letter() == u'c') {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();

@@ -191,7 +191,7 @@ qreal PromptView::alwaysFromAppOpacity() const { return offerOpacity_ ? offerOpa
 
 void PromptView::rowClicked(int row) {
     if (actions_.modifierFlags)
-        model_.setOptionHeld((actions_.modifierFlags() & ModifierFlag::option) != 0);
+        model_.setOptionHeld(actions_.modifierFlags().testFlag(Modifier::option));
     if (actions_.choose)
         actions_.choose(row, model_.effectiveNewWindow());
 }

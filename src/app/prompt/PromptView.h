@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include "app/prompt/PanelShadow.h"
 
 #include <QWidget>
@@ -25,7 +27,7 @@ public:
         std::function<void(int row, bool newWindow)> choose;
         std::function<void()> cancel;
         // The modifier flags held right now; a click reads Option from them before choosing.
-        std::function<quint64()> modifierFlags;
+        std::function<Modifiers()> modifierFlags;
     };
 
     // `optionKeyName` is the key that flips "new window", as the desktop names it.

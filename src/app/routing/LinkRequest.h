@@ -19,8 +19,8 @@ struct LinkRequest {
     // The desktop's token for bringing the browser's window to the front; empty when none.
     QString activationToken = {};
 
-    std::optional<QString> sourceBundleID() const {
-        return source ? source->bundleID : std::nullopt;
+    std::optional<QString> sourceApplicationID() const {
+        return source ? source->applicationID : std::nullopt;
     }
 };
 

@@ -4,10 +4,10 @@ namespace corvane {
 
 std::optional<qint64> sourceApplication(const QList<qint64>& chain,
                                         RunningApplications& runningApplications,
-                                        const QString& ownBundleID) {
+                                        const QString& ownApplicationID) {
     for (const qint64 pid : chain) {
         const auto app = runningApplications.withPid(pid);
-        if (app && app->bundleID && *app->bundleID != ownBundleID)
+        if (app && app->applicationID && *app->applicationID != ownApplicationID)
             return pid;
     }
     return std::nullopt;

@@ -13,6 +13,6 @@ namespace corvane {
 // application, other than Corvane itself. None when no process of the chain is one.
 std::optional<qint64> sourceApplication(const QList<qint64>& chain,
                                         RunningApplications& runningApplications,
-                                        const QString& ownBundleID);
+                                        const QString& ownApplicationID);
 
 } // namespace corvane

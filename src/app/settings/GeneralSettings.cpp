@@ -123,7 +123,7 @@ void GeneralSettings::showEvent(QShowEvent* event) {
 }
 
 void GeneralSettings::refresh() {
-    accessibilityGranted_ = platform_.accessibility.isTrusted();
+    accessibilityGranted_ = platform_.windows.canReadTitles();
     isDefaultBrowser_ = defaultBrowserCheck();
     caveat_ = platform_.workspace.defaultBrowserCaveat();
     // A different reading switches the login item too, as a click would.
@@ -145,7 +145,7 @@ void GeneralSettings::showStates() {
 }
 
 QCoro::Task<> GeneralSettings::makeDefault() {
-    const QString self = platform_.workspace.mainBundleLocation();
+    const QString self = platform_.workspace.mainApplicationLocation();
     static const QStringList schemes{u"http"_s, u"https"_s};
     for (const QString& scheme : schemes) {
         // A refusal is not shown: the row tells the real state afterwards.
@@ -158,14 +158,14 @@ QCoro::Task<> GeneralSettings::makeDefault() {
 
 bool isDefaultBrowser(Workspace& workspace) {
     const auto handler = workspace.applicationToOpen(probeLink);
-    return handler && *handler == workspace.mainBundleID();
+    return handler && *handler == workspace.mainApplicationID();
 }
 
 bool GeneralSettings::defaultBrowserCheck() const { return corvane::isDefaultBrowser(platform_.workspace); }
 
 void GeneralSettings::grantAccess() {
     // The system may show its own request; the row changes when Corvane is active again.
-    (void)platform_.accessibility.isTrustedWithPrompt();
+    (void)platform_.windows.canReadTitlesAskingUser();
     platform_.workspace.openURL(QUrl(platform_.conventions.accessibilitySettingsURL));
 }
 

@@ -1,5 +1,7 @@
 #include "app/statusmenu/StatusMenu.h"
 
+#include "app/routing/ProfileRefresher.h"
+
 #include "app/browsers/BrowserRegistry.h"
 #include "app/routing/AppDelegate.h"
 #include "app/updates/AppUpdater.h"
@@ -19,10 +21,10 @@ using namespace Qt::StringLiterals;
 namespace corvane {
 
 StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browsers,
-                       AppDelegate& delegate, AppUpdater& updater,
+                       AppDelegate& delegate, ProfileRefresher& profiles, AppUpdater& updater,
                        std::function<void()> showSettings, QObject* parent)
     : QObject(parent), platform_(platform), store_(store), browsers_(browsers), delegate_(delegate),
-      updater_(updater), showSettings_(std::move(showSettings)), menu_(std::make_unique<QMenu>()),
+      profiles_(profiles), updater_(updater), showSettings_(std::move(showSettings)), menu_(std::make_unique<QMenu>()),
       statusItem_(new QSystemTrayIcon(this)) {
     QIcon icon;
     if (const QString path = u":/statusmenu/MenuBarIcon.svg"_s; QFile::exists(path)) {
@@ -124,7 +126,7 @@ void StatusMenu::showSettings() {
 }
 
 void StatusMenu::refreshFromMenu() {
-    if (!delegate_.refreshProfiles().isEmpty())
+    if (!profiles_.refresh().isEmpty())
         showSettings_();
 }
 

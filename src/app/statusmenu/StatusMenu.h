@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 namespace corvane {
 
 class AppDelegate;
+class ProfileRefresher;
 class AppUpdater;
 class BrowserRegistry;
 class Store;
@@ -31,7 +32,8 @@ public:
     static constexpr std::chrono::seconds lastLinkLifetime{20};
 
     StatusMenu(Platform& platform, Store& store, BrowserRegistry& browsers, AppDelegate& delegate,
-               AppUpdater& updater, std::function<void()> showSettings, QObject* parent = nullptr);
+               ProfileRefresher& profiles, AppUpdater& updater, std::function<void()> showSettings,
+               QObject* parent = nullptr);
     ~StatusMenu() override;
 
     QSystemTrayIcon& statusItem() const { return *statusItem_; }
@@ -58,6 +60,7 @@ private:
     Store& store_;
     BrowserRegistry& browsers_;
     AppDelegate& delegate_;
+    ProfileRefresher& profiles_;
     AppUpdater& updater_;
     std::function<void()> showSettings_;
     std::unique_ptr<QMenu> menu_;

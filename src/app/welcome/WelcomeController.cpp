@@ -73,7 +73,7 @@ void WelcomeController::bringForward() {
 
 void WelcomeController::ask() {
     // The desktop may show its own request for the access.
-    (void)platform_.accessibility.isTrustedWithPrompt();
+    (void)platform_.windows.canReadTitlesAskingUser();
     model_.setStep(WelcomeStep::waiting);
 }
 
@@ -100,7 +100,7 @@ bool WelcomeController::eventFilter(QObject* watched, QEvent* event) {
 QCoro::Task<> WelcomeController::watch(quint64 generation) {
     QPointer<WelcomeController> self(this);
     while (self && generation == watchGeneration_) {
-        if (platform_.accessibility.isTrusted()) {
+        if (platform_.windows.canReadTitles()) {
             model_.setStep(WelcomeStep::granted);
             bringForward();
             co_return;

@@ -29,18 +29,13 @@ std::optional<Qt::KeyboardModifiers> heldNow() {
     return QGuiApplication::queryKeyboardModifiers();
 }
 
-quint64 flagsOf(std::optional<Qt::KeyboardModifiers> held) {
-    quint64 flags = 0;
+Modifiers flagsOf(std::optional<Qt::KeyboardModifiers> held) {
+    Modifiers flags;
     if (!held)
         return flags;
-    if (*held & Qt::ShiftModifier)
-        flags |= ModifierFlag::shift;
-    if (*held & Qt::AltModifier)
-        flags |= ModifierFlag::option;
-    if (*held & Qt::ControlModifier)
-        flags |= ModifierFlag::command;
-    if (*held & Qt::MetaModifier)
-        flags |= ModifierFlag::control;
+    flags.setFlag(Modifier::shift, held->testFlag(Qt::ShiftModifier));
+    flags.setFlag(Modifier::option, held->testFlag(Qt::AltModifier));
+    flags.setFlag(Modifier::command, held->testFlag(Qt::ControlModifier));
     return flags;
 }
 
@@ -68,7 +63,7 @@ void LinuxInput::askModifierFlags() {
     xcb_flush(connection);
 }
 
-quint64 LinuxInput::modifierFlags() const {
+Modifiers LinuxInput::modifierFlags() const {
     return flagsOf(askedQuery_ ? answerOfAskedQuery() : heldNow());
 }
 
@@ -126,20 +121,22 @@ bool LinuxInput::isLatin() const {
     return script == QLocale::LatinScript || script == QLocale::AnyScript;
 }
 
-std::optional<quint16> LinuxInput::virtualKeyCode(quint32 nativeScanCode) const {
-    // X key code → Mac key code, by physical position on the ANSI keyboard.
-    static constexpr std::array<std::pair<quint32, quint16>, 36> table{{
-        {10, 18}, {11, 19}, {12, 20}, {13, 21}, {14, 23}, {15, 22}, {16, 26}, {17, 28},
-        {18, 25}, {19, 29},                                          // 1 … 9, 0
-        {24, 12}, {25, 13}, {26, 14}, {27, 15}, {28, 17}, {29, 16}, {30, 32}, {31, 34},
-        {32, 31}, {33, 35},                                          // q … p
-        {38, 0},  {39, 1},  {40, 2},  {41, 3},  {42, 5},  {43, 4},  {44, 38}, {45, 40},
-        {46, 37},                                                    // a … l
-        {52, 6},  {53, 7},  {54, 8},  {55, 9},  {56, 11}, {57, 45}, {58, 46}, // z … m
+std::optional<KeyPosition> LinuxInput::keyPosition(quint32 nativeScanCode) const {
+    // X key codes (evdev + 8) by place on the keyboard. Return, Escape and the arrows are left
+    // to Qt's key, which follows the user's own key mapping.
+    using P = KeyPosition;
+    static constexpr std::array<std::pair<quint32, KeyPosition>, 36> table{{
+        {10, P::digit1}, {11, P::digit2}, {12, P::digit3}, {13, P::digit4}, {14, P::digit5},
+        {15, P::digit6}, {16, P::digit7}, {17, P::digit8}, {18, P::digit9}, {19, P::digit0},
+        {24, P::q}, {25, P::w}, {26, P::e}, {27, P::r}, {28, P::t}, {29, P::y}, {30, P::u},
+        {31, P::i}, {32, P::o}, {33, P::p},
+        {38, P::a}, {39, P::s}, {40, P::d}, {41, P::f}, {42, P::g}, {43, P::h}, {44, P::j},
+        {45, P::k}, {46, P::l},
+        {52, P::z}, {53, P::x}, {54, P::c}, {55, P::v}, {56, P::b}, {57, P::n}, {58, P::m},
     }};
-    for (const auto& [x, mac] : table) {
+    for (const auto& [x, position] : table) {
         if (x == nativeScanCode)
-            return mac;
+            return position;
     }
     return std::nullopt;
 }

@@ -10,23 +10,22 @@
 
 namespace corvane::linux_desktop {
 
-// Keyboard, pointer and screens through Qt. Alt counts as Option and Control as Command, as on
-// a PC keyboard used with a Mac.
+// Keyboard, pointer and screens through Qt. Alt counts as Option and Control as Command.
 class LinuxInput final : public EventState, public KeyboardLayout {
 public:
     explicit LinuxInput(const DisplaySession& session) : session_(session) {}
 
     ~LinuxInput() override;
 
-    quint64 modifierFlags() const override;
+    Modifiers modifierFlags() const override;
     void askModifierFlags() override;
     QPointF pointerLocation() const override;
     QList<Screen> screens() const override;
     std::optional<Screen> mainScreen() const override;
 
     bool isLatin() const override;
-    // X key codes (evdev + 8) of the digit and letter keys, as Mac key codes.
-    std::optional<quint16> virtualKeyCode(quint32 nativeScanCode) const override;
+    // X key codes (evdev + 8) of the digit and letter keys.
+    std::optional<KeyPosition> keyPosition(quint32 nativeScanCode) const override;
 
 private:
     // What the X server answered to askModifierFlags(); what Qt says now when it can't answer.

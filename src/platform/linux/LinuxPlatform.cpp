@@ -43,9 +43,8 @@ QString LinuxPlatform::settingsFilePath() {
 LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
                              std::unique_ptr<DisplaySession> session)
     : session_(std::move(session)), workspace_(program), loginItem_(program), log_(revealPrivateLogs),
-      platform_{session_->accessibility(), appleScript_, workspace_, running_,
-                session_->windowServer(), input_,     input_,     loginItem_,
-                log_,                     clock_,     files_,     conventions,
-                activation_} {}
+      // Windows show in the task bar by themselves: there is no Dock presence to switch.
+      platform_{session_->windows(), workspace_, running_, input_,     input_, loginItem_,
+                log_,                clock_,     files_,   conventions, nullptr} {}
 
 } // namespace corvane::linux_desktop

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "platform/AppActivation.h"
 #include "platform/DesktopConventions.h"
 #include "platform/Platform.h"
 #include "platform/linux/DisplaySession.h"
-#include "platform/linux/LinuxAppleScript.h"
 #include "platform/linux/LinuxClock.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxInput.h"
@@ -36,7 +34,6 @@ public:
 
 private:
     std::unique_ptr<DisplaySession> session_;
-    LinuxAppleScript appleScript_;
     LinuxWorkspace workspace_;
     LinuxRunningApplications running_{*session_};
     LinuxInput input_{*session_};
@@ -44,7 +41,6 @@ private:
     LinuxLog log_;
     LinuxClock clock_;
     LinuxFileSystem files_;
-    RememberedActivation activation_;
     Platform platform_;
 };
 

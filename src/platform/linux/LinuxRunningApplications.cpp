@@ -97,7 +97,7 @@ std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid,
 RunningApplication LinuxRunningApplications::snapshot(qint64 pid, const DesktopEntry& entry) const {
     RunningApplication app;
     app.pid = pid;
-    app.bundleID = entry.id;
+    app.applicationID = entry.id;
     if (!entry.name.isEmpty())
         app.localizedName = entry.name;
     if (!entry.icon.isEmpty())
@@ -107,9 +107,9 @@ RunningApplication LinuxRunningApplications::snapshot(qint64 pid, const DesktopE
     return app;
 }
 
-QList<RunningApplication> LinuxRunningApplications::withBundleID(const QString& bundleID) {
-    // A bundle id here is a desktop entry id; "firefox" stands for "firefox.desktop".
-    const QString id = bundleID.endsWith(u".desktop"_s) ? bundleID : bundleID + u".desktop"_s;
+QList<RunningApplication> LinuxRunningApplications::withApplicationID(const QString& applicationID) {
+    // An application id here is a desktop entry id; "firefox" stands for "firefox.desktop".
+    const QString id = applicationID.endsWith(u".desktop"_s) ? applicationID : applicationID + u".desktop"_s;
     QList<std::pair<ProcStat, DesktopEntry>> found;
     const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QHash<qint64, QString> idOf;

@@ -17,7 +17,7 @@ class LinuxRunningApplications final : public RunningApplications {
 public:
     explicit LinuxRunningApplications(DisplaySession& session) : session_(session) {}
 
-    QList<RunningApplication> withBundleID(const QString& bundleID) override;
+    QList<RunningApplication> withApplicationID(const QString& applicationID) override;
     std::optional<RunningApplication> withPid(qint64 pid) override;
     bool activate(qint64 pid) override;
 

@@ -30,8 +30,8 @@ std::optional<DesktopEntry> entryAt(const QString& location) {
 
 } // namespace
 
-std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) {
-    const QString id = bundleID.endsWith(u".desktop"_s) ? bundleID : bundleID + u".desktop"_s;
+std::optional<QString> LinuxWorkspace::applicationLocation(const QString& applicationID) {
+    const QString id = applicationID.endsWith(u".desktop"_s) ? applicationID : applicationID + u".desktop"_s;
     if (const auto entry = DesktopEntry::find(id))
         return entry->path;
     return std::nullopt;
@@ -240,7 +240,7 @@ std::optional<QString> LinuxWorkspace::defaultBrowserCaveat() {
     return std::nullopt;
 }
 
-QString LinuxWorkspace::mainBundleLocation() const {
+QString LinuxWorkspace::mainApplicationLocation() const {
     if (const auto entry = DesktopEntry::find(ownDesktopID))
         return entry->path;
     return xdg::dataHome() + u"/applications/"_s + ownDesktopID;

@@ -5,7 +5,7 @@
 
 namespace corvane::linux_desktop {
 
-// Applications as desktop entries. A bundle id is a desktop entry id ("firefox.desktop"; the
+// Applications as desktop entries. An application id is a desktop entry id ("firefox.desktop"; the
 // suffix may be left out).
 class LinuxWorkspace final : public Workspace {
 public:
@@ -15,7 +15,7 @@ public:
     // user makes Corvane the default browser and none is installed; none: this process's.
     explicit LinuxWorkspace(QString program = {}) : program_(std::move(program)) {}
 
-    std::optional<QString> applicationLocation(const QString& bundleID) override;
+    std::optional<QString> applicationLocation(const QString& applicationID) override;
     std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
     QString displayName(const QString& applicationLocation) override;
@@ -29,8 +29,8 @@ public:
     QCoro::Task<std::expected<void, PlatformError>>
     setDefaultApplication(QString applicationLocation, QString scheme) override;
     std::optional<QString> defaultBrowserCaveat() override;
-    QString mainBundleID() const override { return ownDesktopID; }
-    QString mainBundleLocation() const override;
+    QString mainApplicationID() const override { return ownDesktopID; }
+    QString mainApplicationLocation() const override;
 
     // The mimeapps.list files, most important first: in each configuration and data folder the
     // current desktop's own ($XDG_CURRENT_DESKTOP, "gnome-mimeapps.list") before the common one.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Accessibility.h"
+#include "platform/mac/Accessibility.h"
 
 #include <QHash>
 #include <QMap>

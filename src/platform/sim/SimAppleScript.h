@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppleScriptEngine.h"
+#include "platform/mac/AppleScriptEngine.h"
 
 #include <QStringList>
 

@@ -24,21 +24,22 @@ const InstalledApp* SimApps::byLocation(const QString& location) const {
     return nullptr;
 }
 
-InstalledApp* SimApps::installed(const QString& bundleID) {
+InstalledApp* SimApps::installed(const QString& applicationID) {
     for (InstalledApp& app : installed_) {
-        if (app.bundleID == bundleID)
+        if (app.applicationID == applicationID)
             return &app;
     }
     return nullptr;
 }
 
-std::optional<QString> SimApps::applicationLocation(const QString& bundleID) {
-    if (const InstalledApp* app = installed(bundleID))
+std::optional<QString> SimApps::applicationLocation(const QString& applicationID) {
+    if (const InstalledApp* app = installed(applicationID))
         return app->location;
     return std::nullopt;
 }
 
 std::optional<InstalledBrowser> SimApps::installedBrowser(const BrowserInstallations& installations) {
+    ++installationLookups_;
     const QString home = home_();
     return installedAmong(
         installations.mac, [this](const QString& id) { return applicationLocation(id); }, home,
@@ -62,11 +63,11 @@ QString SimApps::displayName(const QString& applicationLocation) {
 qint64 SimApps::launch(const InstalledApp& app,
                        std::optional<std::chrono::nanoseconds> launchTime) {
     const qint64 pid = nextPid_++;
-    running_.append(Running{pid, app.bundleID, clock_.now(), launchTime});
+    running_.append(Running{pid, app.applicationID, clock_.now(), launchTime});
     // Copies: a callback may install or start more applications.
     const auto callbacks = startCallbacks_;
     for (const auto& callback : callbacks)
-        callback(app.bundleID, pid);
+        callback(app.applicationID, pid);
     return pid;
 }
 
@@ -79,7 +80,7 @@ SimApps::openApplication(QString applicationLocation, OpenConfiguration configur
     if (app->launchError)
         co_return std::unexpected(*app->launchError);
     qint64 pid = 0;
-    const auto running = withBundleID(app->bundleID);
+    const auto running = withApplicationID(app->applicationID);
     if (configuration.createsNewApplicationInstance || running.isEmpty())
         pid = launch(*app, app->launchTime);
     else
@@ -98,7 +99,7 @@ std::expected<void, PlatformError> SimApps::openURLs(const QStringList& urls,
         return std::unexpected(notFound());
     if (app->launchError)
         return std::unexpected(*app->launchError);
-    if (withBundleID(app->bundleID).isEmpty())
+    if (withApplicationID(app->applicationID).isEmpty())
         launch(*app, app->launchTime);
     return {};
 }
@@ -110,7 +111,7 @@ bool SimApps::openURL(const QUrl& url) {
 
 std::optional<QString> SimApps::applicationToOpen(const QUrl& url) {
     const auto it = defaultHandlers_.constFind(url.scheme().toLower());
-    if (it == defaultHandlers_.constEnd() || (*it != mainBundleID() && !installed(*it)))
+    if (it == defaultHandlers_.constEnd() || (*it != mainApplicationID() && !installed(*it)))
         return std::nullopt;
     return *it;
 }
@@ -121,23 +122,23 @@ SimApps::setDefaultApplication(QString applicationLocation, QString scheme) {
         co_return std::unexpected(*defaultHandlerError_);
     if (refusedDefaultSchemes.contains(scheme.toLower()))
         co_return std::unexpected(PlatformError{u"NSOSStatusErrorDomain"_s, -54, u"The change was refused."_s});
-    QString bundleID;
-    if (applicationLocation == mainBundleLocation())
-        bundleID = mainBundleID();
+    QString applicationID;
+    if (applicationLocation == mainApplicationLocation())
+        applicationID = mainApplicationID();
     else if (const InstalledApp* app = byLocation(applicationLocation))
-        bundleID = app->bundleID;
+        applicationID = app->applicationID;
     else
         co_return std::unexpected(notFound());
-    defaultHandlers_.insert(scheme.toLower(), bundleID);
+    defaultHandlers_.insert(scheme.toLower(), applicationID);
     co_return {};
 }
 
 RunningApplication SimApps::snapshot(const Running& running) const {
     RunningApplication app;
     app.pid = running.pid;
-    app.bundleID = running.bundleID;
+    app.applicationID = running.applicationID;
     for (const InstalledApp& installed : installed_) {
-        if (installed.bundleID == running.bundleID) {
+        if (installed.applicationID == running.applicationID) {
             app.localizedName = installed.name;
             if (!installed.iconPath.isEmpty())
                 app.icon = QIcon(installed.iconPath);
@@ -148,10 +149,10 @@ RunningApplication SimApps::snapshot(const Running& running) const {
     return app;
 }
 
-QList<RunningApplication> SimApps::withBundleID(const QString& bundleID) {
+QList<RunningApplication> SimApps::withApplicationID(const QString& applicationID) {
     QList<RunningApplication> list;
     for (const Running& running : running_) {
-        if (running.bundleID == bundleID)
+        if (running.applicationID == applicationID)
             list.append(snapshot(running));
     }
     return list;
@@ -174,18 +175,18 @@ bool SimApps::activate(qint64 pid) {
 }
 
 void SimApps::install(InstalledApp app) {
-    uninstall(app.bundleID);
+    uninstall(app.applicationID);
     installed_.append(std::move(app));
 }
 
-void SimApps::uninstall(const QString& bundleID) {
-    installed_.removeIf([&](const InstalledApp& app) { return app.bundleID == bundleID; });
+void SimApps::uninstall(const QString& applicationID) {
+    installed_.removeIf([&](const InstalledApp& app) { return app.applicationID == applicationID; });
 }
 
-qint64 SimApps::start(const QString& bundleID) {
-    const InstalledApp* app = installed(bundleID);
+qint64 SimApps::start(const QString& applicationID) {
+    const InstalledApp* app = installed(applicationID);
     if (!app)
-        qFatal("SimApps::start: %s is not installed", qUtf8Printable(bundleID));
+        qFatal("SimApps::start: %s is not installed", qUtf8Printable(applicationID));
     return launch(*app, std::chrono::nanoseconds(0));
 }
 
@@ -193,19 +194,19 @@ void SimApps::quit(qint64 pid) {
     for (qsizetype i = 0; i < running_.size(); ++i) {
         if (running_[i].pid != pid)
             continue;
-        const QString bundleID = running_[i].bundleID;
+        const QString applicationID = running_[i].applicationID;
         running_.removeAt(i);
         if (frontmost_ == pid)
             frontmost_.reset();
         const auto callbacks = quitCallbacks_;
         for (const auto& callback : callbacks)
-            callback(bundleID, pid);
+            callback(applicationID, pid);
         return;
     }
 }
 
-void SimApps::setDefaultHandler(const QString& scheme, const QString& bundleID) {
-    defaultHandlers_.insert(scheme.toLower(), bundleID);
+void SimApps::setDefaultHandler(const QString& scheme, const QString& applicationID) {
+    defaultHandlers_.insert(scheme.toLower(), applicationID);
 }
 
 } // namespace corvane::sim

@@ -16,7 +16,7 @@ class SimClock;
 
 // An application the simulated system knows.
 struct InstalledApp {
-    QString bundleID;
+    QString applicationID;
     QString location;  // such as "/Applications/Safari.app"
     QString name;
     QString iconPath;  // an image file for its icon; none gives a null icon
@@ -48,7 +48,7 @@ public:
     SimApps(SimClock& clock, std::function<QString()> home);
 
     // Workspace
-    std::optional<QString> applicationLocation(const QString& bundleID) override;
+    std::optional<QString> applicationLocation(const QString& applicationID) override;
     std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) override;
     QIcon icon(const QString& applicationLocation) override;
     QString displayName(const QString& applicationLocation) override;
@@ -64,33 +64,33 @@ public:
     std::optional<QString> applicationToOpen(const QUrl& url) override;
     QCoro::Task<std::expected<void, PlatformError>>
     setDefaultApplication(QString applicationLocation, QString scheme) override;
-    QString mainBundleID() const override { return QStringLiteral("com.nerlo.corvane"); }
-    QString mainBundleLocation() const override { return QStringLiteral("/Applications/Corvane.app"); }
+    QString mainApplicationID() const override { return QStringLiteral("com.nerlo.corvane"); }
+    QString mainApplicationLocation() const override { return QStringLiteral("/Applications/Corvane.app"); }
 
     // RunningApplications
-    QList<RunningApplication> withBundleID(const QString& bundleID) override;
+    QList<RunningApplication> withApplicationID(const QString& applicationID) override;
     std::optional<RunningApplication> withPid(qint64 pid) override;
     bool activate(qint64 pid) override;
 
     // Control side.
     void install(InstalledApp app);
-    void uninstall(const QString& bundleID);
-    InstalledApp* installed(const QString& bundleID);
+    void uninstall(const QString& applicationID);
+    InstalledApp* installed(const QString& applicationID);
     // Starts an application as the user would; it has finished launching at once. Gives its
     // process identifier.
-    qint64 start(const QString& bundleID);
+    qint64 start(const QString& applicationID);
     void quit(qint64 pid);
-    void setDefaultHandler(const QString& scheme, const QString& bundleID);
+    void setDefaultHandler(const QString& scheme, const QString& applicationID);
     void setDefaultHandlerChangeError(std::optional<PlatformError> error) {
         defaultHandlerError_ = std::move(error);
     }
     // Changes of these schemes' handlers fail (as a refused change does).
     QStringList refusedDefaultSchemes;
     // Called whenever an application starts running (the simulated Safari listens).
-    void onStart(std::function<void(const QString& bundleID, qint64 pid)> callback) {
+    void onStart(std::function<void(const QString& applicationID, qint64 pid)> callback) {
         startCallbacks_.append(std::move(callback));
     }
-    void onQuit(std::function<void(const QString& bundleID, qint64 pid)> callback) {
+    void onQuit(std::function<void(const QString& applicationID, qint64 pid)> callback) {
         quitCallbacks_.append(std::move(callback));
     }
 
@@ -98,6 +98,8 @@ public:
     const QList<UrlOpenRecord>& urlOpens() const { return urlOpens_; }
     const QList<QUrl>& openedURLs() const { return openedURLs_; }
     const QList<qint64>& activations() const { return activations_; }
+    // How often a browser's installation was looked for.
+    int installationLookups() const { return installationLookups_; }
     // The running application with this pid is the frontmost one.
     std::optional<qint64> frontmost() const { return frontmost_; }
 
@@ -105,7 +107,7 @@ private:
     std::function<QString()> home_;
     struct Running {
         qint64 pid;
-        QString bundleID;
+        QString applicationID;
         std::chrono::nanoseconds startedAt;
         std::optional<std::chrono::nanoseconds> launchTime;
     };
@@ -125,6 +127,7 @@ private:
     QList<UrlOpenRecord> urlOpens_;
     QList<QUrl> openedURLs_;
     QList<qint64> activations_;
+    int installationLookups_ = 0;
     QList<std::function<void(const QString&, qint64)>> startCallbacks_;
     QList<std::function<void(const QString&, qint64)>> quitCallbacks_;
 };

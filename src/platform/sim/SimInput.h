@@ -5,10 +5,11 @@
 
 namespace corvane::sim {
 
-// Keyboard, pointer and screens as a test sets them. Key codes are given as Mac key codes.
+// Keyboard, pointer and screens as a test sets them. The Mac's native scan codes are its
+// virtual key codes.
 class SimInput final : public EventState, public KeyboardLayout {
 public:
-    quint64 modifierFlags() const override { return modifierFlags_; }
+    Modifiers modifierFlags() const override { return modifierFlags_; }
     QPointF pointerLocation() const override { return pointer_; }
     QList<Screen> screens() const override { return screens_; }
     std::optional<Screen> mainScreen() const override {
@@ -17,19 +18,15 @@ public:
         return screens_.first();
     }
     bool isLatin() const override { return latin_; }
-    std::optional<quint16> virtualKeyCode(quint32 nativeScanCode) const override {
-        if (nativeScanCode > 0xffff)
-            return std::nullopt;
-        return static_cast<quint16>(nativeScanCode);
-    }
+    std::optional<KeyPosition> keyPosition(quint32 nativeScanCode) const override;
 
-    void setModifierFlags(quint64 flags) { modifierFlags_ = flags; }
+    void setModifierFlags(Modifiers flags) { modifierFlags_ = flags; }
     void setPointer(QPointF location) { pointer_ = location; }
     void setScreens(QList<Screen> screens) { screens_ = std::move(screens); }
     void setLatin(bool latin) { latin_ = latin; }
 
 private:
-    quint64 modifierFlags_ = 0;
+    Modifiers modifierFlags_;
     QPointF pointer_{100, 100};
     QList<Screen> screens_{Screen{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 800)}};
     bool latin_ = true;

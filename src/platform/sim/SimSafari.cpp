@@ -134,11 +134,11 @@ QString SimSafariWindow::title() const {
 SimSafari::SimSafari(SimApps& apps, SimAccessibility& accessibility, SimClock& clock)
     : apps_(apps), ax_(accessibility), clock_(clock) {
     apps_.onStart([this](const QString& id, qint64 pid) {
-        if (id == bundleID && !pid_)
+        if (id == applicationID && !pid_)
             started(pid);
     });
     apps_.onQuit([this](const QString& id, qint64 pid) {
-        if (id == bundleID && pid_ == pid)
+        if (id == applicationID && pid_ == pid)
             quit();
     });
 }

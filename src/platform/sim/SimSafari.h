@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppleScriptEngine.h"
+#include "platform/mac/AppleScriptEngine.h"
 #include "platform/sim/SimAccessibility.h"
 
 #include <QList>
@@ -39,7 +39,7 @@ struct SimSafariWindow {
 // It exists only while the application runs; starting it gives it no windows.
 class SimSafari {
 public:
-    inline static const QString bundleID = QStringLiteral("com.apple.Safari");
+    inline static const QString applicationID = QStringLiteral("com.apple.Safari");
 
     SimSafari(SimApps& apps, SimAccessibility& accessibility, SimClock& clock);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowServer.h"
+#include "platform/mac/WindowServer.h"
 
 namespace corvane::sim {
 

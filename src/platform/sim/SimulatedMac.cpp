@@ -36,11 +36,11 @@ const DesktopConventions SimulatedMac::conventions{
 
 SimulatedMac::SimulatedMac(QString homePath)
     : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
-      platform_{accessibility, appleScript, apps, apps, windowServer, input, input, loginItem,
-                log, clock, files, conventions, activation} {}
+      platform_{windows, apps, apps, input, input, loginItem, log, clock, files, conventions,
+                &activation} {}
 
 void SimulatedMac::installSafari(std::optional<std::chrono::nanoseconds> launchTime) {
-    apps.install(InstalledApp{SimSafari::bundleID, safariLocation, u"Safari"_s, QString(),
+    apps.install(InstalledApp{SimSafari::applicationID, safariLocation, u"Safari"_s, QString(),
                               launchTime, std::nullopt});
 }
 

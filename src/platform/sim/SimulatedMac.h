@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/AppActivation.h"
 #include "platform/Platform.h"
+#include "platform/mac/MacAutomation.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimActivation.h"
 #include "platform/sim/SimAppleScript.h"
 #include "platform/sim/SimApps.h"
 #include "platform/sim/SimClock.h"
@@ -12,6 +13,7 @@
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimSafari.h"
 #include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWindows.h"
 
 namespace corvane::sim {
 
@@ -26,6 +28,8 @@ public:
     explicit SimulatedMac(QString homePath = QString());
 
     Platform& platform() { return platform_; }
+    // Safari's menus, windows and scripts, for the browsers that automate it.
+    MacAutomation& automation() { return automation_; }
 
     // Shorthands for the usual set-up.
     void installSafari(std::optional<std::chrono::nanoseconds> launchTime = std::chrono::milliseconds(0));
@@ -37,8 +41,9 @@ public:
     SimClock clock;
     SimLog log;
     SimFileSystem files;
-    RememberedActivation activation;
+    SimActivation activation;
     SimAccessibility accessibility;
+    SimWindows windows{accessibility};
     SimApps apps{clock, [this] { return files.homePath(); }};
     SimSafari safari{apps, accessibility, clock};
     SimAppleScript appleScript{safari};
@@ -48,6 +53,7 @@ public:
 
 private:
     Platform platform_;
+    MacAutomation automation_{accessibility, appleScript, windowServer};
 };
 
 } // namespace corvane::sim

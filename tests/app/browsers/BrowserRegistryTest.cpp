@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "RefusingChooser.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FirefoxBrowser.h"
 #include "kit/InMemoryStorage.h"
@@ -12,40 +13,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class NoChooser final : public FolderChooser {
-public:
-    QCoro::Task<bool> choose(FolderRequest) override {
-        ++shown;
-        co_return false;
-    }
-    int shown = 0;
-};
-
 class RegistryTest : public testing::Test {
 protected:
     sim::SimulatedMac mac;
-    NoChooser chooser;
+    RefusingChooser chooser;
     BrowserRegistry browsers{mac.platform(), chooser, {}};
 };
 
 } // namespace
 
-TEST_F(RegistryTest, SafariThenChromeFoundByID) {
+// Chromium's and Firefox's formats are read everywhere; Safari's menus only where a maker for
+// them is given (the Mac), so a registry without one has no Safari at all.
+TEST_F(RegistryTest, ChromeFirstWithoutAMakerForSafarisMenus) {
     ASSERT_GE(browsers.allBrowsers().size(), 2);
-    EXPECT_EQ(browsers.allBrowsers()[0]->id(), u"com.apple.Safari"_s);
-    EXPECT_EQ(browsers.allBrowsers()[1]->id(), u"com.google.Chrome"_s);
-    EXPECT_EQ(browsers.browser(u"com.google.Chrome"_s), browsers.allBrowsers()[1]);
+    EXPECT_EQ(browsers.allBrowsers()[0]->id(), u"com.google.Chrome"_s);
+    EXPECT_EQ(browsers.browser(u"com.google.Chrome"_s), browsers.allBrowsers()[0]);
     EXPECT_NE(dynamic_cast<ChromeBrowser*>(browsers.browser(u"com.google.Chrome"_s)), nullptr);
     EXPECT_NE(dynamic_cast<FirefoxBrowser*>(browsers.browser(u"org.mozilla.firefox"_s)), nullptr);
     EXPECT_EQ(browsers.browser(u"org.example.unknown"_s), nullptr);
-    EXPECT_EQ(browsers.allBrowsers()[1]->name(), u"Google Chrome"_s);
-    EXPECT_EQ(browsers.allBrowsers()[1]->shortName(), u"Chrome"_s);
-    ASSERT_NE(browsers.safari(), nullptr);
-    EXPECT_EQ(browsers.safari(), browsers.allBrowsers()[0]);
-    EXPECT_EQ(browsers.safari()->name(), u"Safari"_s);
+    EXPECT_EQ(browsers.browser(BrowserProfile::safariBrowserID), nullptr);
+    EXPECT_EQ(browsers.allBrowsers()[0]->name(), u"Google Chrome"_s);
+    EXPECT_EQ(browsers.allBrowsers()[0]->shortName(), u"Chrome"_s);
+
+    QStringList asked;
+    BrowserRegistry withMaker{mac.platform(), chooser, [&](const BrowserDescriptor& descriptor) {
+                                  asked.append(descriptor.id);
+                                  return std::unique_ptr<Browser>();
+                              }};
+    EXPECT_EQ(asked, QStringList{BrowserProfile::safariBrowserID}) << "asked only for what it can't read";
+    EXPECT_EQ(withMaker.allBrowsers().size(), browsers.allBrowsers().size());
 }
 
-TEST_F(RegistryTest, InstalledStateAndIconComeFromTheWorkspace) {
+// The installation is looked up once and kept: a browser installed later counts from the next
+// look (a refresh), and using the browser meanwhile asks the system nothing.
+TEST_F(RegistryTest, InstallationIsASnapshotUntilTheNextLook) {
     Browser& chrome = *browsers.browser(chromeBrowserID);
     EXPECT_FALSE(chrome.isInstalled());
     EXPECT_EQ(chrome.appURL(), std::nullopt);
@@ -53,14 +54,19 @@ TEST_F(RegistryTest, InstalledStateAndIconComeFromTheWorkspace) {
     mac.apps.install({u"com.google.Chrome"_s, u"/Applications/Google Chrome.app"_s,
                       u"Google Chrome"_s, u"/Applications/Google Chrome.app/icon.icns"_s,
                       std::chrono::milliseconds(0), std::nullopt});
+    EXPECT_FALSE(chrome.isInstalled());
+    browsers.locateAll();
     EXPECT_TRUE(chrome.isInstalled());
     EXPECT_EQ(chrome.appURL(), u"/Applications/Google Chrome.app"_s);
     EXPECT_FALSE(chrome.icon().isNull());
-}
 
-TEST_F(RegistryTest, SafariNeverAsksForAccess) {
-    EXPECT_FALSE(QCoro::waitFor(browsers.safari()->requestAccess()));
-    EXPECT_EQ(chooser.shown, 0);
+    const int looks = mac.apps.installationLookups();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(chrome.isInstalled());
+        (void)chrome.dataFolder();
+        (void)chrome.openWithoutProfile({*Url::fromString(u"https://example.com/"_s)});
+    }
+    EXPECT_EQ(mac.apps.installationLookups(), looks);
 }
 
 TEST_F(RegistryTest, OpenWithoutProfileHandsTheExactLinksToTheApplication) {
@@ -71,6 +77,7 @@ TEST_F(RegistryTest, OpenWithoutProfileHandsTheExactLinksToTheApplication) {
     EXPECT_TRUE(mac.apps.urlOpens().isEmpty());
 
     mac.installChrome();
+    chrome.locate();
     EXPECT_TRUE(chrome.openWithoutProfile({link}));
     ASSERT_EQ(mac.apps.urlOpens().size(), 1);
     const sim::UrlOpenRecord& open = mac.apps.urlOpens().first();
@@ -98,16 +105,21 @@ TEST_F(RegistryTest, ProfileLabel) {
     EXPECT_EQ(profileLabel(stranger, store, browsers), u"Work"_s);
 }
 
-TEST(Errors, BrowserErrorTexts) {
-    const QString chrome = u"Google Chrome"_s;
-    EXPECT_EQ(BrowserError::notInstalled(chrome).localizedDescription(), u"Google Chrome isn’t installed."_s);
-    EXPECT_EQ(BrowserError::noProfiles(chrome).localizedDescription(),
-              u"Couldn’t find Google Chrome’s profiles. Open Google Chrome once, then click Refresh Profiles."_s);
-    EXPECT_EQ(BrowserError::accessDenied(chrome, sim::SimulatedMac::conventions).localizedDescription(),
-              u"macOS doesn’t let Corvane read Google Chrome’s profiles. Click Allow Access, then click Allow."_s);
+// Each error names the browser it is about, and access denied speaks the desktop's words.
+TEST(Errors, BrowserErrorsNameTheBrowserAndFollowTheDesktop) {
+    for (const QString& name : {u"Google Chrome"_s, u"Brave Browser"_s}) {
+        for (const BrowserError& error :
+             {BrowserError::notInstalled(name), BrowserError::noProfiles(name),
+              BrowserError::accessDenied(name, sim::SimulatedMac::conventions)})
+            EXPECT_TRUE(error.localizedDescription().contains(name)) << error.localizedDescription().toStdString();
+    }
+    const BrowserError denied = BrowserError::accessDenied(u"Chromium"_s, sim::SimulatedMac::conventions);
+    EXPECT_EQ(denied.localizedDescription(), sim::SimulatedMac::conventions.accessDeniedFormat.arg(u"Chromium"_s));
     // Cases and payloads tell errors apart, not their texts.
-    EXPECT_NE(Error(BrowserError::noProfiles(chrome)), Error(BrowserError::noProfiles(u"Chromium"_s)));
-    EXPECT_NE(Error(BrowserError::notInstalled(u"Safari"_s)), Error(SafariError::notInstalled()));
+    EXPECT_NE(Error(BrowserError::noProfiles(u"Chrome"_s)), Error(BrowserError::noProfiles(u"Chromium"_s)));
+    EXPECT_NE(Error(BrowserError::notInstalled(u"Chrome"_s)), Error(BrowserError::noProfiles(u"Chrome"_s)));
+    EXPECT_NE(Error(BrowserError::notInstalled(u"Chrome"_s)),
+              Error(PlatformError{u"Chrome"_s, 0, BrowserError::notInstalled(u"Chrome"_s).localizedDescription()}));
 }
 
 // Stored profile ids start with a browser's id; the settings migration must know every one,

@@ -102,6 +102,7 @@ TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndL
 
 TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
     mac.apps.uninstall(chromeBrowserID);
+    chrome.locate();
     auto result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), false, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
@@ -109,6 +110,7 @@ TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
     EXPECT_TRUE(mac.apps.launches().isEmpty());
 
     mac.installChrome();
+    chrome.locate();
     const PlatformError refused{u"NSOSStatusErrorDomain"_s, -10810, u"The application couldn’t be launched."_s};
     mac.apps.installed(chromeBrowserID)->launchError = refused;
     result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), false, {}));
@@ -153,6 +155,7 @@ TEST_F(ChromeBrowserTest, MapsEachReadFailureToItsError) {
     EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::accessDenied(chromeName, mac.platform().conventions)));
 
     mac.apps.uninstall(chromeBrowserID);
+    chrome.locate();
     EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::notInstalled(chromeName)));
 }
 

@@ -2,6 +2,7 @@
 // reader), whatever stands in its place or happens to it meanwhile. The program runs with a
 // timeout, so a read that blocks fails instead of stalling the run.
 #include "QtPrinters.h"
+#include "RefusingChooser.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "kit/ChromiumLocalState.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -26,10 +27,6 @@ using namespace corvane;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class NoChooser final : public FolderChooser {
-    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
-};
 
 // The simulated Mac's Chrome, with its files read by the real Linux file system.
 class LocalStateFaultTest : public testing::Test {
@@ -62,11 +59,9 @@ protected:
     QTemporaryDir home;
     sim::SimulatedMac mac{home.path()};
     linux_desktop::LinuxFileSystem files;
-    Platform platform{mac.accessibility, mac.appleScript, mac.apps,   mac.apps,
-                      mac.windowServer,  mac.input,       mac.input,  mac.loginItem,
-                      mac.log,           mac.clock,       files,      mac.conventions,
-                      mac.activation};
-    NoChooser chooser;
+    Platform platform{mac.windows, mac.apps,  mac.apps, mac.input,       mac.input,
+                      mac.loginItem, mac.log, mac.clock, files,   mac.conventions, &mac.activation};
+    RefusingChooser chooser;
     ChromeBrowser chrome{platform, chooser, *supportedBrowser(chromeBrowserID)};
 };
 

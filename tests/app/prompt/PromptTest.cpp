@@ -32,11 +32,11 @@ namespace {
 // The pointer, the screens and the modifier keys, as a test sets them.
 class FakeEventState final : public EventState {
 public:
-    quint64 flags = 0;
+    Modifiers flags;
     QPointF pointer{100, 100};
     QList<Screen> allScreens{{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)}};
 
-    quint64 modifierFlags() const override { return flags; }
+    Modifiers modifierFlags() const override { return flags; }
     QPointF pointerLocation() const override { return pointer; }
     QList<Screen> screens() const override { return allScreens; }
     std::optional<Screen> mainScreen() const override {
@@ -44,25 +44,26 @@ public:
     }
 };
 
-// Scan codes in these tests are the Mac key codes plus 8 (as X11 key codes sit 8 above the
-// kernel's); 0 means the position is unknown.
+// Scan codes in these tests are a key position plus 8; below 8 the position is unknown.
 class FakeKeyboard final : public KeyboardLayout {
 public:
     bool latin = true;
     bool isLatin() const override { return latin; }
-    std::optional<quint16> virtualKeyCode(quint32 scanCode) const override {
+    std::optional<KeyPosition> keyPosition(quint32 scanCode) const override {
         if (scanCode < 8)
             return std::nullopt;
-        return quint16(scanCode - 8);
+        return KeyPosition(scanCode - 8);
     }
 };
 
-namespace Mac {
-constexpr quint32 scan(quint32 macKeyCode) { return macKeyCode + 8; }
-constexpr quint32 returnKey = scan(36), escape = scan(53), down = scan(125), up = scan(126);
-constexpr quint32 three = scan(20), four = scan(21), a = scan(0), c = scan(8), l = scan(37),
-                  n = scan(45), q = scan(12);
-} // namespace Mac
+namespace Key {
+constexpr quint32 scan(KeyPosition position) { return quint32(position) + 8; }
+constexpr quint32 returnKey = scan(KeyPosition::returnKey), escape = scan(KeyPosition::escape),
+                  down = scan(KeyPosition::down), up = scan(KeyPosition::up);
+constexpr quint32 three = scan(KeyPosition::digit3), four = scan(KeyPosition::digit4),
+                  a = scan(KeyPosition::a), c = scan(KeyPosition::c), l = scan(KeyPosition::l),
+                  n = scan(KeyPosition::n), q = scan(KeyPosition::q);
+} // namespace Key
 
 BrowserProfile profile(const QString& browser, const QString& id, const QString& name,
                        std::optional<QString> detail = {}) {
@@ -197,12 +198,12 @@ private Q_SLOTS:
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         for (int i = 0; i < 5; ++i)
-            press(controller.panel(), Qt::Key_Down, Mac::down, {});
+            press(controller.panel(), Qt::Key_Down, Key::down, {});
         QCOMPARE(f.model->selection(), 2);
         for (int i = 0; i < 3; ++i)
-            press(controller.panel(), Qt::Key_Up, Mac::up, {});
+            press(controller.panel(), Qt::Key_Up, Key::up, {});
         QCOMPARE(f.model->selection(), 0);
-        press(controller.panel(), Qt::Key_Escape, Mac::escape, {});
+        press(controller.panel(), Qt::Key_Escape, Key::escape, {});
         QTRY_COMPARE(asked->completions, 1);
         QVERIFY(!asked->choice);
     }
@@ -211,11 +212,11 @@ private Q_SLOTS:
         PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
-        QKeyEvent four(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, Mac::four, 0, 0, u"4"_s);
+        QKeyEvent four(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, Key::four, 0, 0, u"4"_s);
         QVERIFY(!controller.handleKey(&four));
         QVERIFY(controller.isOpen());
         // AZERTY's unshifted "3" key types a quote; its position still means 3.
-        press(controller.panel(), Qt::Key_QuoteDbl, Mac::three, u"\""_s);
+        press(controller.panel(), Qt::Key_QuoteDbl, Key::three, u"\""_s);
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[2]);
         QVERIFY(!controller.isOpen());
@@ -235,13 +236,13 @@ private Q_SLOTS:
             QString text;
             Qt::KeyboardModifiers modifiers = Qt::NoModifier;
         };
-        const Held held[] = {{"Return", Qt::Key_Return, Mac::returnKey, u"\r"_s},
+        const Held held[] = {{"Return", Qt::Key_Return, Key::returnKey, u"\r"_s},
                              {"Enter", Qt::Key_Enter, 0, u"\r"_s, Qt::KeypadModifier},
-                             {"3", Qt::Key_3, Mac::three, u"3"_s},
-                             {"Escape", Qt::Key_Escape, Mac::escape, {}},
-                             {"A", Qt::Key_A, Mac::a, u"a"_s},
-                             {"N", Qt::Key_N, Mac::n, u"n"_s},
-                             {"L", Qt::Key_L, Mac::l, u"l"_s}};
+                             {"3", Qt::Key_3, Key::three, u"3"_s},
+                             {"Escape", Qt::Key_Escape, Key::escape, {}},
+                             {"A", Qt::Key_A, Key::a, u"a"_s},
+                             {"N", Qt::Key_N, Key::n, u"n"_s},
+                             {"L", Qt::Key_L, Key::l, u"l"_s}};
         for (const Held& key : held) {
             press(controller.panel(), key.key, key.scanCode, key.text, key.modifiers, repeat);
             QVERIFY2(controller.isOpen(), key.name);
@@ -250,10 +251,10 @@ private Q_SLOTS:
         QVERIFY(!f.model->always());
         QVERIFY(!f.model->newWindow());
         QVERIFY(!f.model->alwaysFromApp());
-        press(controller.panel(), Qt::Key_Up, Mac::up, {}, Qt::NoModifier, repeat);
+        press(controller.panel(), Qt::Key_Up, Key::up, {}, Qt::NoModifier, repeat);
         QCOMPARE(f.model->selection(), 0);
 
-        press(controller.panel(), Qt::Key_Return, Mac::returnKey, u"\r"_s);
+        press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s);
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[0]);
         QVERIFY(!asked->choice->always);
@@ -271,7 +272,7 @@ private Q_SLOTS:
         auto asked = ask(controller, *f.model);
         press(controller.panel(), Qt::Key_Alt, 0, {}, Qt::NoModifier);
         QVERIFY(f.model->optionHeld());
-        press(controller.panel(), Qt::Key_Return, Mac::returnKey, u"\r"_s, Qt::AltModifier);
+        press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s, Qt::AltModifier);
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[1]);
         QCOMPARE(asked->choice->newWindow, !ticked);
@@ -282,12 +283,12 @@ private Q_SLOTS:
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QGuiApplication::clipboard()->setText(u"old"_s);
-        press(controller.panel(), Qt::Key_C, Mac::c, u"\x03"_s, Qt::ControlModifier);
+        press(controller.panel(), Qt::Key_C, Key::c, u"\x03"_s, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"https://www.example.com/path?q=1"_s);
         QVERIFY(controller.isOpen());
-        QKeyEvent commandQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, Mac::q, 0, 0, u"\x11"_s);
+        QKeyEvent commandQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, Key::q, 0, 0, u"\x11"_s);
         QVERIFY(!controller.handleKey(&commandQ)); // goes on to the menus
-        press(controller.panel(), Qt::Key_Return, Mac::returnKey, u"\r"_s, Qt::ControlModifier);
+        press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s, Qt::ControlModifier);
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[0]);
     }
@@ -297,9 +298,9 @@ private Q_SLOTS:
         PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three, {}, AppPinOffer{u"Mail"_s, u"Work"_s});
         auto asked = ask(controller, *f.model);
-        press(controller.panel(), 0x0442, Mac::n, u"т"_s); // Cyrillic te, on the N key
-        press(controller.panel(), 0x0444, Mac::a, u"ф"_s);
-        press(controller.panel(), 0x0434, Mac::l, u"д"_s);
+        press(controller.panel(), 0x0442, Key::n, u"т"_s); // Cyrillic te, on the N key
+        press(controller.panel(), 0x0444, Key::a, u"ф"_s);
+        press(controller.panel(), 0x0434, Key::l, u"д"_s);
         QVERIFY(f.model->newWindow());
         QVERIFY(f.model->always());
         QVERIFY(f.model->alwaysFromApp());
@@ -315,7 +316,7 @@ private Q_SLOTS:
         PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
-        QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, Mac::l, 0, 0, u"l"_s);
+        QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, Key::l, 0, 0, u"l"_s);
         QVERIFY(!controller.handleKey(&l));
         QVERIFY(!f.model->alwaysFromApp());
         controller.finish(std::nullopt);
@@ -366,10 +367,10 @@ private Q_SLOTS:
         PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
-        events.flags = ModifierFlag::option;
+        events.flags = Modifier::option;
         auto* view = controller.panel()->findChild<PromptView*>();
         QTest::mouseClick(view->rows()[2], Qt::LeftButton);
-        events.flags = 0;
+        events.flags = {};
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[2]);
         QVERIFY(asked->choice->newWindow);

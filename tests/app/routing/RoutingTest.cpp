@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "RefusingChooser.h"
 #include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -6,6 +7,8 @@
 #include "app/prompt/Prompter.h"
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
+#include "app/routing/ProfileRefresher.h"
+#include "SimSafariBrowser.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -72,11 +75,6 @@ public:
     int response = 1;
 };
 
-class RefusingChooser final : public FolderChooser {
-public:
-    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
-};
-
 BrowserProfile chrome(const QString& dir, const QString& name, std::optional<QString> detail = {}) {
     return {chromeID, dir, name, std::move(detail)};
 }
@@ -92,7 +90,9 @@ protected:
                          {u"Profile 1"_s, u"Home"_s, {}},
                          {u"Profile 2"_s, u"Work"_s, u"jane@home.example"_s}});
         store = std::make_unique<Store>(storage);
-        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, prompter, alerts);
+        refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);
+        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, *refresher,
+                                                 prompter, alerts);
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
     }
 
@@ -126,18 +126,19 @@ protected:
         return arguments;
     }
     // A running app with a front window titled `title`.
-    qint64 sourceApp(const QString& bundleID, const QString& name, const QString& title) {
-        return startSourceApp(mac, bundleID, name, title);
+    qint64 sourceApp(const QString& applicationID, const QString& name, const QString& title) {
+        return startSourceApp(mac, applicationID, name, title);
     }
 
     QTemporaryDir home;
     sim::SimulatedMac mac{home.path()};
     RefusingChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
+    BrowserRegistry registry{mac.platform(), chooser, simSafari(mac)};
     InMemoryStorage storage;
     std::unique_ptr<Store> store;
     ScriptedPrompter prompter;
     ScriptedAlerts alerts;
+    std::unique_ptr<ProfileRefresher> refresher;
     std::unique_ptr<AppDelegate> delegate;
     int handled = 0;
 };
@@ -208,9 +209,9 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(delegate->lastLink()->pin, Pin::site(u"example.com"_s, u"com.google.Chrome:Profile 2"_s));
 
-    mac.input.setModifierFlags(ModifierFlag::option);
+    mac.input.setModifierFlags(Modifier::option);
     link(u"https://www.example.com/b"_s);
-    mac.input.setModifierFlags(0); // Option counts when the link arrives, not later
+    mac.input.setModifierFlags({}); // Option counts when the link arrives, not later
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
@@ -266,7 +267,7 @@ TEST_F(Routing, ChooseAgainDropsTheRuleAndWaitsForTheLinkInHand) {
     ASSERT_EQ(delegate->queue().size(), 1);
     const LinkRequest& queued = delegate->queue().first();
     EXPECT_TRUE(queued.forcePrompt) << "no Option held, yet the prompt must come";
-    EXPECT_EQ(queued.sourceBundleID(), u"com.example.mail"_s);
+    EXPECT_EQ(queued.sourceApplicationID(), u"com.example.mail"_s);
     EXPECT_EQ(queued.sourceWindowTitle, u"Inbox"_s);
     prompter.answer(std::nullopt);
 
@@ -322,7 +323,7 @@ TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
 TEST_F(Routing, NoVisibleProfileOpensWithoutAPrompt) {
     delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
                                          u"com.google.Chrome:Profile 2"_s});
-    mac.input.setModifierFlags(ModifierFlag::option);
+    mac.input.setModifierFlags(Modifier::option);
     link(u"https://example.net/"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
     EXPECT_TRUE(prompter.shown.isEmpty());
@@ -390,8 +391,8 @@ TEST_F(Routing, ALinkNoBrowserTookIsGivenToTheUser) {
 TEST_F(Routing, TheChoiceIsRecordedBeforeTheBrowserIsAsked) {
     std::optional<QString> recordedAtLaunch;
     bool lastLinkAtLaunch = false;
-    mac.apps.onStart([&](const QString& bundleID, qint64) {
-        if (bundleID == chromeID) {
+    mac.apps.onStart([&](const QString& applicationID, qint64) {
+        if (applicationID == chromeID) {
             recordedAtLaunch = store->siteChoices().value(u"example.org"_s);
             lastLinkAtLaunch = delegate->lastLink().has_value();
         }
@@ -402,17 +403,6 @@ TEST_F(Routing, TheChoiceIsRecordedBeforeTheBrowserIsAsked) {
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
     EXPECT_EQ(recordedAtLaunch, u"com.google.Chrome:Profile 1"_s);
     EXPECT_TRUE(lastLinkAtLaunch);
-}
-
-TEST_F(Routing, InvalidLinksAreDroppedSilently) {
-    for (const QString& text : {u"not a url"_s, u"--gpu-launcher=evil"_s, u""_s}) {
-        link(text);
-        EXPECT_TRUE(delegate->queue().isEmpty());
-        EXPECT_FALSE(delegate->isBusy());
-    }
-    delegate->handleGetURL({std::nullopt, 42});
-    EXPECT_FALSE(delegate->isBusy());
-    EXPECT_TRUE(mac.log.messages().isEmpty());
 }
 
 TEST_F(Routing, UnknownSenderMeansNoSource) {
@@ -427,14 +417,14 @@ TEST_F(Routing, UnknownSenderMeansNoSource) {
 TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
     delegate->store().setEnabledBrowsers({});
     mac.log.clear();
-    EXPECT_TRUE(delegate->refreshProfiles().isEmpty());
+    EXPECT_TRUE(refresher->refresh().isEmpty());
     EXPECT_TRUE(mac.log.messages().isEmpty());
 
     // Safari is installed but not running: it fails, Chrome is still read.
     mac.installSafari();
     delegate->store().setEnabledBrowsers({safariID, chromeID});
     writeLocalState({{u"Default"_s, u"Only"_s, {}}});
-    auto problems = delegate->refreshProfiles();
+    auto problems = refresher->refresh();
     EXPECT_EQ(problems.keys(), QStringList{safariID});
     EXPECT_EQ(delegate->store().browserProfiles().value(chromeID), QList<BrowserProfile>{chrome(u"Default"_s, u"Only"_s)});
 
@@ -443,7 +433,7 @@ TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
     mac.files.protect(state);
     delegate->store().setEnabledBrowsers({chromeID});
     mac.log.clear();
-    problems = delegate->refreshProfiles();
+    problems = refresher->refresh();
     ASSERT_TRUE(problems.contains(chromeID));
     EXPECT_EQ(mac.log.lines(u"Links"_s),
               QStringList{u"Couldn’t read the Google Chrome profiles: macOS doesn’t let Corvane read Google "

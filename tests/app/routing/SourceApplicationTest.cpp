@@ -15,7 +15,7 @@ TEST(SourceApplication, NearestKnownApplicationThatIsNotCorvane) {
                           std::chrono::milliseconds(0), std::nullopt});
         return mac.apps.start(id);
     };
-    const QString self = mac.apps.mainBundleID();
+    const QString self = mac.apps.mainApplicationID();
     const qint64 corvane = app(self);
     const qint64 mail = app(u"com.example.Mail"_s);
     const qint64 terminal = app(u"com.example.Terminal"_s);

@@ -1,3 +1,4 @@
+#include "app/browsers/safari/SafariError.h"
 #include "app/settings/ProfileSettings.h"
 
 #include "SettingsTestSupport.h"

@@ -39,7 +39,7 @@ protected:
     }
 
     // A round badge as the app's icon, so the rows show where icons go.
-    void giveIcon(const QString& bundleID, const QColor& color, const QString& name = {}) {
+    void giveIcon(const QString& applicationID, const QColor& color, const QString& name = {}) {
         QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -48,13 +48,13 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRectF(4, 4, 56, 56));
         painter.end();
-        const QString path = tempHome.filePath(bundleID + u".png"_s);
+        const QString path = tempHome.filePath(applicationID + u".png"_s);
         ASSERT_TRUE(image.save(path));
-        if (sim::InstalledApp* app = mac.apps.installed(bundleID))
+        if (sim::InstalledApp* app = mac.apps.installed(applicationID))
             app->iconPath = path;
         else
             mac.apps.install(
-                installedApp(bundleID, u"/Applications/"_s + name + u".app"_s, name, path));
+                installedApp(applicationID, u"/Applications/"_s + name + u".app"_s, name, path));
     }
 
     static void save(QWidget& page, const QString& name) {

@@ -5,6 +5,7 @@
 #include "app/browsers/FolderChooser.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
+#include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QCoreApplication>
@@ -57,15 +58,15 @@ protected:
     QTemporaryDir tempHome;
     sim::SimulatedMac mac{tempHome.path()};
     ScriptedChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
+    BrowserRegistry registry{mac.platform(), chooser, simSafari(mac)};
     InMemoryStorage storage;
     std::unique_ptr<Store> store;
 };
 
-inline sim::InstalledApp installedApp(const QString& bundleID, const QString& location,
+inline sim::InstalledApp installedApp(const QString& applicationID, const QString& location,
                                       const QString& name, const QString& iconPath = {}) {
     sim::InstalledApp installed;
-    installed.bundleID = bundleID;
+    installed.applicationID = applicationID;
     installed.location = location;
     installed.name = name;
     installed.iconPath = iconPath;

@@ -1,6 +1,7 @@
 #include "app/statusmenu/StatusMenu.h"
 
 #include "QtPrinters.h"
+#include "RefusingChooser.h"
 #include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -8,6 +9,8 @@
 #include "app/prompt/Prompter.h"
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
+#include "app/routing/ProfileRefresher.h"
+#include "SimSafariBrowser.h"
 #include "app/updates/AppUpdater.h"
 #include "app/updates/ScriptedUpdateService.h"
 #include "kit/AppInfo.h"
@@ -56,11 +59,6 @@ public:
     QCoro::Task<int> run(Alert) override { co_return 1; }
 };
 
-class RefusingChooser final : public FolderChooser {
-public:
-    QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
-};
-
 // Chrome with three profiles, routing with a prompt that picks "Home", and the menu over them.
 class StatusMenuTest : public testing::Test {
 protected:
@@ -83,12 +81,13 @@ protected:
         file.close();
 
         store = std::make_unique<Store>(storage);
-        delegate =
-            std::make_unique<AppDelegate>(mac.platform(), *store, registry, prompter, alerts);
+        refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);
+        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, *refresher,
+                                                 prompter, alerts);
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
         updater = std::make_unique<AppUpdater>(service, info);
-        menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *updater,
-                                            [this] { ++settingsShown; });
+        menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *refresher,
+                                            *updater, [this] { ++settingsShown; });
     }
 
     // Routes `text` to its end; the last link is then opened at the clock's now.
@@ -97,8 +96,8 @@ protected:
         delegate->handleGetURL({text, pid});
         ASSERT_TRUE(turnEventLoopUntil([&] { return handled == before + 1; }));
     }
-    qint64 sourceApp(const QString& bundleID, const QString& name, const QString& title) {
-        return startSourceApp(mac, bundleID, name, title);
+    qint64 sourceApp(const QString& applicationID, const QString& name, const QString& title) {
+        return startSourceApp(mac, applicationID, name, title);
     }
 
     // The menu as freshly opened, one line per item: its text, its key after a tab, in
@@ -132,11 +131,12 @@ protected:
     sim::SimulatedMac mac{home.path()};
     QString localState;
     RefusingChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser, [] { return QList<SafariMenuText>{}; }};
+    BrowserRegistry registry{mac.platform(), chooser, simSafari(mac)};
     InMemoryStorage storage;
     std::unique_ptr<Store> store;
     AnsweringPrompter prompter;
     NoAlerts alerts;
+    std::unique_ptr<ProfileRefresher> refresher;
     std::unique_ptr<AppDelegate> delegate;
     ScriptedUpdateService service;
     AppInfo info{QVariantMap{{u"CFBundleShortVersionString"_s, u"2.10.1"_s},

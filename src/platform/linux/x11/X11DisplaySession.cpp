@@ -12,7 +12,7 @@ std::unique_ptr<X11DisplaySession> X11DisplaySession::connect() {
 }
 
 X11DisplaySession::X11DisplaySession(std::unique_ptr<X11Session> x11)
-    : x11_(std::move(x11)), accessibility_(*x11_), windowServer_(*x11_) {}
+    : x11_(std::move(x11)), windows_(*x11_) {}
 
 bool X11DisplaySession::activate(qint64 pid) {
     const auto windows = x11_->windows();

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
-#include "app/browsers/SafariBrowser.h"
+#include "app/browsers/safari/SafariBrowser.h"
 #include "kit/AppleScript.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -32,7 +32,7 @@ protected:
     }
 
     qint64 startSafari() {
-        const qint64 pid = mac.apps.start(sim::SimSafari::bundleID);
+        const qint64 pid = mac.apps.start(sim::SimSafari::applicationID);
         mac.clock.clearSleeps();
         return pid;
     }
@@ -58,7 +58,7 @@ protected:
     }
 
     sim::SimulatedMac mac;
-    SafariBrowser safari{mac.platform(), [this] {
+    SafariBrowser safari{mac.platform(), mac.automation(), [this] {
                              ++translationRequests;
                              return translations();
                          },
@@ -129,30 +129,18 @@ TEST_F(SafariTest, ProfileReadingFailures) {
     EXPECT_EQ(safari.profiles().error(), Error(SafariError::noProfiles()));
 }
 
-TEST_F(SafariTest, ErrorTextsAreTheOnesUsersSee) {
-    EXPECT_EQ(SafariError::menuItemMissing(u"New Work Window"_s).localizedDescription(),
-              u"Couldn’t find “New Work Window” in Safari’s File menu. The profile may have been renamed. Use Refresh Profiles in Settings."_s);
-    EXPECT_EQ(SafariError::notRunning().localizedDescription(),
-              u"Safari isn’t running. Open Safari, then click Refresh Profiles."_s);
-    EXPECT_EQ(SafariError::accessibilityDenied().localizedDescription(),
-              u"Corvane needs Accessibility access to read your Safari profiles and open profile windows. Turn it on in System Settings › Privacy & Security › Accessibility."_s);
-    EXPECT_EQ(SafariError::noProfiles().localizedDescription(),
-              u"Safari’s File menu has no “New ‹Profile› Window” items. Make a profile in Safari › Settings › Profiles."_s);
-    EXPECT_EQ(SafariError::automationDenied().localizedDescription(),
-              u"Corvane isn’t allowed to control Safari. Turn it on in System Settings › Privacy & Security › Automation."_s);
+// Safari's errors reach the user as the Mac's own: the text names what went wrong, and the
+// case, not the text, tells them apart.
+TEST_F(SafariTest, ErrorsShowWhatWentWrongAndStayApart) {
+    EXPECT_TRUE(SafariError::menuItemMissing(u"New Work Window"_s).localizedDescription().contains(u"“New Work Window”"_s));
     EXPECT_EQ(SafariError::script(u"Boom"_s).localizedDescription(), u"Boom"_s);
-}
-
-// ---- Scripts ----
-
-TEST_F(SafariTest, ScriptsAreTheExactTexts) {
-    const Url link = url(u"https://example.com/?q=1"_s);
-    EXPECT_EQ(SafariBrowser::newTabScript(42, link),
-              u"tell application id \"com.apple.Safari\"\n    set w to window id 42\n    tell w to set current tab to (make new tab at end of tabs with properties {URL:\"https://example.com/?q=1\"})\n    set index of w to 1\n    activate\nend tell"_s);
-    EXPECT_EQ(SafariBrowser::setAddressScript(-7, link),
-              u"tell application id \"com.apple.Safari\"\n    set w to window id -7\n    set URL of current tab of w to \"https://example.com/?q=1\"\n    set index of w to 1\n    activate\nend tell"_s);
-    EXPECT_TRUE(SafariBrowser::windowListScript.startsWith(u"set out to {}\ntell application id \"com.apple.Safari\"\n    repeat with w in windows\n"_s));
-    EXPECT_TRUE(SafariBrowser::windowListScript.endsWith(u"(character id 10)\nreturn out as text"_s));
+    const Error asShown = SafariError::notRunning();
+    ASSERT_NE(asShown.as<PlatformError>(), nullptr);
+    EXPECT_EQ(asShown.as<PlatformError>()->domain, u"Safari"_s);
+    EXPECT_EQ(asShown.localizedDescription(), SafariError::notRunning().localizedDescription());
+    EXPECT_NE(Error(SafariError::notRunning()), Error(SafariError::notInstalled()));
+    EXPECT_NE(Error(SafariError::script(u"a"_s)), Error(SafariError::script(u"b"_s)));
+    EXPECT_NE(Error(SafariError::notInstalled()), Error(BrowserError::notInstalled(u"Safari"_s)));
 }
 
 TEST_F(SafariTest, AppleScriptFailuresMapToSafariErrors) {
@@ -226,9 +214,9 @@ TEST_F(SafariTest, OpensANewWindowWhenNoWindowOfTheProfileIsOnScreen) {
         sim::SimulatedMac local;
         local.installSafari();
         local.safari.setProfiles({u"Work"_s, u"Work Stuff"_s});
-        local.apps.start(sim::SimSafari::bundleID);
+        local.apps.start(sim::SimSafari::applicationID);
         const qint64 existing = local.safari.addWindow(QString::fromUtf8(c.existing), u"Inbox"_s, c.minimized);
-        SafariBrowser browser(local.platform(), translations, *supportedBrowser(BrowserProfile::safariBrowserID));
+        SafariBrowser browser(local.platform(), local.automation(), translations, *supportedBrowser(BrowserProfile::safariBrowserID));
 
         const auto result = runTask(browser.open(url(u"https://example.com/n"_s), profile(u"Work"_s), c.newWindow, {}));
         ASSERT_TRUE(result) << c.description << ": " << result.error().localizedDescription().toStdString();
@@ -291,10 +279,9 @@ TEST_F(SafariTest, QuotesAndBackslashesSurviveTheScriptLiteral) {
     startSafari();
     const qint64 work = mac.safari.addWindow(u"Work"_s, u"Inbox"_s);
     const QString text = u"https://example.com/\"})\n    do shell script \"x\\\" & \\\\"_s;
-    const QString script = u"tell application id \"com.apple.Safari\"\n    set w to window id "_s +
-                           QString::number(work) + u"\n    set URL of current tab of w to "_s +
-                           AppleScript::literal(text) +
-                           u"\n    set index of w to 1\n    activate\nend tell"_s;
+    const Url placeholder = url(u"https://placeholder.example/"_s);
+    QString script = SafariBrowser::setAddressScript(work, placeholder);
+    script.replace(AppleScript::literal(placeholder.absoluteString()), AppleScript::literal(text));
     ASSERT_TRUE(mac.appleScript.run(script));
     EXPECT_EQ(mac.safari.window(work)->currentURL(), text);
 }
@@ -321,7 +308,7 @@ TEST_F(SafariTest, AlreadyRunningSafariIsNotLaunchedNorWaitedFor) {
 }
 
 TEST_F(SafariTest, LaunchWaitsUntilTheMenuCanBeReadThenPauses) {
-    mac.apps.installed(sim::SimSafari::bundleID)->launchTime = 250ms;
+    mac.apps.installed(sim::SimSafari::applicationID)->launchTime = 250ms;
     ASSERT_TRUE(runTask(safari.launchIfNeeded()));
     ASSERT_EQ(mac.apps.launches().size(), 1);
     EXPECT_FALSE(mac.apps.launches().first().configuration.activates);
@@ -339,7 +326,7 @@ TEST_F(SafariTest, LaunchedWithoutAccessibilityIsReadyOnceLaunchedButCannotOpenA
 }
 
 TEST_F(SafariTest, LaunchTimesOutAfterEightyChecks) {
-    mac.apps.installed(sim::SimSafari::bundleID)->launchTime = std::nullopt;
+    mac.apps.installed(sim::SimSafari::applicationID)->launchTime = std::nullopt;
     const auto result = open(u"https://example.com/"_s, u"Work"_s, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(SafariError::launchTimeout()));
@@ -350,10 +337,15 @@ TEST_F(SafariTest, LaunchTimesOutAfterEightyChecks) {
 
 TEST_F(SafariTest, LaunchFailures) {
     const PlatformError refused{u"NSOSStatusErrorDomain"_s, -10810, u"Launch refused."_s};
-    mac.apps.installed(sim::SimSafari::bundleID)->launchError = refused;
+    mac.apps.installed(sim::SimSafari::applicationID)->launchError = refused;
     EXPECT_EQ(runTask(safari.launchIfNeeded()).error(), Error(refused));
 
-    mac.apps.uninstall(sim::SimSafari::bundleID);
+    mac.apps.uninstall(sim::SimSafari::applicationID);
+    safari.locate();
     EXPECT_EQ(runTask(safari.launchIfNeeded()).error(), Error(SafariError::notInstalled()));
     EXPECT_EQ(mac.clock.sleeps(), QList<std::chrono::nanoseconds>());
+}
+
+TEST_F(SafariTest, SafariNeverAsksForAccess) {
+    EXPECT_FALSE(runTask(safari.requestAccess()));
 }

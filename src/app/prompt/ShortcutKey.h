@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+
 #include <QChar>
 #include <QString>
 
@@ -8,11 +10,11 @@
 namespace corvane {
 
 // One key press reduced to what the prompt's shortcuts need: the digit 1–9 or the Latin
-// letter it stands for, on any keyboard layout. The key code is the key's physical position
-// (the same on every layout); the caller tells whether the layout types Latin letters.
+// letter it stands for, on any keyboard layout. The position is the key's place on the
+// keyboard (the same on every layout); the caller tells whether the layout types Latin letters.
 struct ShortcutKey {
     QString characters; // as typed, ignoring modifiers
-    quint16 keyCode = 0;
+    std::optional<KeyPosition> position;
     bool layoutTypesLatin = true;
 
     // A typed digit counts first, then the key's place in the top row, so AZERTY's unshifted

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/Accessibility.h"
-#include "platform/RunningApplications.h"
+#include "platform/mac/Accessibility.h"
 
 #include <QList>
 #include <QString>
@@ -10,15 +9,12 @@
 
 namespace corvane {
 
-// Small reads over the Accessibility interface: the front window's title of an application,
-// and the walk through Safari's menus. None of them fails: anything unreadable is absent.
+// Small reads over the Accessibility interface for the walk through Safari's menus. None of
+// them fails: anything unreadable is absent.
 class AX {
 public:
     explicit AX(Accessibility& accessibility) : accessibility_(accessibility) {}
 
-    // The title of the application's focused window, else of its main window; none when not
-    // trusted, when there is no such window, or when the title is missing or empty.
-    std::optional<QString> windowTitle(const RunningApplication& application) const;
     // The attribute's value when it is itself an element.
     std::optional<AXElement> element(const QString& attribute, const AXElement& of) const;
     // The "AXChildren" elements, in order; empty when unreadable or not a list of elements.

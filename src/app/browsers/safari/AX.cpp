@@ -1,23 +1,8 @@
-#include "app/browsers/AX.h"
+#include "app/browsers/safari/AX.h"
 
 using namespace Qt::StringLiterals;
 
 namespace corvane {
-
-std::optional<QString> AX::windowTitle(const RunningApplication& application) const {
-    if (!accessibility_.isTrusted())
-        return std::nullopt;
-    const AXElement app = accessibility_.applicationElement(application.pid);
-    auto window = element(u"AXFocusedWindow"_s, app);
-    if (!window)
-        window = element(u"AXMainWindow"_s, app);
-    if (!window)
-        return std::nullopt;
-    auto text = title(*window);
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
-}
 
 std::optional<AXElement> AX::element(const QString& attribute, const AXElement& of) const {
     const auto value = accessibility_.copyAttribute(of, attribute);

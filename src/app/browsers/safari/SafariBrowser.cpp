@@ -1,4 +1,4 @@
-#include "app/browsers/SafariBrowser.h"
+#include "app/browsers/safari/SafariBrowser.h"
 
 #include "kit/AppleScript.h"
 
@@ -42,10 +42,28 @@ QString SafariBrowser::setAddressScript(qint64 windowID, const Url& url) {
            u"\n    set index of w to 1\n    activate\nend tell"_s;
 }
 
-SafariBrowser::SafariBrowser(Platform& platform, LocalizedMenuTexts localized,
-                             BrowserDescriptor descriptor)
-    : Browser(platform, std::move(descriptor)), ax_(platform.accessibility), localized_(std::move(localized)),
+SafariBrowser::SafariBrowser(Platform& platform, MacAutomation& automation,
+                             LocalizedMenuTexts localized, BrowserDescriptor descriptor)
+    : Browser(platform, std::move(descriptor)), automation_(automation),
+      ax_(automation.accessibility), localized_(std::move(localized)),
       log_(platform.log, u"Safari"_s) {}
+
+BrowserRegistry::BrowserMaker safariBrowsers(Platform& platform, MacAutomation& automation,
+                                             SafariBrowser::LocalizedMenuTexts localized) {
+    return [&platform, &automation, localized = std::move(localized)](
+               const BrowserDescriptor& descriptor) -> std::unique_ptr<Browser> {
+        if (descriptor.format != BrowserDescriptor::ProfileFormat::safariMenus)
+            return nullptr;
+        return std::make_unique<SafariBrowser>(platform, automation, localized, descriptor);
+    };
+}
+
+QCoro::Task<bool> SafariBrowser::prepareProfiles(bool profilesKnown) {
+    if (profilesKnown || !automation_.accessibility.isTrusted())
+        co_return false;
+    co_await launchIfNeeded();
+    co_return true;
+}
 
 SafariMenuText SafariBrowser::menuText(const QStringList& titles) const {
     return SafariMenuText::matching(titles, [this] {
@@ -65,7 +83,7 @@ std::expected<QList<BrowserProfile>, Error> SafariBrowser::profiles() {
 }
 
 std::optional<RunningApplication> SafariBrowser::runningSafari() const {
-    const auto apps = platform_.runningApplications.withBundleID(id());
+    const auto apps = platform_.runningApplications.withApplicationID(id());
     if (apps.isEmpty())
         return std::nullopt;
     return apps.first();
@@ -75,7 +93,7 @@ std::optional<QList<AXElement>> SafariBrowser::fileMenuItems() const {
     const auto safari = runningSafari();
     if (!safari)
         return std::nullopt;
-    const AXElement app = platform_.accessibility.applicationElement(safari->pid);
+    const AXElement app = automation_.accessibility.applicationElement(safari->pid);
     const auto menuBar = ax_.element(u"AXMenuBar"_s, app);
     if (!menuBar)
         return std::nullopt;
@@ -109,7 +127,7 @@ std::optional<QList<AXElement>> SafariBrowser::fileMenuItems() const {
 }
 
 std::expected<QStringList, SafariError> SafariBrowser::profileNames() const {
-    if (!platform_.accessibility.isTrusted())
+    if (!automation_.accessibility.isTrusted())
         return std::unexpected(SafariError::accessibilityDenied());
     if (!runningSafari())
         return std::unexpected(SafariError::notRunning());
@@ -130,7 +148,7 @@ std::expected<QStringList, SafariError> SafariBrowser::profileNames() const {
 
 std::expected<std::optional<QString>, SafariError>
 SafariBrowser::runAppleScript(const QString& source) const {
-    auto result = platform_.appleScript.run(source);
+    auto result = automation_.appleScript.run(source);
     if (result)
         return *result;
     const AppleScriptError& error = result.error();
@@ -167,7 +185,7 @@ QCoro::Task<std::expected<void, Error>> SafariBrowser::launchIfNeeded() {
         const auto safari = runningSafari();
         // Without Accessibility the menu cannot be read, so finishing the launch must do.
         const bool ready = safari && safari->isFinishedLaunching &&
-                           (!platform_.accessibility.isTrusted() || fileMenuItems().has_value());
+                           (!automation_.accessibility.isTrusted() || fileMenuItems().has_value());
         if (ready) {
             co_await platform_.clock.sleep(readyPause);
             co_return {};
@@ -181,7 +199,7 @@ QSet<qint64> SafariBrowser::onScreenWindowIDs() const {
     const auto safari = runningSafari();
     if (!safari)
         return {};
-    const auto list = platform_.windowServer.onScreenWindows();
+    const auto list = automation_.windowServer.onScreenWindows();
     if (!list)
         return {};
     QSet<qint64> ids;
@@ -215,7 +233,7 @@ std::expected<AXElement, SafariError> SafariBrowser::menuItem(const QString& pro
 }
 
 QCoro::Task<std::expected<void, Error>> SafariBrowser::openInNewWindow(QString profile, Url url) {
-    if (!platform_.accessibility.isTrusted())
+    if (!automation_.accessibility.isTrusted())
         co_return std::unexpected(SafariError::accessibilityDenied());
     const auto before = windows();
     if (!before)
@@ -229,7 +247,7 @@ QCoro::Task<std::expected<void, Error>> SafariBrowser::openInNewWindow(QString p
     if (!item)
         co_return std::unexpected(item.error());
     // Whether the press "worked" is told by the window appearing, not by the call's result.
-    (void)platform_.accessibility.performAction(*item, u"AXPress"_s);
+    (void)automation_.accessibility.performAction(*item, u"AXPress"_s);
     for (int look = 1; look <= windowLooks; ++look) {
         co_await platform_.clock.sleep(windowLookInterval);
         const auto now = windows();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AXElement.h"
+#include "platform/mac/AXElement.h"
 
 #include <expected>
 

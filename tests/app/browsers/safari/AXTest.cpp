@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "app/browsers/AX.h"
+#include "app/browsers/safari/AX.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An application whose front window a test describes attribute by attribute.
+// The Mac's front window of an application, which a test describes attribute by attribute.
 class WindowTitleTest : public testing::Test {
 protected:
     AXElement window(const std::optional<QString>& title) {
@@ -29,11 +29,16 @@ protected:
     }
 
     sim::SimAccessibility ax;
-    AX reader{ax};
+    sim::SimWindows windows{ax};
     AXElement app = ax.addElement();
     RunningApplication source = application(321);
 
     void SetUp() override { ax.setApplicationElement(source.pid, app); }
+
+    std::optional<QString> title(const RunningApplication& application) {
+        const auto front = windows.frontWindow(application.pid);
+        return front ? std::optional(front->title) : std::nullopt;
+    }
 
 public:
     static RunningApplication application(qint64 pid) {
@@ -49,41 +54,41 @@ public:
 TEST_F(WindowTitleTest, FocusedWindowFirstThenMainWindow) {
     setFocused(window(u"Focused"_s));
     setMain(window(u"Main"_s));
-    EXPECT_EQ(reader.windowTitle(source), u"Focused"_s);
+    EXPECT_EQ(title(source), u"Focused"_s);
 
     setFocused(std::unexpected(AXError::cannotComplete));
-    EXPECT_EQ(reader.windowTitle(source), u"Main"_s);
+    EXPECT_EQ(title(source), u"Main"_s);
     // A focused "window" that is no element counts as none.
     setFocused(AXValue(u"not an element"_s));
-    EXPECT_EQ(reader.windowTitle(source), u"Main"_s);
+    EXPECT_EQ(title(source), u"Main"_s);
 
     setMain(std::unexpected(AXError::noValue));
-    EXPECT_EQ(reader.windowTitle(source), std::nullopt);
+    EXPECT_EQ(title(source), std::nullopt);
 }
 
 TEST_F(WindowTitleTest, TitleIsReturnedAsItIsButNeverEmpty) {
     setFocused(window(u"  Work — Inbox "_s));
-    EXPECT_EQ(reader.windowTitle(source), u"  Work — Inbox "_s);
+    EXPECT_EQ(title(source), u"  Work — Inbox "_s);
     setFocused(window(QString()));
-    EXPECT_EQ(reader.windowTitle(source), std::nullopt);
+    EXPECT_EQ(title(source), std::nullopt);
     setFocused(window(std::nullopt));
-    EXPECT_EQ(reader.windowTitle(source), std::nullopt);
+    EXPECT_EQ(title(source), std::nullopt);
     const AXElement numbered = window(std::nullopt);
     ax.setAttribute(numbered, u"AXTitle"_s, qint64(7));
     setFocused(numbered);
-    EXPECT_EQ(reader.windowTitle(source), std::nullopt);
+    EXPECT_EQ(title(source), std::nullopt);
 }
 
 TEST_F(WindowTitleTest, WithoutAccessibilityNothingIsRead) {
     setFocused(window(u"Focused"_s));
     ax.setTrusted(false);
-    EXPECT_EQ(reader.windowTitle(source), std::nullopt);
+    EXPECT_EQ(title(source), std::nullopt);
     EXPECT_EQ(ax.readCount(), 0);
 }
 
 TEST_F(WindowTitleTest, ApplicationThatDoesNotAnswer) {
     const RunningApplication stranger = application(999);
-    EXPECT_EQ(reader.windowTitle(stranger), std::nullopt);
+    EXPECT_EQ(title(stranger), std::nullopt);
 }
 
 TEST(AXReads, ChildrenAreAnEmptyListUnlessTheyAreElements) {

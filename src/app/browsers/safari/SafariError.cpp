@@ -1,16 +1,19 @@
-#include "app/browsers/SafariError.h"
+#include "app/browsers/safari/SafariError.h"
 
 using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-QString SafariError::localizedDescription() const {
-    switch (case_) {
+namespace {
+
+QString describe(SafariError::Case c, const QString& text) {
+    using Case = SafariError::Case;
+    switch (c) {
     case Case::menuItemMissing:
-        return u"Couldn’t find “"_s + text_ +
+        return u"Couldn’t find “"_s + text +
                u"” in Safari’s File menu. The profile may have been renamed. Use Refresh Profiles in Settings."_s;
     case Case::script:
-        return text_;
+        return text;
     case Case::notInstalled:
         return u"Safari isn’t installed."_s;
     case Case::notRunning:
@@ -30,5 +33,10 @@ QString SafariError::localizedDescription() const {
     }
     return {};
 }
+
+} // namespace
+
+SafariError::SafariError(Case c, QString text)
+    : PlatformError{u"Safari"_s, qint64(c), describe(c, text)}, text_(std::move(text)) {}
 
 } // namespace corvane

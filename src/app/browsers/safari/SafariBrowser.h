@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/browsers/AX.h"
 #include "app/browsers/Browser.h"
-#include "app/browsers/SafariError.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/safari/AX.h"
+#include "app/browsers/safari/SafariError.h"
 #include "kit/SafariMenuText.h"
 #include "kit/SafariWindow.h"
 #include "platform/Log.h"
+#include "platform/mac/MacAutomation.h"
 
 #include <QSet>
 
@@ -31,14 +33,17 @@ public:
 
     // `localized` gives Safari's translations of its menu wording; asked only when the File
     // menu is not in English.
-    SafariBrowser(Platform& platform, LocalizedMenuTexts localized, BrowserDescriptor descriptor);
-
+    SafariBrowser(Platform& platform, MacAutomation& automation, LocalizedMenuTexts localized,
+                  BrowserDescriptor descriptor);
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
                                                  bool newWindow, QString activationToken) override;
     // Safari's data needs no access grant: never shows anything.
     QCoro::Task<bool> requestAccess() override { co_return false; }
+    // Safari's profiles can only be read while it runs: starts it when none are known yet and
+    // its menus can be read.
+    QCoro::Task<bool> prepareProfiles(bool profilesKnown) override;
 
     // The first running Safari, or none.
     std::optional<RunningApplication> runningSafari() const;
@@ -67,9 +72,15 @@ public:
 private:
     SafariMenuText menuText(const QStringList& titles) const;
 
+    MacAutomation& automation_;
     AX ax_;
     LocalizedMenuTexts localized_;
     Logger log_;
 };
+
+// Makes Safari's browser for the registry (the descriptors of Safari's menu format); the Mac's
+// automation and Safari's translations stay with the maker.
+BrowserRegistry::BrowserMaker safariBrowsers(Platform& platform, MacAutomation& automation,
+                                             SafariBrowser::LocalizedMenuTexts localized);
 
 } // namespace corvane

@@ -1,4 +1,5 @@
 #include "app/DockIcon.h"
+#include "platform/sim/SimActivation.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ protected:
         dock.show(&window);
     }
 
-    RememberedActivation activation;
-    DockIcon dock{activation};
+    sim::SimActivation activation;
+    DockIcon dock{&activation};
     QWidget settings;
     QWidget welcome;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/PlatformError.h"
+
 #include <QString>
 
 namespace corvane {
 
-// A failure of Safari automation: reading its menu, listing its windows or opening a link.
-class SafariError {
+// A failure of Safari automation: reading its menu, listing its windows or opening a link. It is
+// one of the Mac's errors (domain "Safari"), so the app shows it as it shows any other.
+class SafariError : public PlatformError {
 public:
     enum class Case {
         menuItemMissing,
@@ -35,18 +38,15 @@ public:
     static SafariError windowTimeout() { return {Case::windowTimeout}; }
     static SafariError automationDenied() { return {Case::automationDenied}; }
 
-    Case kind() const { return case_; }
+    Case kind() const { return Case(code); }
     // The title of menuItemMissing or the message of script; empty for the other cases.
     const QString& text() const { return text_; }
-
-    QString localizedDescription() const;
 
     friend bool operator==(const SafariError&, const SafariError&) = default;
 
 private:
-    SafariError(Case c, QString text = {}) : case_(c), text_(std::move(text)) {}
+    SafariError(Case c, QString text = {});
 
-    Case case_;
     QString text_;
 };
 

@@ -1,0 +1,35 @@
+#include "app/routing/LinkFailures.h"
+
+#include "app/browsers/Browser.h"
+#include "app/routing/Alerts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+QCoro::Task<> LinkFailures::notOpened(QString reason, Url url) {
+    Alert alert;
+    alert.message = u"Couldn’t open the link"_s;
+    alert.informativeText = reason + u" The link was:\n"_s + url.absoluteString();
+    alert.buttons = QStringList{u"Copy Link"_s, u"Cancel"_s};
+    const int chosen = co_await alerts_.run(std::move(alert));
+    if (chosen == 0)
+        QGuiApplication::clipboard()->setText(url.absoluteString());
+}
+
+QCoro::Task<> LinkFailures::openFailed(Error error, Url url, Browser& browser) {
+    Alert alert;
+    alert.message = u"Couldn’t open the link in that profile"_s;
+    alert.informativeText = error.localizedDescription();
+    alert.buttons = QStringList{u"Open in "_s + browser.name() + u" Anyway"_s, u"Cancel"_s};
+    const int chosen = co_await alerts_.run(std::move(alert));
+    if (chosen != 0)
+        co_return;
+    if (const auto opened = browser.openWithoutProfile({url}); !opened)
+        co_await notOpened(opened.error().localizedDescription(), url);
+}
+
+} // namespace corvane

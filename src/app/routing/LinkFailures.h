@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/browsers/Error.h"
+#include "kit/Url.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace corvane {
+
+class Alerts;
+class Browser;
+
+// What the user is told when a link could not be opened as asked. A link that no browser
+// takes is shown and offered for copying, never dropped.
+class LinkFailures {
+public:
+    explicit LinkFailures(Alerts& alerts) : alerts_(alerts) {}
+
+    // The profile could not be opened: offers the browser without a profile instead.
+    QCoro::Task<> openFailed(Error error, Url url, Browser& browser);
+    // No browser took the link: says why, shows the link, offers to copy it.
+    QCoro::Task<> notOpened(QString reason, Url url);
+
+private:
+    Alerts& alerts_;
+};
+
+} // namespace corvane

@@ -1,0 +1,27 @@
+#include "app/routing/LinkQueue.h"
+
+namespace corvane {
+
+LinkQueue::LinkQueue(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {}
+
+void LinkQueue::append(LinkRequest request) {
+    waiting_.append(std::move(request));
+    next();
+}
+
+void LinkQueue::next() {
+    if (busy_ || waiting_.isEmpty())
+        return;
+    busy_ = true;
+    run(waiting_.takeFirst()); // runs on by itself; `busy_` keeps the next one waiting
+}
+
+QCoro::Task<> LinkQueue::run(LinkRequest request) {
+    co_await handler_(std::move(request));
+    busy_ = false;
+    Q_EMIT linkHandled();
+    next();
+}
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#include "app/routing/ProfileRefresher.h"
+
+#include "app/browsers/Browser.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "kit/Store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+QList<Browser*> activeBrowsers(const Store& store, const BrowserRegistry& browsers) {
+    QList<Browser*> active;
+    for (const QString& id : store.enabledBrowsers())
+        if (Browser* browser = browsers.browser(id); browser && browser->isInstalled())
+            active.append(browser);
+    return active;
+}
+
+ProfileRefresher::ProfileRefresher(Store& store, BrowserRegistry& browsers, Log& log)
+    : store_(store), browsers_(browsers), log_(log, u"Links"_s) {}
+
+QMap<QString, Error> ProfileRefresher::refresh() {
+    browsers_.locateAll();
+    return readProfiles();
+}
+
+QMap<QString, Error> ProfileRefresher::readProfiles() {
+    QMap<QString, Error> problems;
+    for (Browser* browser : activeBrowsers(store_, browsers_)) {
+        auto profiles = browser->profiles();
+        if (!profiles) {
+            log_.error(u"Couldn’t read the %{public}s profiles: %{public}s"_s,
+                       {LogArgument::publicText(browser->name()),
+                        LogArgument::publicText(profiles.error().localizedDescription())});
+            problems.insert(browser->id(), profiles.error());
+            continue;
+        }
+        QStringList names;
+        for (const BrowserProfile& profile : *profiles)
+            names.append(profile.name);
+        log_.info(u"%{public}s profiles: %{public}s"_s,
+                  {LogArgument::publicText(browser->name()), LogArgument::publicList(names)});
+        store_.setProfiles(*profiles, browser->id());
+    }
+    return problems;
+}
+
+QCoro::Task<> ProfileRefresher::prepareUnknownBrowsers() {
+    bool prepared = false;
+    for (const QString& id : store_.enabledBrowsers()) {
+        Browser* browser = browsers_.browser(id);
+        if (!browser)
+            continue;
+        const bool known = !store_.browserProfiles().value(id).isEmpty();
+        if (co_await browser->prepareProfiles(known))
+            prepared = true;
+    }
+    if (prepared)
+        readProfiles();
+}
+
+} // namespace corvane

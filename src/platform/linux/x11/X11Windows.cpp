@@ -1,0 +1,34 @@
+#include "platform/linux/x11/X11Windows.h"
+
+#include "platform/linux/x11/X11Session.h"
+
+namespace corvane::linux_desktop {
+
+bool X11Windows::canReadTitles() const { return x11_.isConnected(); }
+
+std::optional<FrontWindow> X11Windows::frontWindow(qint64 pid) {
+    if (!x11_.isConnected())
+        return std::nullopt;
+    std::optional<quint64> window;
+    if (const auto active = x11_.activeWindow(); active && x11_.pid(*active) == pid)
+        window = active;
+    if (!window) {
+        const auto windows = x11_.windows();
+        if (!windows)
+            return std::nullopt;
+        for (const X11Session::Window& candidate : *windows) {
+            if (candidate.pid == pid && candidate.onScreen) {
+                window = candidate.id;
+                break;
+            }
+        }
+    }
+    if (!window)
+        return std::nullopt;
+    auto title = x11_.title(*window);
+    if (!title || title->isEmpty())
+        return std::nullopt;
+    return FrontWindow{pid, std::nullopt, std::move(*title)};
+}
+
+} // namespace corvane::linux_desktop

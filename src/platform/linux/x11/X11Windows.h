@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Windows.h"
+
+namespace corvane::linux_desktop {
+
+class X11Session;
+
+// Other applications' windows through the X window manager (EWMH): titles can be read
+// whenever a display is reachable.
+class X11Windows final : public Windows {
+public:
+    explicit X11Windows(X11Session& x11) : x11_(x11) {}
+
+    bool canReadTitles() const override;
+    bool canReadTitlesAskingUser() override { return canReadTitles(); }
+    // The active window when the process owns it, else its frontmost window on screen.
+    std::optional<FrontWindow> frontWindow(qint64 pid) override;
+
+private:
+    X11Session& x11_;
+};
+
+} // namespace corvane::linux_desktop
