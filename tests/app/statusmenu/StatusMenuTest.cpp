@@ -1,6 +1,7 @@
 #include "app/statusmenu/StatusMenu.h"
 
 #include "QtPrinters.h"
+#include "ScriptedUpdateService.h"
 #include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -9,7 +10,6 @@
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/updates/AppUpdater.h"
-#include "app/updates/ScriptedUpdateService.h"
 #include "kit/AppInfo.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"

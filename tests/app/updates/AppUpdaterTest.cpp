@@ -1,7 +1,7 @@
 #include "app/updates/AppUpdater.h"
 
 #include "QtPrinters.h"
-#include "app/updates/ScriptedUpdateService.h"
+#include "ScriptedUpdateService.h"
 #include "app/updates/UpdateFeed.h"
 #include "kit/AppInfo.h"
 

@@ -6,9 +6,9 @@
 
 namespace corvane {
 
-// A stand-in for the update service that tests and screenshots script: they set its
-// properties, count the user's checks and play what the service asks and tells its delegate.
-// Every property write notifies, as a real service's observation would, equal value or not.
+// A stand-in for the update service that tests script: they set its properties, count the
+// user's checks and play what the service asks and tells its delegate. Every property write
+// notifies, as a real service's observation would, equal value or not.
 class ScriptedUpdateService final : public UpdateService {
     Q_OBJECT
 public:
