@@ -2,6 +2,7 @@
 
 #include "app/updates/UpdateService.h"
 
+#include <QMetaMethod>
 #include <QStringList>
 
 namespace corvane {
@@ -47,6 +48,10 @@ public:
 
     // The delegate the service was started with, if any.
     const std::shared_ptr<UpdaterDelegate>& delegate() const { return delegate_; }
+    // Whether anything still listens to the property changes.
+    bool propertiesObserved() const {
+        return isSignalConnected(QMetaMethod::fromSignal(&UpdateService::propertiesChanged));
+    }
 
     int checks = 0;
     int starts = 0;
