@@ -16,7 +16,7 @@ echo "check_deb: built $(basename "$deb")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = corvane ] || fail "the package is not called corvane"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6widgets6 libqt6network6 libsodium23 libplist qt6-qpa-plugins libqt6svg6; do
+for needed in libqt6widgets6 libqt6network6 libsodium23 libarchive13 libplist qt6-qpa-plugins libqt6svg6; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

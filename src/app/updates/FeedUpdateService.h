@@ -90,7 +90,7 @@ public:
     UpdateWindow* window() const { return window_.get(); }
 
 Q_SIGNALS:
-    // A check ended, whatever it found (for the log and tests).
+    // A check ended, whatever it found.
     void checkFinished();
     // A download ended: verified and kept, or failed and removed.
     void downloadFinished(bool verified);

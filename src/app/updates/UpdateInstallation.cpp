@@ -1,11 +1,11 @@
 #include "app/updates/UpdateInstallation.h"
 
+#include "app/updates/ArchiveUnpacker.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -127,24 +127,14 @@ std::expected<void, QString> UpdateInstallation::install(const QString& archive)
         return std::unexpected(u"this installation does not update itself"_s);
     if (!userCanReplace(root_) || !holdsOnlyCorvane(root_))
         return std::unexpected(u"the installation can no longer be replaced"_s);
-    const QString tar = QStandardPaths::findExecutable(u"tar"_s);
-    if (tar.isEmpty())
-        return std::unexpected(u"the tar program is missing"_s);
 
     // Beside the installation, so the swap stays on one file system.
     const QString root = QDir::cleanPath(root_);
     QTemporaryDir staging(QFileInfo(root).absolutePath() + u"/.corvane-update-XXXXXX"_s);
     if (!staging.isValid())
         return std::unexpected(u"cannot make a folder beside the installation"_s);
-    QProcess unpack;
-    unpack.start(tar, {u"--extract"_s, u"--no-same-owner"_s, u"--file"_s, archive,
-                       u"--directory"_s, staging.path()});
-    if (!unpack.waitForFinished(120'000) || unpack.exitStatus() != QProcess::NormalExit ||
-        unpack.exitCode() != 0) {
-        unpack.kill();
-        return std::unexpected(u"cannot unpack the update: "_s +
-                               QString::fromLocal8Bit(unpack.readAllStandardError()).trimmed());
-    }
+    if (auto unpacked = ArchiveUnpacker().unpack(archive, staging.path()); !unpacked)
+        return unpacked;
     // Only a whole user installation may take the old one's place.
     const QFileInfo program(QDir(staging.path()).filePath(u"bin/corvane"_s));
     if (readMarker(staging.path()) != u"user" || !program.isFile() || !program.isExecutable())

@@ -31,10 +31,10 @@ public:
     const QString& root() const { return root_; }
     bool canInstall() const { return kind_ == Kind::user; }
 
-    // Replaces the installation with the tree in `archive`: a tar archive of a user
-    // installation's root, already verified. The tree is unpacked beside the installation and
-    // swapped in with one rename, so a failure at any step leaves the old one as it was.
-    // The error says what went wrong, for the log.
+    // Replaces the installation with the tree in `archive`: a tar archive (plain or gzip) of a
+    // user installation's root, already verified. The tree is unpacked beside the installation
+    // (ArchiveUnpacker) and swapped in with one rename, so a failure at any step leaves the old
+    // one as it was. The error says what went wrong, for the log.
     std::expected<void, QString> install(const QString& archive) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
+#include "ScriptedUpdateService.h"
 #include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -12,7 +13,6 @@
 #include "app/routing/ProfileRefresher.h"
 #include "SimSafariBrowser.h"
 #include "app/updates/AppUpdater.h"
-#include "app/updates/ScriptedUpdateService.h"
 #include "kit/AppInfo.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"

@@ -1,7 +1,7 @@
 #include "app/updates/AppUpdater.h"
 
 #include "QtPrinters.h"
-#include "app/updates/ScriptedUpdateService.h"
+#include "ScriptedUpdateService.h"
 #include "app/updates/UpdateFeed.h"
 #include "kit/AppInfo.h"
 
@@ -170,10 +170,18 @@ TEST_F(AppUpdaterTest, PendingVersionFollowsWhatTheServiceFindsAndWhatTheUserDoe
 
 TEST_F(AppUpdaterTest, TheServiceOutlivingTheUpdaterReachesNothing) {
     make();
+    ASSERT_TRUE(service->propertiesObserved());
     updater.reset();
+    // A connection left behind would call into the freed updater at the next change.
+    EXPECT_FALSE(service->propertiesObserved());
+    // The service keeps the delegate, which goes on answering: a find while Corvane has the
+    // focus is still the service's to show, and an offer to the menu goes nowhere.
+    ASSERT_TRUE(service->delegate());
     service->scheduledCheckFinds(u"2.11"_s, false);
+    service->scheduledCheckFinds(u"2.12"_s, true);
     service->setCanCheckForUpdates(false);
     service->finishUpdateSession();
+    EXPECT_EQ(service->shownUpdates, QStringList{u"2.12"_s});
 }
 
 TEST(UpdateFeedTest, EachMajorVersionHasAFeedOfItsOwn) {

@@ -29,11 +29,13 @@ struct InstallationFixture {
     }
 
     // The archive of the tree at `root`, as a release carries it: its root's contents.
-    static QByteArray archive(const QString& root) {
+    static QByteArray archive(const QString& root, bool gzip = false) {
+        QStringList arguments{QStringLiteral("--create"), QStringLiteral("--file=-"),
+                              QStringLiteral("--directory"), root, QStringLiteral(".")};
+        if (gzip)
+            arguments.prepend(QStringLiteral("--gzip"));
         QProcess tar;
-        tar.start(QStandardPaths::findExecutable(QStringLiteral("tar")),
-                  {QStringLiteral("--create"), QStringLiteral("--file"), QStringLiteral("-"),
-                   QStringLiteral("--directory"), root, QStringLiteral(".")});
+        tar.start(QStandardPaths::findExecutable(QStringLiteral("tar")), arguments);
         if (!tar.waitForFinished(30'000) || tar.exitCode() != 0)
             return {};
         return tar.readAllStandardOutput();

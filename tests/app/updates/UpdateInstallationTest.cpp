@@ -94,17 +94,23 @@ TEST_F(UpdateInstallationTest, AUserInstallationTheUserCannotWriteDoesNotUpdateI
 
 TEST_F(UpdateInstallationTest, SwapsInTheNewTreeAndLeavesNothingBeside) {
     const QString root = path(u"corvane"_s);
-    ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
-    ASSERT_TRUE(QFile(root + u"/share/corvane/only-in-old"_s).open(QIODevice::WriteOnly));
     ASSERT_TRUE(InstallationFixture::makeTree(path(u"next"_s), u"2.0"_s));
-    const QString archive = writeArchive(InstallationFixture::archive(path(u"next"_s)));
+    // As the release recipe makes it (tar -czf), and uncompressed.
+    for (const bool gzip : {true, false}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        ASSERT_TRUE(QDir(root).removeRecursively());
+        ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
+        ASSERT_TRUE(QFile(root + u"/share/corvane/only-in-old"_s).open(QIODevice::WriteOnly));
+        const QString archive = writeArchive(InstallationFixture::archive(path(u"next"_s), gzip));
 
-    const auto installed = UpdateInstallation::detect(root + u"/bin"_s).install(archive);
-    ASSERT_TRUE(installed) << installed.error().toStdString();
-    EXPECT_TRUE(InstallationFixture::programText(root).contains(u"2.0"_s));
-    EXPECT_FALSE(QFile::exists(root + u"/share/corvane/only-in-old"_s));
-    EXPECT_EQ(UpdateInstallation::detect(root + u"/bin"_s).kind(), Kind::user);
-    EXPECT_EQ(strayEntries({u"corvane"_s, u"next"_s, u"update.tar"_s}), QStringList());
+        const auto installed = UpdateInstallation::detect(root + u"/bin"_s).install(archive);
+        ASSERT_TRUE(installed) << installed.error().toStdString();
+        EXPECT_TRUE(InstallationFixture::programText(root).contains(u"2.0"_s));
+        EXPECT_TRUE(QFileInfo(root + u"/bin/corvane"_s).isExecutable());
+        EXPECT_FALSE(QFile::exists(root + u"/share/corvane/only-in-old"_s));
+        EXPECT_EQ(UpdateInstallation::detect(root + u"/bin"_s).kind(), Kind::user);
+        EXPECT_EQ(strayEntries({u"corvane"_s, u"next"_s, u"update.tar"_s}), QStringList());
+    }
 }
 
 TEST_F(UpdateInstallationTest, AnythingButAWholeUserInstallationLeavesTheOldOneAsItWas) {
@@ -112,6 +118,9 @@ TEST_F(UpdateInstallationTest, AnythingButAWholeUserInstallationLeavesTheOldOneA
     ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
     ASSERT_TRUE(InstallationFixture::makeTree(path(u"packaged"_s), u"2.0"_s, u"package"_s));
     ASSERT_TRUE(QDir().mkpath(path(u"empty/share"_s)));
+    // A whole user installation but for one link that leads out of it.
+    ASSERT_TRUE(InstallationFixture::makeTree(path(u"leaky"_s), u"2.0"_s));
+    ASSERT_TRUE(QFile::link(u"../../../corvane"_s, path(u"leaky/share/corvane/old"_s)));
 
     const struct {
         const char* why;
@@ -120,12 +129,14 @@ TEST_F(UpdateInstallationTest, AnythingButAWholeUserInstallationLeavesTheOldOneA
         {"not an archive", "this is not a tar file"},
         {"an empty tree", InstallationFixture::archive(path(u"empty"_s))},
         {"a package's tree", InstallationFixture::archive(path(u"packaged"_s))},
+        {"a link out", InstallationFixture::archive(path(u"leaky"_s), true)},
     };
     const UpdateInstallation installation = UpdateInstallation::detect(root + u"/bin"_s);
     for (const auto& c : cases) {
         EXPECT_FALSE(installation.install(writeArchive(c.archive))) << c.why;
         EXPECT_TRUE(InstallationFixture::programText(root).contains(u"1.0"_s)) << c.why;
-        EXPECT_EQ(strayEntries({u"corvane"_s, u"packaged"_s, u"empty"_s, u"update.tar"_s}),
+        EXPECT_EQ(strayEntries({u"corvane"_s, u"packaged"_s, u"empty"_s, u"leaky"_s,
+                                u"update.tar"_s}),
                   QStringList())
             << c.why;
     }

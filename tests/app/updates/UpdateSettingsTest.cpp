@@ -1,8 +1,8 @@
 #include "app/settings/UpdateSettings.h"
 
 #include "QtPrinters.h"
+#include "ScriptedUpdateService.h"
 #include "app/updates/AppUpdater.h"
-#include "app/updates/ScriptedUpdateService.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,13 +2,14 @@
 
 #include "app/updates/UpdateService.h"
 
+#include <QMetaMethod>
 #include <QStringList>
 
 namespace corvane {
 
-// A stand-in for the update service that tests and screenshots script: they set its
-// properties, count the user's checks and play what the service asks and tells its delegate.
-// Every property write notifies, as a real service's observation would, equal value or not.
+// A stand-in for the update service that tests script: they set its properties, count the
+// user's checks and play what the service asks and tells its delegate. Every property write
+// notifies, as a real service's observation would, equal value or not.
 class ScriptedUpdateService final : public UpdateService {
     Q_OBJECT
 public:
@@ -47,6 +48,10 @@ public:
 
     // The delegate the service was started with, if any.
     const std::shared_ptr<UpdaterDelegate>& delegate() const { return delegate_; }
+    // Whether anything still listens to the property changes.
+    bool propertiesObserved() const {
+        return isSignalConnected(QMetaMethod::fromSignal(&UpdateService::propertiesChanged));
+    }
 
     int checks = 0;
     int starts = 0;

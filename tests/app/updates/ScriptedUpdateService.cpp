@@ -1,4 +1,4 @@
-#include "app/updates/ScriptedUpdateService.h"
+#include "ScriptedUpdateService.h"
 
 #include "app/updates/UpdaterDelegate.h"
 
