@@ -1,6 +1,6 @@
 // The Chromium Local State reader on a realistic 20-profile file and on a ~1 MB one, the
 // size Local State reaches with a large variations seed and many other sections.
-#include "kit/ChromiumLocalState.h"
+#include "formats/ChromiumLocalState.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,7 +1,8 @@
 // Store load, one field assignment and the settings-file flush with a large history:
 // 10,000 remembered choices and 1,000 rules.
 #include "kit/InMemoryStorage.h"
-#include "kit/PlistFileStorage.h"
+#include "platform/linux/PlistFileStorage.h"
+#include "platform/sim/SimLog.h"
 #include "kit/PlistValue.h"
 #include "kit/ProfileMatch.h"
 #include "kit/Store.h"
@@ -12,7 +13,13 @@
 #include <benchmark/benchmark.h>
 
 using namespace corvane;
+using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
+
+namespace {
+// What the settings file would log; kept in memory.
+sim::SimLog benchLog;
+} // namespace
 
 namespace {
 
@@ -72,7 +79,7 @@ BENCHMARK(StoreAssignOneSiteChoice)->Unit(benchmark::kMicrosecond);
 
 void SettingsFileFlush(benchmark::State& state) {
     QTemporaryDir dir;
-    PlistFileStorage storage(dir.filePath(u"com.nerlo.corvane.plist"_s));
+    PlistFileStorage storage(dir.filePath(u"com.nerlo.corvane.plist"_s), benchLog);
     const QVariantMap& values = fixture();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         storage.setObjectForKey(it.value(), it.key());
@@ -88,13 +95,13 @@ void SettingsFileLoad(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"com.nerlo.corvane.plist"_s);
     {
-        PlistFileStorage storage(path);
+        PlistFileStorage storage(path, benchLog);
         const QVariantMap& values = fixture();
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             storage.setObjectForKey(it.value(), it.key());
     }
     for (auto _ : state) {
-        PlistFileStorage storage(path);
+        PlistFileStorage storage(path, benchLog);
         benchmark::DoNotOptimize(storage.objectForKey(u"siteChoices"_s));
     }
 }

@@ -3,7 +3,7 @@
 // appears once.
 #include "FuzzSupport.h"
 
-#include "kit/FirefoxProfiles.h"
+#include "formats/FirefoxProfiles.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 // holds only profiles a browser can be started with.
 #include "FuzzSupport.h"
 
-#include "kit/ChromiumLocalState.h"
+#include "formats/ChromiumLocalState.h"
 
 #include <QSet>
 

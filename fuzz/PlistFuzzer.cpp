@@ -4,8 +4,8 @@
 // again, unchanged.
 #include "FuzzSupport.h"
 
-#include "kit/PlistFileStorage.h"
-#include "kit/PlistNesting.h"
+#include "formats/PlistFile.h"
+#include "formats/PlistNesting.h"
 #include "kit/PlistValue.h"
 
 #include <plist/plist.h>
@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const auto values = corvane::PlistFileStorage::parse(bytes);
+    const auto values = corvane::plist::parseDictionary(bytes);
     if (!values)
         return 0;
     check(within);
-    const QByteArray written = corvane::PlistFileStorage::serialize(*values);
-    const auto reread = corvane::PlistFileStorage::parse(written);
+    const QByteArray written = corvane::plist::toXml(*values);
+    const auto reread = corvane::plist::parseDictionary(written);
     check(reread.has_value());
-    check(corvane::PlistFileStorage::serialize(*reread) == written);
+    check(corvane::plist::toXml(*reread) == written);
     return 0;
 }

@@ -4,8 +4,8 @@
 // empty and makes that very title again.
 #include "FuzzSupport.h"
 
-#include "kit/SafariMenuText.h"
-#include "kit/SafariWindow.h"
+#include "formats/SafariMenuText.h"
+#include "formats/SafariWindow.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qcoro-qt6-dev
   libplist++-dev libplist-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   libsodium-dev libarchive-dev
   libicu-dev libx11-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core

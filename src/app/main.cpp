@@ -5,10 +5,11 @@
 #include "app/CommandLine.h"
 #include "handoff/HandoffClient.h"
 #include "handoff/LinkSocketPath.h"
-#include "kit/PlistFileStorage.h"
-#include "kit/QuitOnSignals.h"
 #include "platform/ipc/LinkServer.h"
+#include "platform/linux/LinuxLog.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/PlistFileStorage.h"
+#include "platform/linux/QuitOnSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +89,10 @@ int main(int argc, char** argv) {
     // needs a few kilobytes of them.
     QPixmapCache::setCacheLimit(512);
 
-    LinkServer server(QString::fromStdString(*socketPath));
+    // The instance's own messages (refused links, a damaged settings file) go to the journal,
+    // as the application's do.
+    linux_desktop::LinuxLog log;
+    LinkServer server(QString::fromStdString(*socketPath), log);
     switch (server.listen()) {
     case LinkServer::Listen::Listening:
         break;
@@ -109,21 +113,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QuitOnSignals quitOnSignals;
+    linux_desktop::QuitOnSignals quitOnSignals;
     const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
     const bool firstRun = !QFileInfo::exists(settingsFile);
-    PlistFileStorage storage(settingsFile);
+    linux_desktop::PlistFileStorage storage(settingsFile, log);
     linux_desktop::LinuxPlatform desktop(handoffProgram());
     Application application(desktop.platform(), storage,
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
                              .showTrayIcon = true,
                              .firstRun = firstRun});
     // A settings file that can't be written is told once, not at every change.
-    QObject::connect(&storage, &PlistFileStorage::writeFailed, &application,
+    QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed, &application,
                      [&application, &storage](const QString& reason) {
                          application.settingsNotSaved(storage.filePath(), reason);
                      });
-    QObject::connect(&storage, &PlistFileStorage::written, &application, &Application::settingsSaved);
+    QObject::connect(&storage, &linux_desktop::PlistFileStorage::written, &application, &Application::settingsSaved);
     application.listen(server);
     application.start();
     // The links of our own command line bring their browser forward with the token the

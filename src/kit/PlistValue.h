@@ -27,13 +27,6 @@ std::optional<QStringList> textItems(const QVariant& value);
 QVariant fromTextArray(const QStringList& texts);
 QVariant fromTextDictionary(const QMap<QString, QString>& map);
 
-// A property list (XML or binary) whose root is a dictionary; nothing for anything else,
-// including a list that nests deeper than maxNesting or would expand past maxExpandedSize
-// (kit/PlistNesting.h).
-std::optional<QVariantMap> parseDictionary(const QByteArray& bytes);
-// The values as an XML property list.
-QByteArray toXml(const QVariantMap& values);
-
 // Equality that also compares types, recursively (QVariant's own == treats true and 1 alike).
 bool strictlyEqual(const QVariant& a, const QVariant& b);
 

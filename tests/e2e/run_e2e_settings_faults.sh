@@ -88,7 +88,7 @@ $1" ] && return 0
 expect_told_once() { # the file's neighbours
   sleep 0.5 # a second alert would have come by now
   [ "$(windows_of_type DIALOG | wc -l)" = 1 ] || fail "$(windows_of_type DIALOG | wc -l) alerts, not one"
-  [ "$(grep -c "Couldn't save the settings file" "$work/app.log")" -ge 2 ] \
+  [ "$(grep -c "save the settings file" "$work/app.log")" -ge 2 ] \
     || fail "fewer than two writes failed, so telling once was not tested"
   cmp -s "$settings_file" "$work/settings-before" || fail "the settings file was changed"
   [ "$(ls -A "$settings_dir" | tr '\n' ' ')" = "$1" ] \

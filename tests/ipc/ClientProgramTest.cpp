@@ -1,5 +1,6 @@
 // The `corvane` program the desktop runs for each link, against a LinkServer in this process.
 #include "IpcTestSupport.h"
+#include "TestLog.h"
 #include "platform/ipc/LinkServer.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ protected:
 
     QTemporaryDir dir;
     const QString runtime = dir.filePath(u"run"_s);
-    LinkServer server{runtime + u"/corvane-links"_s};
+    LinkServer server{runtime + u"/corvane-links"_s, testLog()};
     QProcess client;
     QList<IncomingLink> received;
     QStringList reopenTokens;
@@ -165,7 +166,7 @@ TEST_F(ClientProgramTest, AFolderPlantedInTheTemporaryFolderGetsNothing) {
     const QString planted = temp + u"/corvane-"_s + QString::number(::getuid());
     ASSERT_TRUE(QDir().mkpath(planted));
     ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
-    LinkServer intruder(planted + u"/corvane-links"_s);
+    LinkServer intruder(planted + u"/corvane-links"_s, testLog());
     ASSERT_EQ(intruder.listen(), LinkServer::Listen::Listening);
     int stolen = 0;
     QObject::connect(&intruder, &LinkServer::linkReceived, [&] { ++stolen; });

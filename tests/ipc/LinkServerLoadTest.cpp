@@ -1,6 +1,7 @@
 // The instance's LinkServer under a burst of clicks: many `corvane` processes at once, each with
 // its own hand-off, some connections that never finish, and nothing lost or opened twice.
 #include "IpcTestSupport.h"
+#include "TestLog.h"
 #include "handoff/HandoffClient.h"
 #include "platform/ipc/LinkServer.h"
 
@@ -35,7 +36,7 @@ using Connections = std::vector<std::unique_ptr<RawConnection>>;
 TEST(LinkServerLoad, ParallelHandOffsArriveOnceEachInTheirSendersOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"links"_s);
-    LinkServer server(path);
+    LinkServer server(path, testLog());
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
     // Short, so the connections that never finish go within the test; long enough that the
     // senders' own connections, read as soon as the loop turns, never meet it.

@@ -1,6 +1,7 @@
 // The instance's side of the hand-off, driven by the real client (handoff/HandoffClient) from
 // another thread, and by connections made by hand for what that client never sends.
 #include "platform/ipc/LinkServer.h"
+#include "TestLog.h"
 #include "IpcTestSupport.h"
 #include "handoff/HandoffClient.h"
 
@@ -58,7 +59,7 @@ protected:
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"links"_s);
-    LinkServer server{path};
+    LinkServer server{path, testLog()};
     QList<IncomingLink> received;
     QStringList reopenTokens;
 };
@@ -110,7 +111,7 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
         lock.write(QByteArray::number(pid) + "\ncorvane\n" + QSysInfo::machineHostName().toUtf8() +
                    "\n");
     }
-    LinkServer server(path);
+    LinkServer server(path, testLog());
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });
@@ -118,10 +119,10 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
               HandoffOutcome::Delivered);
     EXPECT_EQ(received, 1);
 
-    LinkServer second(path);
+    LinkServer second(path, testLog());
     EXPECT_EQ(second.listen(), LinkServer::Listen::AnotherInstance);
     QFile::remove(path); // as if the first had not made its socket yet: it is still the one
-    LinkServer third(path);
+    LinkServer third(path, testLog());
     EXPECT_EQ(third.listen(), LinkServer::Listen::AnotherInstance);
 }
 
@@ -245,7 +246,7 @@ TEST(LinkServerListen, ALockNobodyCanOwnIsTakenOverAndALiveOnesNever) {
         }
         }
 
-        LinkServer server(path);
+        LinkServer server(path, testLog());
         const LinkServer::Listen outcome = server.listen();
         if (writer.valid())
             writer.get();
@@ -291,7 +292,7 @@ TEST(LinkServerListen, InstancesStartedTogetherOverAnAbandonedLockEndWithOneList
                 ::close(hold[1]);
                 char byte;
                 (void)!::read(start[0], &byte, 1); // all go when the test closes its end
-                LinkServer server(path);
+                LinkServer server(path, testLog());
                 const char outcome = char('0' + int(server.listen()));
                 (void)!::write(results[1], &outcome, 1);
                 (void)!::read(hold[0], &byte, 1); // the one keeps its lock until the round ends
@@ -492,7 +493,7 @@ TEST_F(OtherUserTest, TheClientTellsAnotherUsersListenerNothing) {
 }
 
 TEST_F(OtherUserTest, TheServerTakesNothingFromAnotherUser) {
-    LinkServer server(path);
+    LinkServer server(path, testLog());
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&server, &LinkServer::linkReceived, [&] { ++received; });

@@ -2,6 +2,7 @@
 // elsewhere, or a socket of another user. The instance never follows such a link, and the
 // client tells a listener of another user nothing, whichever way it was reached.
 #include "IpcTestSupport.h"
+#include "TestLog.h"
 #include "handoff/HandoffClient.h"
 #include "platform/ipc/LinkServer.h"
 
@@ -55,7 +56,7 @@ TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone
     }
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     const QString elsewhere = dir.filePath(u"elsewhere"_s);
-    LinkServer other(elsewhere);
+    LinkServer other(elsewhere, testLog());
     ASSERT_EQ(other.listen(), LinkServer::Listen::Listening);
     QList<IncomingLink> toOther;
     QObject::connect(&other, &LinkServer::linkReceived,
@@ -71,7 +72,7 @@ TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone
         if (target != dangling)
             before = lstatOf(target);
         {
-            LinkServer server(path);
+            LinkServer server(path, testLog());
             ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
                 << server.errorString().toStdString();
             QList<IncomingLink> received;
@@ -118,7 +119,7 @@ TEST(SocketPathSymlink, TheClientAsksWhoListensAtTheLinksTarget) {
     QTemporaryDir dir;
     const QString elsewhere = dir.filePath(u"elsewhere"_s);
     const QString path = dir.filePath(u"links"_s);
-    LinkServer listener(elsewhere);
+    LinkServer listener(elsewhere, testLog());
     ASSERT_EQ(listener.listen(), LinkServer::Listen::Listening);
     int received = 0;
     QObject::connect(&listener, &LinkServer::linkReceived, [&] { ++received; });

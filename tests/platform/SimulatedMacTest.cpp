@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "kit/AppleScript.h"
+#include "formats/AppleScript.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <qcoro/qcorotask.h>

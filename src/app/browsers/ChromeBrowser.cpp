@@ -1,7 +1,7 @@
 #include "app/browsers/ChromeBrowser.h"
 
 #include "app/browsers/FolderCheck.h"
-#include "kit/ChromiumLocalState.h"
+#include "formats/ChromiumLocalState.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/browsers/Browser.h"
-#include "kit/FirefoxProfiles.h"
+#include "formats/FirefoxProfiles.h"
 
 namespace corvane {
 

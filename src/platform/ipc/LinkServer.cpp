@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QThread>
@@ -27,8 +26,6 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcLinks, "corvane.links")
 
 namespace corvane {
 
@@ -123,7 +120,7 @@ public:
         : QObject(server), fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read, this) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            qCWarning(lcLinks, "Dropped a connection that sent no full message in time");
+            server_->log_.error(u"Dropped a connection that sent no full message in time"_s);
             close();
         });
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(); });
@@ -174,7 +171,8 @@ private:
     }
 
     void refuse(handoff::WireError error) {
-        qCWarning(lcLinks, "Refused links sent in %s", describe(error));
+        server_->log_.error(u"Refused links sent in %{public}s"_s,
+                   {LogArgument::publicText(QString::fromLatin1(describe(error)))});
         close();
     }
 
@@ -196,8 +194,9 @@ private:
     std::string buffer_;
 };
 
-LinkServer::LinkServer(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)), retry_(new QTimer(this)) {
+LinkServer::LinkServer(QString socketPath, Log& log, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)), log_(log, u"Links"_s),
+      retry_(new QTimer(this)) {
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, [this] {
         if (listenFd_ < 0 && !startListening())
@@ -277,7 +276,7 @@ bool LinkServer::takeOverAbandonedLock() {
     }
     if (!lock_->tryLock(0))
         return false;
-    qCInfo(lcLinks, "Took over a lock that no running instance holds");
+    log_.info(u"Took over a lock that no running instance holds"_s);
     return true;
 }
 
@@ -339,7 +338,7 @@ void LinkServer::acceptPending() {
         socklen_t length = sizeof peer;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
             peer.uid != ::getuid()) {
-            qCWarning(lcLinks, "Refused links from a process of another user");
+            log_.error(u"Refused links from a process of another user"_s);
             ::close(fd);
             continue;
         }
@@ -354,7 +353,8 @@ void LinkServer::pauseAccepting(const char* why) {
     if (acceptNotifier_)
         acceptNotifier_->setEnabled(false);
     if (retryDelay_ == std::chrono::milliseconds::zero())
-        qCWarning(lcLinks, "Can't take links for now (%s); trying again shortly", why);
+        log_.error(u"Can’t take links for now (%{public}s); trying again shortly"_s,
+                   {LogArgument::publicText(QString::fromLatin1(why))});
     retryDelay_ = std::clamp(retryDelay_ * 2, firstRetry, lastRetry);
     retry_->start(retryDelay_);
 }

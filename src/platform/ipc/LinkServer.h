@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Log.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -45,7 +47,8 @@ public:
     };
 
     // `socketPath` empty: the user's own (handoff/LinkSocketPath), its folder made if need be.
-    explicit LinkServer(QString socketPath = {}, QObject* parent = nullptr);
+    // What it refuses or can't do is written to `log`.
+    LinkServer(QString socketPath, Log& log, QObject* parent = nullptr);
     ~LinkServer() override;
 
     Listen listen();
@@ -79,6 +82,7 @@ private:
     bool seenBefore(const std::string& id);
 
     QString socketPath_;
+    Logger log_;
     QString error_;
     std::chrono::milliseconds readTimeout_{5000};
     std::unique_ptr<QLockFile> lock_; // held while this instance is the one

@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxFileSystem.h"
 
-#include "kit/RegularFile.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QDir>
 

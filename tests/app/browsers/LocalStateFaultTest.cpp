@@ -4,7 +4,7 @@
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
 #include "app/browsers/ChromeBrowser.h"
-#include "kit/ChromiumLocalState.h"
+#include "formats/ChromiumLocalState.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/sim/SimulatedMac.h"
 

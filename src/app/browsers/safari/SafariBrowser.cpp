@@ -1,6 +1,6 @@
 #include "app/browsers/safari/SafariBrowser.h"
 
-#include "kit/AppleScript.h"
+#include "formats/AppleScript.h"
 
 using namespace Qt::StringLiterals;
 

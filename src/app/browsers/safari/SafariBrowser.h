@@ -4,8 +4,8 @@
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/safari/AX.h"
 #include "app/browsers/safari/SafariError.h"
-#include "kit/SafariMenuText.h"
-#include "kit/SafariWindow.h"
+#include "formats/SafariMenuText.h"
+#include "formats/SafariWindow.h"
 #include "platform/Log.h"
 #include "platform/mac/MacAutomation.h"
 

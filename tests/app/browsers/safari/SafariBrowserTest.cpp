@@ -1,7 +1,7 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/browsers/safari/SafariBrowser.h"
-#include "kit/AppleScript.h"
+#include "formats/AppleScript.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>

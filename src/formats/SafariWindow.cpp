@@ -1,4 +1,4 @@
-#include "kit/SafariWindow.h"
+#include "formats/SafariWindow.h"
 
 #include "kit/DecimalInteger.h"
 

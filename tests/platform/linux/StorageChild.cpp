@@ -1,7 +1,8 @@
 // A helper process for the storage tests: it writes settings until it is killed or told to quit.
 #include "ChoiceTurns.h"
-#include "kit/PlistFileStorage.h"
-#include "kit/QuitOnSignals.h"
+#include "TestLog.h"
+#include "platform/linux/PlistFileStorage.h"
+#include "platform/linux/QuitOnSignals.h"
 #include "kit/Store.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <functional>
 
 using namespace corvane;
+using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
     const QString mode = QString::fromUtf8(argv[1]);
-    PlistFileStorage storage(QString::fromUtf8(argv[2]));
+    PlistFileStorage storage(QString::fromUtf8(argv[2]), testLog());
 
     if (mode == u"write-loop"_s) {
         // Large, changing values so that a kill lands in the middle of a write most of the time.

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-namespace corvane {
+namespace corvane::linux_desktop {
 
 // Turns SIGTERM and SIGINT into an orderly QCoreApplication::quit(), so that everything that
 // flushes on quit (the settings file) runs before the process ends.
@@ -18,4 +18,4 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
-} // namespace corvane
+} // namespace corvane::linux_desktop

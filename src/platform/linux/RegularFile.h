@@ -9,7 +9,7 @@
 // "Local State"), safely: only a regular file, and only up to a size the caller names. A FIFO
 // would block the reader until some writer came (SIGTERM included: the signal is handled in
 // the event loop the read holds up), and /dev/zero would never end.
-namespace corvane::RegularFile {
+namespace corvane::linux_desktop::RegularFile {
 
 struct Error {
     enum class Reason { notFound, noPermission, notRegularFile, tooLarge, other };
@@ -27,4 +27,4 @@ struct Error {
 // of two versions.
 std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes);
 
-} // namespace corvane::RegularFile
+} // namespace corvane::linux_desktop::RegularFile

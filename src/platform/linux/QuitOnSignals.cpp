@@ -1,4 +1,4 @@
-#include "kit/QuitOnSignals.h"
+#include "platform/linux/QuitOnSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace corvane {
+namespace corvane::linux_desktop {
 
 namespace {
 
@@ -43,4 +43,4 @@ QuitOnSignals::~QuitOnSignals() {
     std::signal(SIGINT, SIG_DFL);
 }
 
-} // namespace corvane
+} // namespace corvane::linux_desktop

@@ -1,9 +1,11 @@
 // A Corvane killed at any moment while it records the prompt's choices: the settings file it
 // leaves always loads and holds every choice it had written.
 #include "ChoiceTurns.h"
+#include "TestLog.h"
 #include "QtPrinters.h"
 #include "kit/InMemoryStorage.h"
-#include "kit/PlistFileStorage.h"
+#include "formats/PlistFile.h"
+#include "platform/linux/PlistFileStorage.h"
 #include "kit/PlistValue.h"
 #include "kit/Store.h"
 
@@ -19,6 +21,7 @@
 #include <random>
 
 using namespace corvane;
+using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -60,14 +63,14 @@ TEST(StorageKill, AChildKilledWhileRecordingChoicesLosesAtMostItsLastTurn) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"corvane/com.nerlo.corvane.plist"_s);
     {
-        PlistFileStorage storage(path);
+        PlistFileStorage storage(path, testLog());
         Store store(storage);
         choiceturns::prepare(store, 3000);
         ASSERT_TRUE(storage.flush());
     }
     const auto readSettings = [&] {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? PlistFileStorage::parse(file.readAll())
+        return file.open(QIODevice::ReadOnly) ? plist::parseDictionary(file.readAll())
                                               : std::nullopt;
     };
 
@@ -109,7 +112,7 @@ TEST(StorageKill, AChildKilledWhileRecordingChoicesLosesAtMostItsLastTurn) {
         // Loaded as Corvane loads it: nothing moved aside, and everything up to the reported turn,
         // with at most the turn after it on top.
         {
-            PlistFileStorage reopened(path);
+            PlistFileStorage reopened(path, testLog());
         }
         ASSERT_TRUE(
             QDir(dir.filePath(u"corvane"_s)).entryList({u"*.corrupt-*"_s}, QDir::Files).isEmpty());

@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "kit/SafariMenuText.h"
+#include "formats/SafariMenuText.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@ inline void PrintTo(const SafariMenuText& t, std::ostream* os) {
 
 namespace {
 
-const QString fixtureFramework = QStringLiteral(CORVANE_KIT_FIXTURES "/Safari.framework");
+const QString fixtureFramework = QStringLiteral(CORVANE_FORMATS_FIXTURES "/Safari.framework");
 
 const SafariMenuText french{u"Nouvelle fenêtre "_s, u""_s, u"Nouvelle fenêtre privée"_s};
 const SafariMenuText german{u"Neues Fenster „"_s, u"“"_s, u"Neues privates Fenster"_s};

@@ -1,5 +1,7 @@
 #include "QtPrinters.h"
-#include "kit/PlistFileStorage.h"
+#include "TestLog.h"
+#include "platform/linux/PlistFileStorage.h"
+#include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
 #include "kit/Store.h"
 
@@ -19,6 +21,7 @@
 #include <sys/resource.h>
 
 using namespace corvane;
+using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,12 +91,12 @@ QVariantMap everyType() {
 TEST_F(PlistFileStorageTest, EveryTypeSurvivesTheFileExactly) {
     const QVariantMap values = everyType();
     {
-        PlistFileStorage storage(path());
+        PlistFileStorage storage(path(), testLog());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             storage.setObjectForKey(it.value(), it.key());
         ASSERT_TRUE(storage.flush());
     }
-    PlistFileStorage reopened(path());
+    PlistFileStorage reopened(path(), testLog());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QVariant read = reopened.objectForKey(it.key());
         EXPECT_TRUE(plist::strictlyEqual(read, it.value())) << it.key().toStdString();
@@ -112,10 +115,10 @@ TEST_F(PlistFileStorageTest, UnknownKeysAreKept) {
 <key>NSWindow Frame</key><string>10 10 400 300</string>
 </dict></plist>)");
     {
-        PlistFileStorage storage(path());
+        PlistFileStorage storage(path(), testLog());
         storage.setObjectForKey(qint64(2), u"version"_s);
     }
-    PlistFileStorage reopened(path());
+    PlistFileStorage reopened(path(), testLog());
     EXPECT_EQ(reopened.objectForKey(u"NSWindow Frame"_s), QVariant(u"10 10 400 300"_s));
     const QVariantMap other = reopened.objectForKey(u"SUSomethingElse"_s).toMap();
     EXPECT_TRUE(plist::isInteger(other.value(u"n"_s)));
@@ -126,8 +129,12 @@ TEST_F(PlistFileStorageTest, UnknownKeysAreKept) {
 TEST_F(PlistFileStorageTest, ACorruptFileIsMovedAsideNotOverwritten) {
     const QByteArray garbage = "<?xml version=\"1.0\"?><plist><dict><key>half";
     writeFile(garbage);
-    PlistFileStorage storage(path());
+    testLog().clear();
+    PlistFileStorage storage(path(), testLog());
     EXPECT_FALSE(storage.objectForKey(u"half"_s).isValid());
+    // Told in the log, where the paths (they name the user) are private.
+    EXPECT_EQ(testLog().lines(u"Settings"_s),
+              QStringList{u"Settings file <private> is not a property list; moved it to <private> and started empty"_s});
     const QStringList aside = asideFiles();
     ASSERT_EQ(aside.size(), 1);
     QFile kept(dir.filePath(u"corvane/"_s + aside.first()));
@@ -136,12 +143,12 @@ TEST_F(PlistFileStorageTest, ACorruptFileIsMovedAsideNotOverwritten) {
 
     storage.setObjectForKey(u"fresh"_s, u"k"_s);
     ASSERT_TRUE(storage.flush());
-    EXPECT_TRUE(PlistFileStorage::parse(readFile()));
+    EXPECT_TRUE(plist::parseDictionary(readFile()));
 }
 
 TEST_F(PlistFileStorageTest, ARootThatIsNotADictionaryCountsAsCorrupt) {
-    writeFile(PlistFileStorage::serialize({}).replace("<dict/>", "<array/>"));
-    PlistFileStorage storage(path());
+    writeFile(plist::toXml({}).replace("<dict/>", "<array/>"));
+    PlistFileStorage storage(path(), testLog());
     EXPECT_EQ(asideFiles().size(), 1);
 }
 
@@ -150,9 +157,9 @@ TEST_F(PlistFileStorageTest, ARootThatIsNotADictionaryCountsAsCorrupt) {
 TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
     for (const rlim_t room : {rlim_t(0), rlim_t(100)}) {
         SCOPED_TRACE(room);
-        writeFile(PlistFileStorage::serialize({{u"pinned"_s, QVariantMap{{u"a.com"_s, u"Work"_s}}}}));
+        writeFile(plist::toXml({{u"pinned"_s, QVariantMap{{u"a.com"_s, u"Work"_s}}}}));
         const QByteArray before = readFile();
-        PlistFileStorage storage(path());
+        PlistFileStorage storage(path(), testLog());
         QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
         {
             const FileSizeLimit diskFull(room);
@@ -170,7 +177,7 @@ TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
 
         // Room again: the next write saves all of it, and a new failure is told again.
         ASSERT_TRUE(storage.flush());
-        const auto saved = PlistFileStorage::parse(readFile());
+        const auto saved = plist::parseDictionary(readFile());
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->value(u"k"_s), QVariant(u"second"_s));
         EXPECT_EQ(saved->value(u"pinned"_s).toMap().value(u"a.com"_s), QVariant(u"Work"_s));
@@ -186,13 +193,13 @@ TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
 }
 
 TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
-    PlistFileStorage storage(path());
+    PlistFileStorage storage(path(), testLog());
     storage.setObjectForKey(u"a"_s, u"one"_s);
     storage.setObjectForKey(u"b"_s, u"two"_s);
     EXPECT_FALSE(QFile::exists(path())); // nothing yet: the write waits for the turn to end
     QCoreApplication::processEvents();
     EXPECT_FALSE(storage.hasUnsavedChanges());
-    const auto values = PlistFileStorage::parse(readFile());
+    const auto values = plist::parseDictionary(readFile());
     ASSERT_TRUE(values);
     EXPECT_EQ(values->value(u"two"_s), QVariant(u"b"_s));
 
@@ -206,7 +213,7 @@ TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
 
 TEST_F(PlistFileStorageTest, AStoreRoundTripsThroughTheFile) {
     {
-        PlistFileStorage storage(path());
+        PlistFileStorage storage(path(), testLog());
         Store store(storage);
         store.setEnabledBrowsers({BrowserProfile::safariBrowserID, u"com.google.Chrome"_s});
         store.setProfiles({{u"com.google.Chrome"_s, u"Profile 1"_s, u"Work"_s, u"me@x.com"_s}},
@@ -215,7 +222,7 @@ TEST_F(PlistFileStorageTest, AStoreRoundTripsThroughTheFile) {
         store.setDefaultNewWindow(true);
         store.setLastProfile(u"com.google.Chrome:Profile 1"_s);
     }
-    PlistFileStorage storage(path());
+    PlistFileStorage storage(path(), testLog());
     Store store(storage);
     EXPECT_EQ(store.enabledBrowsers().size(), 2);
     EXPECT_EQ(store.browserProfiles().value(u"com.google.Chrome"_s).value(0).detail, u"me@x.com"_s);
@@ -233,7 +240,7 @@ TEST_F(PlistFileStorageTest, AProcessKilledWhileWritingLeavesAReadableFile) {
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished();
 
-        const auto values = PlistFileStorage::parse(readFile());
+        const auto values = plist::parseDictionary(readFile());
         ASSERT_TRUE(values) << "round " << round;
         EXPECT_TRUE(plist::isInteger(values->value(u"counter"_s)));
         EXPECT_EQ(values->value(u"payload"_s).toByteArray().size(), 256 * 1024);
@@ -253,7 +260,7 @@ TEST_F(PlistFileStorageTest, SigtermQuitsCleanlyAndFlushes) {
     EXPECT_EQ(child.exitCode(), 0);
     const qint64 last = child.readAll().trimmed().toLongLong();
     EXPECT_GT(last, 0);
-    const auto values = PlistFileStorage::parse(readFile());
+    const auto values = plist::parseDictionary(readFile());
     ASSERT_TRUE(values);
     EXPECT_EQ(plist::integer(values->value(u"counter"_s)), last);
 }

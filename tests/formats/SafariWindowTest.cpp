@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "kit/AppleScript.h"
-#include "kit/SafariWindow.h"
+#include "formats/AppleScript.h"
+#include "formats/SafariWindow.h"
 
 #include <gtest/gtest.h>
 

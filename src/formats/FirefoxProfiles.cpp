@@ -1,4 +1,4 @@
-#include "kit/FirefoxProfiles.h"
+#include "formats/FirefoxProfiles.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "kit/KeyValueStorage.h"
+#include "platform/Log.h"
 
 #include <QObject>
 #include <QVariantMap>
 
-namespace corvane {
+namespace corvane::linux_desktop {
 
 // The persistent KeyValueStorage: an XML property list that stands in for the user-defaults
 // domain com.nerlo.corvane. Reads come from memory; every event-loop turn that changed
@@ -19,7 +20,8 @@ public:
     // and 1,000 rules make about 1 MB). A larger one is damaged and goes aside.
     static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
 
-    explicit PlistFileStorage(QString filePath, QObject* parent = nullptr);
+    // What goes wrong with the file is written to `log`.
+    PlistFileStorage(QString filePath, Log& log, QObject* parent = nullptr);
     ~PlistFileStorage() override;
 
     QVariant objectForKey(const QString& key) const override;
@@ -40,17 +42,13 @@ Q_SIGNALS:
     // The file was written.
     void written();
 
-public:
-    // Conversions between the XML property-list text and values; public for tests and benches.
-    static std::optional<QVariantMap> parse(const QByteArray& bytes);
-    static QByteArray serialize(const QVariantMap& values);
-
 private:
     void load();
     void scheduleFlush();
     void failed(const QString& reason);
 
     QString filePath_;
+    Logger log_;
     QVariantMap values_;
     bool dirty_ = false;
     bool flushScheduled_ = false;
@@ -59,4 +57,4 @@ private:
     bool failureReported_ = false;
 };
 
-} // namespace corvane
+} // namespace corvane::linux_desktop

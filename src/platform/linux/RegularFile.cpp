@@ -1,4 +1,4 @@
-#include "kit/RegularFile.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace corvane::RegularFile {
+namespace corvane::linux_desktop::RegularFile {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::expected<QByteArray, Error> read(const QString& path, qint64 maxBytes) {
     return std::unexpected(Error{Error::Reason::other, u"It kept changing while it was read."_s});
 }
 
-} // namespace corvane::RegularFile
+} // namespace corvane::linux_desktop::RegularFile

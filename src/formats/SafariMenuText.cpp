@@ -1,5 +1,6 @@
-#include "kit/SafariMenuText.h"
+#include "formats/SafariMenuText.h"
 
+#include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "kit/PlistNesting.h"
+#include "formats/PlistNesting.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,9 @@
 // Reads that could block (a FIFO) or never end (/dev/zero). These run with a ctest timeout, so a
 // read that hangs fails the test instead of stalling the run.
 #include "QtPrinters.h"
-#include "kit/PlistFileStorage.h"
-#include "kit/RegularFile.h"
+#include "TestLog.h"
+#include "platform/linux/PlistFileStorage.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace corvane;
+using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -122,7 +124,7 @@ TEST_F(RegularFileTest, ASettingsFileThatIsNoRegularFileNeitherBlocksNorIsReplac
         QFile::remove(path(u"elsewhere"_s));
         c.place();
         {
-            PlistFileStorage storage(settings);
+            PlistFileStorage storage(settings, testLog());
             QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
             EXPECT_FALSE(storage.objectForKey(u"pinned"_s).isValid());
             storage.setObjectForKey(u"x"_s, u"k"_s);
@@ -142,7 +144,7 @@ TEST_F(RegularFileTest, ASettingsFileThatIsNoRegularFileNeitherBlocksNorIsReplac
 // A settings file far larger than settings grow is damaged: it goes aside unread.
 TEST_F(RegularFileTest, AnOversizedSettingsFileIsMovedAsideUnread) {
     const QString settings = sparse(u"com.nerlo.corvane.plist"_s, qint64(8) << 30);
-    PlistFileStorage storage(settings);
+    PlistFileStorage storage(settings, testLog());
     EXPECT_FALSE(QFile::exists(settings));
     const QStringList aside = QDir(dir.path()).entryList({u"*.corrupt-*"_s}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);

@@ -1,4 +1,4 @@
-#include "kit/ChromiumLocalState.h"
+#include "formats/ChromiumLocalState.h"
 
 #include <QCollator>
 #include <QJsonArray>

@@ -1,14 +1,14 @@
-#include "kit/PlistFileStorage.h"
+#include "platform/linux/PlistFileStorage.h"
 
+#include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
-#include "kit/RegularFile.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QTimeZone>
 
@@ -18,12 +18,10 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcStorage, "corvane.storage")
+namespace corvane::linux_desktop {
 
-namespace corvane {
-
-PlistFileStorage::PlistFileStorage(QString filePath, QObject* parent)
-    : QObject(parent), filePath_(std::move(filePath)) {
+PlistFileStorage::PlistFileStorage(QString filePath, Log& log, QObject* parent)
+    : QObject(parent), filePath_(std::move(filePath)), log_(log, u"Settings"_s) {
     load();
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
@@ -37,12 +35,6 @@ PlistFileStorage::~PlistFileStorage() {
     flush();
 }
 
-std::optional<QVariantMap> PlistFileStorage::parse(const QByteArray& bytes) {
-    return plist::parseDictionary(bytes);
-}
-
-QByteArray PlistFileStorage::serialize(const QVariantMap& values) { return plist::toXml(values); }
-
 void PlistFileStorage::load() {
     auto bytes = RegularFile::read(filePath_, maxFileSize);
     if (!bytes) {
@@ -55,26 +47,27 @@ void PlistFileStorage::load() {
             // someone put in its place).
             writable_ = false;
             unwritableReason_ = bytes.error().description;
-            qCWarning(lcStorage, "Settings file %s is unreadable (%s); settings will not be saved",
-                      qUtf8Printable(filePath_), qUtf8Printable(unwritableReason_));
+            log_.error(u"Settings file %{private}s is unreadable (%{private}s); settings will not be saved"_s,
+                       {LogArgument::privateText(filePath_), LogArgument::privateText(unwritableReason_)});
             return;
         }
         // Far larger than settings ever grow: damaged, so it goes aside like any damaged file.
     }
-    if (auto values = bytes ? parse(*bytes) : std::nullopt) {
+    if (auto values = bytes ? plist::parseDictionary(*bytes) : std::nullopt) {
         values_ = std::move(*values);
         return;
     }
     const QString aside = filePath_ + u".corrupt-"_s +
                           QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss-zzz"_s);
     if (QFile::rename(filePath_, aside)) {
-        qCWarning(lcStorage, "Settings file %s is not a property list; moved it to %s and started empty",
-                  qUtf8Printable(filePath_), qUtf8Printable(aside));
+        log_.error(u"Settings file %{private}s is not a property list; moved it to %{private}s and started empty"_s,
+                   {LogArgument::privateText(filePath_), LogArgument::privateText(aside)});
     } else {
         writable_ = false;
         unwritableReason_ = u"The settings file is damaged and could not be moved aside."_s;
-        qCWarning(lcStorage, "Settings file %s is not a property list and could not be moved aside; "
-                  "settings will not be saved", qUtf8Printable(filePath_));
+        log_.error(u"Settings file %{private}s is not a property list and could not be moved aside; "
+                   u"settings will not be saved"_s,
+                   {LogArgument::privateText(filePath_)});
     }
 }
 
@@ -117,7 +110,8 @@ bool PlistFileStorage::flush() {
         return true;
     const QFileInfo info(filePath_);
     if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcStorage, "Couldn't create the settings folder %s", qUtf8Printable(info.absolutePath()));
+        log_.error(u"Couldn’t create the settings folder %{private}s"_s,
+                   {LogArgument::privateText(info.absolutePath())});
         failed(u"Couldn’t create the folder %1."_s.arg(info.absolutePath()));
         return false;
     }
@@ -126,7 +120,7 @@ bool PlistFileStorage::flush() {
     // flush meets (a full disk and a small file) goes unnoticed by commit(), which then renames
     // a short or empty file over the good one; so the data is flushed and synced here, each
     // step checked, and a temporary file that failed is never committed (it is removed).
-    const QByteArray bytes = serialize(values_);
+    const QByteArray bytes = plist::toXml(values_);
     QSaveFile file(filePath_);
     bool saved = false;
     QString error;
@@ -141,8 +135,8 @@ bool PlistFileStorage::flush() {
     if (!saved) {
         if (error.isEmpty())
             error = u"The settings file could not be written."_s;
-        qCWarning(lcStorage, "Couldn't save the settings file %s: %s", qUtf8Printable(filePath_),
-                  qUtf8Printable(error));
+        log_.error(u"Couldn’t save the settings file %{private}s: %{private}s"_s,
+                   {LogArgument::privateText(filePath_), LogArgument::privateText(error)});
         failed(error);
         return false;
     }
@@ -160,4 +154,4 @@ void PlistFileStorage::failed(const QString& reason) {
     Q_EMIT writeFailed(reason);
 }
 
-} // namespace corvane
+} // namespace corvane::linux_desktop

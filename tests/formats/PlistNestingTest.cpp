@@ -1,11 +1,8 @@
 #include "QtPrinters.h"
-#include "kit/PlistFileStorage.h"
-#include "kit/PlistNesting.h"
+#include "formats/PlistNesting.h"
+#include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -179,24 +176,11 @@ TEST(PlistNesting, MarkupInCommentsTextAndQuotesCountsNothing) {
     EXPECT_EQ(values->value(u"escaped"_s).toString().size(), 300 * 7);
 }
 
-// A settings file too deep to read is put aside like any damaged one, and Corvane starts.
-TEST(PlistNesting, ASettingsFileTooDeepIsMovedAside) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"com.nerlo.corvane.plist"_s);
+// A settings file far too deep is refused before libplist would recurse through it (and
+// overflow the stack): it reads as no property list, so it goes aside like any damaged one.
+TEST(PlistNesting, AFileFarTooDeepIsNoPropertyList) {
     for (const QByteArray& bytes : {xmlNested(100'000), binaryNested(100'000)}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-
-        PlistFileStorage storage(path);
-        EXPECT_FALSE(storage.objectForKey(u"k"_s).isValid());
-        EXPECT_FALSE(QFile::exists(path));
-        const QStringList aside = QDir(dir.path()).entryList({u"*.corrupt-*"_s}, QDir::Files);
-        ASSERT_EQ(aside.size(), 1);
-        QFile::remove(dir.filePath(aside.first()));
-        storage.setObjectForKey(u"fresh"_s, u"k"_s);
-        EXPECT_TRUE(storage.flush());
-        QFile::remove(path);
+        EXPECT_FALSE(plist::nestingWithin(bytes));
+        EXPECT_EQ(plist::parseDictionary(bytes), std::nullopt);
     }
 }

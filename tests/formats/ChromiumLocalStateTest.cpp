@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "kit/ChromiumLocalState.h"
+#include "formats/ChromiumLocalState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/AppleScript.h"
+#include "formats/AppleScript.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariantMap>
+
+#include <optional>
+
+// The property-list file format (XML and binary), read and written with libplist.
+namespace corvane::plist {
+
+// A property list (XML or binary) whose root is a dictionary; nothing for anything else,
+// including a list that nests deeper than maxNesting or would expand past maxExpandedSize
+// (formats/PlistNesting.h).
+std::optional<QVariantMap> parseDictionary(const QByteArray& bytes);
+// The values as an XML property list.
+QByteArray toXml(const QVariantMap& values);
+
+} // namespace corvane::plist

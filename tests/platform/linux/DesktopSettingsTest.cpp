@@ -1,0 +1,155 @@
+// What Settings changes on the real desktop: the default browser (mimeapps.list), the login item (autostart), and the words it uses there.
+#include "LinuxDesktopFixture.h"
+#include "QtPrinters.h"
+#include "TestLog.h"
+#include "RefusingChooser.h"
+#include "TaskRunner.h"
+#include "app/Application.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/ChromeBrowser.h"
+#include "app/browsers/FirefoxBrowser.h"
+#include "app/prompt/PromptModel.h"
+#include "handoff/HandoffClient.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/Store.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/ProcStat.h"
+#include "platform/ipc/LinkServer.h"
+
+#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <unistd.h>
+
+using namespace corvane;
+using namespace corvane::linux_desktop;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+TEST_F(LinuxDesktopTest, DefaultHandlerRoundTripThroughMimeappsList) {
+    LinuxWorkspace workspace;
+    installRecorder(u"chromium.desktop"_s, u"%U"_s);
+    writeFile(u"config/mimeapps.list"_s, "[Added Associations]\ntext/html=chromium.desktop;\n\n[Default Applications]\nx-scheme-handler/https=gone.desktop;chromium.desktop;\n");
+    const QUrl probe(u"https://example.com/"_s);
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"chromium.desktop"_s);
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"https"_s)));
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"http"_s)));
+    EXPECT_EQ(workspace.applicationToOpen(probe), workspace.mainApplicationID());
+    EXPECT_EQ(workspace.applicationToOpen(QUrl(u"http://example.com/"_s)), workspace.mainApplicationID());
+    QFile list(path(u"config/mimeapps.list"_s));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    EXPECT_TRUE(text.contains(u"text/html=chromium.desktop;"_s)) << text.toStdString();
+    EXPECT_EQ(text.count(u"x-scheme-handler/https="_s), 1);
+}
+
+// Making Corvane the default installs its entry when there is none (a default nobody can start
+// is no default), and the check follows the whole cascade, the desktop's own list first.
+TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const QByteArray savedBrowser = qgetenv("BROWSER");
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    qunsetenv("BROWSER");
+    LinuxWorkspace workspace(u"/opt/Cor vane/corvane"_s);
+    const QUrl probe(u"https://example.com/"_s);
+    installRecorder(u"firefox.desktop"_s, u"%u"_s);
+    writeFile(u"config/mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=corvane.desktop;\n");
+    EXPECT_EQ(workspace.applicationToOpen(probe), std::nullopt) << "named, but not installed";
+
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"https"_s)));
+    const auto entry = DesktopEntry::find(u"corvane.desktop"_s);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->path, path(u"data/applications/corvane.desktop"_s));
+    const QList<QStringList> expected{{u"/opt/Cor vane/corvane"_s, u"https://a.example/"_s}};
+    EXPECT_EQ(entry->commandLines({u"https://a.example/"_s}, {}), expected);
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"corvane.desktop"_s);
+    EXPECT_EQ(workspace.defaultBrowserCaveat(), std::nullopt);
+
+    // The desktop's own list wins over the common one.
+    writeFile(u"config/gnome-mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"firefox.desktop"_s);
+
+    qputenv("BROWSER", "firefox:lynx");
+    EXPECT_TRUE(workspace.defaultBrowserCaveat()->contains(u"“firefox”"_s));
+    for (const char* reachesCorvane : {"xdg-open", "/usr/bin/xdg-open:lynx", "/opt/corvane/bin/corvane"}) {
+        qputenv("BROWSER", reachesCorvane);
+        EXPECT_EQ(workspace.defaultBrowserCaveat(), std::nullopt) << reachesCorvane;
+    }
+    if (savedDesktop.isNull()) qunsetenv("XDG_CURRENT_DESKTOP"); else qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    if (savedBrowser.isNull()) qunsetenv("BROWSER"); else qputenv("BROWSER", savedBrowser);
+}
+
+// What a Linux user sees in Settings is true there: Alt, not ⌥; no macOS or System Settings;
+// without X access, no button that can do nothing.
+TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
+    installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    QStringList texts;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        texts.append(label->text());
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(window))
+            texts.append(button->text());
+    }
+    const QString all = texts.join(u'\n');
+    for (const QString& foreign : {u"macOS"_s, u"System Settings"_s, u"⌥"_s, u"Grant…"_s, u"Allow Access"_s})
+        EXPECT_FALSE(all.contains(foreign)) << foreign.toStdString();
+    EXPECT_TRUE(all.contains(u"hold Alt while you click the link"_s)) << all.toStdString();
+    EXPECT_TRUE(all.contains(LinuxPlatform::conventions.titlesUnreadable));
+    window->select(u"general"_s);
+    EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-general.png"_s));
+}
+
+// The General tab against the real desktop: Make Default writes the user's mimeapps.list for
+// http and https and the row turns to "Corvane ✓"; launch at login writes the autostart entry.
+TEST_F(LinuxDesktopTest, GeneralTabChangesTheRealDesktop) {
+    LinuxPlatform desktop(u"/usr/bin/corvane"_s, false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Store store(storage);
+    GeneralSettings general(store, desktop.platform());
+    general.refresh();
+    EXPECT_FALSE(general.isDefaultBrowser());
+    QCoro::waitFor(general.makeDefault());
+    EXPECT_TRUE(general.isDefaultBrowser());
+    QFile list(path(u"config/mimeapps.list"_s));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(list.readAll());
+    EXPECT_TRUE(text.contains(u"x-scheme-handler/http=corvane.desktop;"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"x-scheme-handler/https=corvane.desktop;"_s)) << text.toStdString();
+
+    general.findChild<QCheckBox*>(u"launchAtLogin"_s)->click();
+    EXPECT_TRUE(QFileInfo::exists(path(u"config/autostart/corvane.desktop"_s)));
+    general.findChild<QCheckBox*>(u"launchAtLogin"_s)->click();
+    EXPECT_FALSE(QFileInfo::exists(path(u"config/autostart/corvane.desktop"_s)));
+}
+
+TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
+    LinuxLoginItem item(u"/opt/Cor vane/bin/corvane"_s);
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    ASSERT_TRUE(item.registerItem());
+    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+    const auto entry = DesktopEntry::read(item.entryPath(), u"corvane.desktop"_s);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(DesktopEntry::splitExec(entry->exec), QStringList{u"/opt/Cor vane/bin/corvane"_s});
+    ASSERT_TRUE(item.unregisterItem());
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+}

@@ -1,0 +1,326 @@
+// The browsers on a real Linux desktop: every packaging, the profiles of the installation that is started, the arguments and token they get, the Profiles tab.
+#include "LinuxDesktopFixture.h"
+#include "QtPrinters.h"
+#include "TestLog.h"
+#include "RefusingChooser.h"
+#include "TaskRunner.h"
+#include "app/Application.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/browsers/BrowserRegistry.h"
+#include "app/browsers/ChromeBrowser.h"
+#include "app/browsers/FirefoxBrowser.h"
+#include "app/prompt/PromptModel.h"
+#include "handoff/HandoffClient.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/Store.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/ProcStat.h"
+#include "platform/ipc/LinkServer.h"
+
+#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <unistd.h>
+
+using namespace corvane;
+using namespace corvane::linux_desktop;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
+    const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
+    ASSERT_TRUE(chrome.isInstalled());
+
+    const BrowserProfile profile{chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt};
+    const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
+    const auto result = QCoro::waitFor(chrome.open(link, profile, true, {}));
+    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+    EXPECT_EQ(recordedArguments(recorded),
+              (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
+                           u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s}));
+}
+
+// Each installation pairs a program with its own data folder: a leftover folder of another
+// browser is never read for the one that is installed.
+TEST_F(LinuxDesktopTest, ProgramAndProfilesComeFromTheSameInstallation) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Leftover Chrome"}}}})");
+    writeFile(u"config/chromium/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Chromium Person"}}}})");
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    BrowserRegistry browsers(desktop.platform(), chooser, {});
+    auto& chrome = dynamic_cast<ChromeBrowser&>(*browsers.browser(chromeBrowserID));
+    auto& chromium = dynamic_cast<ChromeBrowser&>(*browsers.browser(u"org.chromium.Chromium"_s));
+    EXPECT_EQ(browsers.browser(BrowserProfile::safariBrowserID), nullptr) << "Safari never runs on Linux";
+    EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions), QStringList{});
+
+    installRecorder(u"chromium.desktop"_s, u"%U"_s);
+    browsers.locateAll();
+    EXPECT_FALSE(chrome.isInstalled());
+    EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
+    ASSERT_TRUE(chromium.isInstalled());
+    EXPECT_EQ(chromium.appURL(), path(u"data/applications/chromium.desktop"_s));
+    EXPECT_EQ(chromium.dataFolder(), path(u"config/chromium/"_s));
+    EXPECT_EQ(chromium.profiles()->first().name, u"Chromium Person"_s);
+    EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions),
+              QStringList{u"org.chromium.Chromium"_s});
+
+    // Chrome as a Flatpak keeps its data in its sandbox's folder, not in ~/.config.
+    installRecorder(u"com.google.Chrome.desktop"_s, u"@@u %U @@"_s);
+    browsers.locateAll();
+    const auto flatpak = chrome.installation();
+    ASSERT_TRUE(flatpak);
+    EXPECT_EQ(flatpak->packaging, BrowserInstallation::Packaging::flatpak);
+    EXPECT_EQ(flatpak->dataFolder, path(u"home/.var/app/com.google.Chrome/config/google-chrome/"_s));
+    EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::noProfiles(u"Google Chrome"_s)));
+    // Every installed browser is on by default, in registry order.
+    EXPECT_EQ(browsers.defaultEnabledBrowsers(desktop.platform().conventions),
+              (QStringList{chromeBrowserID, u"org.chromium.Chromium"_s}));
+}
+
+// Each browser of the Chromium family, however it is packaged, is found with its own profiles
+// and started with the profile switch where the browser gets it.
+TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
+    const struct {
+        QString browserID;
+        QString desktopID;
+        QString execTail;
+        QString dataFolder;
+        QStringList arguments; // after the program, for Default and a new window
+    } cases[] = {
+        {u"com.brave.Browser"_s, u"com.brave.Browser.desktop"_s, u"@@u %U @@"_s,
+         u"home/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s, u"@@u"_s,
+          u"@@"_s}},
+        {u"com.vivaldi.Vivaldi"_s, u"vivaldi_vivaldi-stable.desktop"_s, u"%U"_s,
+         u"home/snap/vivaldi/current/.config/vivaldi/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
+        {u"com.microsoft.edgemac"_s, u"microsoft-edge.desktop"_s, u"%U"_s,
+         u"config/microsoft-edge/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
+        {chromeBrowserID, u"google-chrome-beta.desktop"_s, u"%U"_s, u"config/google-chrome-beta/"_s,
+         {u"--profile-directory=Default"_s, u"--new-window"_s, u"https://a.example/"_s}},
+    };
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    for (const auto& c : cases) {
+        writeFile(c.dataFolder + u"Local State"_s,
+                  R"({"profile":{"info_cache":{"Default":{"name":"Person"}}}})");
+        const QString recorded = installRecorder(c.desktopID, c.execTail);
+        QFile::remove(recorded);
+        BrowserRegistry browsers(desktop.platform(), chooser, {});
+        auto& browser = dynamic_cast<ChromeBrowser&>(*browsers.browser(c.browserID));
+        ASSERT_TRUE(browser.isInstalled()) << c.desktopID.toStdString();
+        EXPECT_EQ(browser.dataFolder(), path(c.dataFolder)) << c.desktopID.toStdString();
+        const auto profiles = browser.profiles();
+        ASSERT_TRUE(profiles) << c.desktopID.toStdString();
+        EXPECT_EQ(profiles->first().name, u"Person"_s);
+        const auto opened = QCoro::waitFor(
+            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true, {}));
+        ASSERT_TRUE(opened) << c.desktopID.toStdString();
+        EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.desktopID.toStdString();
+    }
+}
+
+// Firefox, native (its old folder or the new XDG one), as a Flatpak or a Snap: the folder in
+// use is read, and a profile is named the way Firefox will find it.
+TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
+    const QByteArray profilesIni = "[Profile0]\nName=Personal\nIsRelative=1\nPath=p.default\n"
+                                   "[Profile1]\nName=Work\nIsRelative=1\nPath=w.work\n";
+    const struct {
+        QString desktopID;
+        QString execTail;
+        QString dataFolder;
+        QString leftover; // another folder that must not be read
+    } cases[] = {
+        {u"firefox.desktop"_s, u"%u"_s, u"home/.mozilla/firefox/"_s, {}},
+        {u"firefox-esr.desktop"_s, u"%u"_s, u"config/mozilla/firefox/"_s, {}},
+        {u"org.mozilla.firefox.desktop"_s, u"@@u %u @@"_s,
+         u"home/.var/app/org.mozilla.firefox/.mozilla/firefox/"_s, u"home/.mozilla/firefox/"_s},
+        {u"firefox_firefox.desktop"_s, u"%u"_s, u"home/snap/firefox/common/.mozilla/firefox/"_s,
+         u"config/mozilla/firefox/"_s},
+    };
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    for (const auto& c : cases) {
+        QDir(path(u"home"_s)).removeRecursively();
+        QDir(path(u"config"_s)).removeRecursively();
+        QDir(path(u"data/applications"_s)).removeRecursively();
+        writeFile(c.dataFolder + u"profiles.ini"_s, profilesIni);
+        if (!c.leftover.isEmpty())
+            writeFile(c.leftover + u"profiles.ini"_s, "[Profile0]\nName=Leftover\nPath=l\n");
+        const QString recorded = installRecorder(c.desktopID, c.execTail);
+        QFile::remove(recorded);
+        BrowserRegistry browsers(desktop.platform(), chooser, {});
+        auto& firefox = dynamic_cast<FirefoxBrowser&>(*browsers.browser(BrowserProfile::firefoxBrowserID));
+        ASSERT_TRUE(firefox.isInstalled()) << c.desktopID.toStdString();
+        EXPECT_EQ(firefox.dataFolder(), path(c.dataFolder)) << c.desktopID.toStdString();
+        const auto profiles = firefox.profiles();
+        ASSERT_TRUE(profiles) << c.desktopID.toStdString();
+        ASSERT_EQ(profiles->size(), 2);
+        EXPECT_EQ(profiles->at(1).name, u"Work"_s);
+        const auto opened = QCoro::waitFor(
+            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), true, {}));
+        ASSERT_TRUE(opened) << c.desktopID.toStdString();
+        EXPECT_EQ(recordedArguments(recorded).mid(0, 4),
+                  (QStringList{u"-P"_s, u"Work"_s, u"--new-window"_s, u"https://a.example/"_s}))
+            << c.desktopID.toStdString();
+    }
+
+    // No profiles.ini, and one that can't be read.
+    QFile::remove(path(cases[3].dataFolder + u"profiles.ini"_s));
+    BrowserRegistry browsers(desktop.platform(), chooser, {});
+    Browser& firefox = *browsers.browser(BrowserProfile::firefoxBrowserID);
+    EXPECT_EQ(firefox.profiles().error(), Error(BrowserError::noProfiles(u"Firefox"_s)));
+    if (::geteuid() != 0) {
+        writeFile(cases[3].dataFolder + u"profiles.ini"_s, profilesIni);
+        QFile::setPermissions(path(cases[3].dataFolder + u"profiles.ini"_s), {});
+        EXPECT_EQ(firefox.profiles().error(),
+                  Error(BrowserError::accessDenied(u"Firefox"_s, desktop.platform().conventions)));
+    }
+}
+
+// Firefox finds a profile by name only when the name is exactly its own and the only one of
+// its kind; otherwise the profile's folder names it.
+TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
+    using FirefoxProfiles::Entry;
+    const QList<Entry> known{{u"Work"_s, u"w.work"_s, true, true},
+                             {u"Twin"_s, u"t.one"_s, true, true},
+                             {u"Twin"_s, u"t.two"_s, true, true},
+                             {u"-safe-mode"_s, u"s.odd"_s, true, true},
+                             {u"Caf\uFFFD"_s, u"c.cafe"_s, true, false},
+                             {u"Elsewhere"_s, u"/data/ff/else"_s, false, true}};
+    const Url link = *Url::fromString(u"https://a.example/"_s);
+    const QString folder = u"/home/u/.mozilla/firefox/"_s;
+    const struct {
+        QString path;
+        QString name;
+        QStringList expected;
+    } cases[] = {
+        {u"w.work"_s, u"Work"_s, {u"-P"_s, u"Work"_s}},
+        {u"t.two"_s, u"Twin"_s, {u"--profile"_s, folder + u"t.two"_s}},
+        {u"s.odd"_s, u"-safe-mode"_s, {u"--profile"_s, folder + u"s.odd"_s}},
+        {u"c.cafe"_s, u"Caf\uFFFD"_s, {u"--profile"_s, folder + u"c.cafe"_s}},
+        {u"/data/ff/else"_s, u"Elsewhere"_s, {u"-P"_s, u"Elsewhere"_s}},
+        // Gone from profiles.ini since it was stored: by name, or by folder when that is unsafe.
+        {u"gone.old"_s, u"Old"_s, {u"-P"_s, u"Old"_s}},
+        {u"gone.odd"_s, u"-x"_s, {u"--profile"_s, folder + u"gone.odd"_s}},
+    };
+    for (const auto& c : cases) {
+        const BrowserProfile profile{BrowserProfile::firefoxBrowserID, c.path, c.name, std::nullopt};
+        EXPECT_EQ(FirefoxBrowser::arguments(link, profile, false, known, folder),
+                  c.expected + QStringList{u"https://a.example/"_s})
+            << c.path.toStdString();
+    }
+}
+
+// The browser gets the token the desktop gave for this link, in both of the desktop's names
+// for it; never a token left over from Corvane's own start.
+TEST_F(LinuxDesktopTest, TheActivationTokenIsHandedToTheBrowser) {
+    const QByteArray savedXdg = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray savedStartup = qgetenv("DESKTOP_STARTUP_ID");
+    qputenv("XDG_ACTIVATION_TOKEN", "stale-own-token");
+    qputenv("DESKTOP_STARTUP_ID", "stale-own-id");
+    writeFile(u"bin/env-recorder"_s,
+              "#!/bin/sh\nprintf '%s\\0%s\\0' \"${XDG_ACTIVATION_TOKEN-unset}\" "
+              "\"${DESKTOP_STARTUP_ID-unset}\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n",
+              true);
+    writeFile(u"data/applications/envy.desktop"_s,
+              (u"[Desktop Entry]\nType=Application\nName=Envy\nExec="_s + path(u"bin/env-recorder"_s) +
+               u" %U\n"_s).toUtf8());
+    const QString recorded = path(u"bin/env-recorder.args"_s);
+    LinuxWorkspace workspace;
+    const QString location = path(u"data/applications/envy.desktop"_s);
+    const struct {
+        QString token;
+        QStringList expected;
+    } cases[] = {
+        {u"fresh-token"_s, {u"fresh-token"_s, u"fresh-token"_s}},
+        {{}, {u"unset"_s, u"unset"_s}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(recorded);
+        OpenConfiguration configuration;
+        configuration.arguments = {u"https://a.example/"_s};
+        configuration.activationToken = c.token;
+        ASSERT_TRUE(QCoro::waitFor(workspace.openApplication(location, configuration)));
+        EXPECT_EQ(recordedArguments(recorded), c.expected) << c.token.toStdString();
+    }
+    qputenv("XDG_ACTIVATION_TOKEN", savedXdg);
+    qputenv("DESKTOP_STARTUP_ID", savedStartup);
+    if (savedXdg.isNull())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    if (savedStartup.isNull())
+        qunsetenv("DESKTOP_STARTUP_ID");
+}
+
+TEST_F(LinuxDesktopTest, ChromeReadsARealLocalStateUnderXdgConfigHome) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 3":{"name":"Work","user_name":"w@example.com"}}}})");
+    installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
+    EXPECT_EQ(chrome.dataFolder(), path(u"config/google-chrome/"_s));
+    const auto profiles = chrome.profiles();
+    ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
+    EXPECT_EQ(*profiles, (QList<BrowserProfile>{
+                             {chromeBrowserID, u"Default"_s, u"Personal"_s, std::nullopt},
+                             {chromeBrowserID, u"Profile 3"_s, u"Work"_s, u"w@example.com"_s}}));
+}
+
+// Every installed browser has its section in the Profiles tab, in the registry's order, and
+// with more than one on a profile's label names its browser.
+TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 1":{"name":"Work"}}}})");
+    installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    writeFile(u"home/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Private"}}}})");
+    installRecorder(u"com.brave.Browser.desktop"_s, u"@@u %U @@"_s);
+    writeFile(u"home/.mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=default-release\nPath=d.default-release\n"
+              "[Profile1]\nName=Banking\nPath=b.banking\n");
+    installRecorder(u"firefox.desktop"_s, u"%u"_s);
+
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    const QStringList expected{chromeBrowserID, BrowserProfile::braveBrowserID,
+                               BrowserProfile::firefoxBrowserID};
+    EXPECT_EQ(application.store().enabledBrowsers(), expected);
+    application.profiles().refresh();
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    window->select(u"profiles"_s);
+    QCoreApplication::processEvents();
+    QStringList sections;
+    for (const QCheckBox* toggle : window->findChildren<QCheckBox*>()) {
+        if (toggle->objectName().startsWith(u"browser:"_s))
+            sections.append(toggle->objectName().mid(8));
+    }
+    EXPECT_EQ(sections, expected);
+    EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-profiles.png"_s));
+
+    const BrowserProfile banking{BrowserProfile::firefoxBrowserID, u"b.banking"_s, u"Banking"_s, std::nullopt};
+    EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking – Firefox"_s);
+    application.store().setEnabledBrowsers({BrowserProfile::firefoxBrowserID});
+    EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking"_s);
+}
