@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "Screenshot.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
 #include "app/settings/GeneralSettings.h"
@@ -181,8 +182,7 @@ TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
     for (const QString& tab : {u"general"_s, u"profiles"_s, u"rules"_s, u"updates"_s}) {
         window->select(tab);
         QCoreApplication::processEvents();
-        const QImage image = window->grab().toImage();
-        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u"/settings-window-"_s + tab + u".png"_s));
+        saveScreenshot(*window, u"settings-window-"_s + tab + u".png"_s);
         EXPECT_EQ(window->windowTitle(), window->tabs()->tabText(window->tabs()->currentIndex()));
     }
     EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::regular);
@@ -193,7 +193,6 @@ TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
                                     {WelcomeStep::waiting, u"waiting"_s}, {WelcomeStep::granted, u"granted"_s}}) {
         application.welcome()->model().setStep(step);
         QCoreApplication::processEvents();
-        const QImage image = application.welcome()->window()->grab().toImage();
-        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u"/welcome-"_s + name + u".png"_s));
+        saveScreenshot(*application.welcome()->window(), u"welcome-"_s + name + u".png"_s);
     }
 }

@@ -27,9 +27,10 @@ inline void saveScreenshot(QWidget& window, const QString& name) {
                                                    : label->sizeHint().height();
         EXPECT_GE(label->height(), neededHeight)
             << name.toStdString() << ": cut label “" << label->text().toStdString() << "”";
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_GE(label->width(), label->minimumSizeHint().width())
                 << name.toStdString() << ": cut label “" << label->text().toStdString() << "”";
+        }
     }
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         // Check boxes of our own elide on purpose; only whole-text buttons are checked.

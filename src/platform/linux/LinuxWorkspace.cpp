@@ -24,17 +24,22 @@ PlatformError error(qint64 code, QString description) {
     return {u"corvane.linux"_s, code, std::move(description)};
 }
 
-std::optional<DesktopEntry> entryAt(const QString& location) {
+} // namespace
+
+std::optional<DesktopEntry> LinuxWorkspace::entryAt(const QString& location) const {
+    if (const auto it = found_.constFind(location); it != found_.constEnd())
+        return *it;
     return DesktopEntry::read(location, QFileInfo(location).fileName());
 }
 
-} // namespace
-
 std::optional<QString> LinuxWorkspace::applicationLocation(const QString& applicationID) {
     const QString id = applicationID.endsWith(u".desktop"_s) ? applicationID : applicationID + u".desktop"_s;
-    if (const auto entry = DesktopEntry::find(id))
-        return entry->path;
-    return std::nullopt;
+    auto entry = DesktopEntry::find(id);
+    if (!entry)
+        return std::nullopt;
+    QString path = entry->path;
+    found_.insert(path, std::move(*entry));
+    return path;
 }
 
 std::optional<InstalledBrowser> LinuxWorkspace::installedBrowser(const BrowserInstallations& installations) {

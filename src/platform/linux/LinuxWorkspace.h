@@ -3,6 +3,8 @@
 #include "platform/Workspace.h"
 #include "platform/linux/DesktopEntry.h"
 
+#include <QHash>
+
 namespace corvane::linux_desktop {
 
 // Applications as desktop entries. An application id is a desktop entry id ("firefox.desktop"; the
@@ -43,7 +45,12 @@ public:
     std::expected<void, PlatformError> installOwnEntry() const;
 
 private:
+    // The entry at a location as the last look-up by id found it, so opening a browser found
+    // then reads no desktop file; read from disk for a location no look-up found.
+    std::optional<DesktopEntry> entryAt(const QString& location) const;
+
     QString program_;
+    QHash<QString, DesktopEntry> found_;
     static std::expected<void, PlatformError> start(const DesktopEntry& entry,
                                                     const QList<QStringList>& commandLines,
                                                     const QString& activationToken);

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/mac/MacAutomation.h"
+#include "platform/mac/MacConventions.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimActivation.h"
 #include "platform/sim/SimAppleScript.h"
@@ -36,7 +37,7 @@ public:
     void installChrome();
 
     // How the Mac names things; Safari alone is on before the user chooses.
-    static const DesktopConventions conventions;
+    static constexpr const DesktopConventions& conventions = macConventions;
 
     SimClock clock;
     SimLog log;

@@ -8,6 +8,7 @@
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
+#include "SimChrome.h"
 #include "SimSafariBrowser.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
@@ -83,12 +84,9 @@ class Routing : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        mac.installChrome();
+        installSimChromeWithThreeProfiles(mac, home.path());
         storage.setObjectForKey(qint64(2), u"version"_s);
         storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
-        writeLocalState({{u"Default"_s, u"Work"_s, u"jane@work.example"_s},
-                         {u"Profile 1"_s, u"Home"_s, {}},
-                         {u"Profile 2"_s, u"Work"_s, u"jane@home.example"_s}});
         store = std::make_unique<Store>(storage);
         refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);
         delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, *refresher,
@@ -96,23 +94,8 @@ protected:
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
     }
 
-    struct Entry {
-        QString dir, name;
-        std::optional<QString> user;
-    };
-    void writeLocalState(const QList<Entry>& entries) {
-        QJsonObject cache;
-        for (const Entry& e : entries) {
-            QJsonObject info{{u"name"_s, e.name}};
-            if (e.user)
-                info.insert(u"user_name"_s, *e.user);
-            cache.insert(e.dir, info);
-        }
-        const QString folder = home.path() + u"/Library/Application Support/Google/Chrome/"_s;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile file(folder + u"Local State"_s);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{u"profile"_s, QJsonObject{{u"info_cache"_s, cache}}}}).toJson());
+    void writeLocalState(const QList<SimChromeProfile>& profiles) {
+        writeSimChromeProfiles(home.path(), profiles);
     }
 
     void link(const QString& text, std::optional<qint64> pid = std::nullopt) {

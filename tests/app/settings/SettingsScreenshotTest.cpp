@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "Screenshot.h"
 #include "app/settings/ProfileSettings.h"
 #include "app/settings/RuleSettings.h"
 
@@ -60,8 +61,7 @@ protected:
     static void save(QWidget& page, const QString& name) {
         page.show();
         settle();
-        const QString path = QCoreApplication::applicationDirPath() + u'/' + name;
-        EXPECT_TRUE(page.grab().save(path)) << path.toStdString();
+        saveScreenshot(page, name);
         EXPECT_EQ(page.size(), QSize(520, 500));
     }
 };

@@ -1,4 +1,5 @@
 #include "app/statusmenu/StatusMenu.h"
+#include "Screenshot.h"
 
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
@@ -11,6 +12,7 @@
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
+#include "SimChrome.h"
 #include "SimSafariBrowser.h"
 #include "app/updates/AppUpdater.h"
 #include "kit/AppInfo.h"
@@ -64,21 +66,10 @@ class StatusMenuTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        mac.installChrome();
+        installSimChromeWithThreeProfiles(mac, home.path());
+        localState = simChromeLocalState(home.path());
         storage.setObjectForKey(qint64(2), u"version"_s);
         storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
-        QJsonObject cache{{u"Default"_s, QJsonObject{{u"name"_s, u"Work"_s},
-                                                     {u"user_name"_s, u"jane@work.example"_s}}},
-                          {u"Profile 1"_s, QJsonObject{{u"name"_s, u"Home"_s}}},
-                          {u"Profile 2"_s, QJsonObject{{u"name"_s, u"Work"_s},
-                                                       {u"user_name"_s, u"jane@home.example"_s}}}};
-        localState = home.path() + u"/Library/Application Support/Google/Chrome/Local State"_s;
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(localState).path()));
-        QFile file(localState);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{u"profile"_s, QJsonObject{{u"info_cache"_s, cache}}}})
-                       .toJson());
-        file.close();
 
         store = std::make_unique<Store>(storage);
         refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);
@@ -303,8 +294,7 @@ TEST_F(StatusMenuTest, APendingUpdateComesFirstAndOpensTheServiceCheck) {
     menu->menu().popup(QPoint(0, 0));
     ASSERT_TRUE(turnEventLoopUntil([&] { return menu->menu().isVisible(); }));
     EXPECT_EQ(menu->menu().actions().size(), 10);
-    const QImage image = menu->menu().grab().toImage();
-    EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u"/status-menu.png"_s));
+    saveScreenshot(menu->menu(), u"status-menu.png"_s);
     menu->menu().hide();
 
     item(u"Update to Corvane 2.11…"_s)->trigger();

@@ -1,4 +1,5 @@
 #include "app/updates/FeedUpdateService.h"
+#include "Screenshot.h"
 
 #include "InstallationFixture.h"
 #include "LoopbackHttpsServer.h"
@@ -255,8 +256,7 @@ TEST_F(FeedUpdateServiceTest, AVerifiedUpdateInstallsWhenCorvaneQuits) {
                     "<li>Fewer wake-ups while idle.</li></ul>"});
     make();
     userCheck(State::available);
-    EXPECT_TRUE(service->window()->grab().save(QCoreApplication::applicationDirPath() +
-                                               u"/update-window.png"_s));
+    saveScreenshot(*service->window(), u"update-window.png"_s);
     choose(Choice::install);
     ASSERT_TRUE(waitForState(State::ready));
     EXPECT_EQ(service->downloadedVersion(), u"2.0"_s);

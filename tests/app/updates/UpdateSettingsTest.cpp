@@ -1,4 +1,5 @@
 #include "app/settings/UpdateSettings.h"
+#include "Screenshot.h"
 
 #include "QtPrinters.h"
 #include "ScriptedUpdateService.h"
@@ -115,10 +116,8 @@ TEST(UpdateSettingsTest, Screenshot) {
     tab.page.show();
     // The scroll area sizes its content once the posted layout requests are through.
     QCoreApplication::sendPostedEvents();
-    const QImage image = tab.page.grab().toImage();
-    const QString path = QCoreApplication::applicationDirPath() + u"/settings-updates.png"_s;
-    ASSERT_TRUE(image.save(path));
-    EXPECT_EQ(image.size(), QSize(520, 500) * image.devicePixelRatio());
+    saveScreenshot(tab.page, u"settings-updates.png"_s);
+    EXPECT_EQ(tab.page.size(), QSize(520, 500));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // What Settings changes on the real desktop: the default browser (mimeapps.list), the login item (autostart), and the words it uses there.
 #include "LinuxDesktopFixture.h"
+#include "Screenshot.h"
 #include "QtPrinters.h"
 #include "TestLog.h"
 #include "RefusingChooser.h"
@@ -116,7 +117,7 @@ TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
     EXPECT_TRUE(all.contains(u"hold Alt while you click the link"_s)) << all.toStdString();
     EXPECT_TRUE(all.contains(LinuxPlatform::conventions.titlesUnreadable));
     window->select(u"general"_s);
-    EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-general.png"_s));
+    saveScreenshot(*window, u"settings-linux-general.png"_s);
 }
 
 // The General tab against the real desktop: Make Default writes the user's mimeapps.list for

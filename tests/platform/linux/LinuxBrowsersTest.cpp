@@ -1,5 +1,6 @@
 // The browsers on a real Linux desktop: every packaging, the profiles of the installation that is started, the arguments and token they get, the Profiles tab.
 #include "LinuxDesktopFixture.h"
+#include "Screenshot.h"
 #include "QtPrinters.h"
 #include "TestLog.h"
 #include "RefusingChooser.h"
@@ -317,7 +318,7 @@ TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
             sections.append(toggle->objectName().mid(8));
     }
     EXPECT_EQ(sections, expected);
-    EXPECT_TRUE(window->grab().save(QCoreApplication::applicationDirPath() + u"/settings-linux-profiles.png"_s));
+    saveScreenshot(*window, u"settings-linux-profiles.png"_s);
 
     const BrowserProfile banking{BrowserProfile::firefoxBrowserID, u"b.banking"_s, u"Banking"_s, std::nullopt};
     EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking – Firefox"_s);
