@@ -3,7 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/settings/SettingsWindow.h"
-#include "kit/InMemoryStorage.h"
+#include "InMemoryStorage.h"
 #include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
 

@@ -16,7 +16,7 @@
 #include "SimSafariBrowser.h"
 #include "app/updates/AppUpdater.h"
 #include "kit/AppInfo.h"
-#include "kit/InMemoryStorage.h"
+#include "InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QAction>

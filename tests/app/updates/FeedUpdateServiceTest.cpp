@@ -6,7 +6,7 @@
 #include "QtPrinters.h"
 #include "TestKeyPair.h"
 #include "app/updates/AppUpdater.h"
-#include "kit/InMemoryStorage.h"
+#include "InMemoryStorage.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimLog.h"
 

@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-// A KeyValueStorage kept in memory only; tests and benchmarks use it, and it records
+// A KeyValueStorage kept in memory only, for tests and benchmarks; it records
 // which keys were written so that a test can tell a write from a no-op.
 class InMemoryStorage final : public KeyValueStorage {
 public:
