@@ -2,12 +2,15 @@
 #include "TaskRunner.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/prompt/PromptModel.h"
 #include "app/settings/SettingsWindow.h"
 #include "InMemoryStorage.h"
+#include "SimChrome.h"
 #include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMenuBar>
@@ -158,7 +161,8 @@ TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
 // and links still route meanwhile.
 TEST_F(ApplicationTest, ASettingsFileThatCantBeWrittenIsTold) {
     Application application(mac.platform(), storage, {.showTrayIcon = false});
-    application.settingsNotSaved(u"/home/u/.config/corvane/com.nerlo.corvane.plist"_s,
+    // A folder name that looks like markup is shown as it is, not styled.
+    application.settingsNotSaved(u"/home/u/<b>work</b>/com.nerlo.corvane.plist"_s,
                                  u"No space left on device"_s);
     QMessageBox* box = nullptr;
     turnEventLoopUntil([&] {
@@ -172,5 +176,40 @@ TEST_F(ApplicationTest, ASettingsFileThatCantBeWrittenIsTold) {
     EXPECT_EQ(box->text(), u"Corvane couldn’t save its settings."_s);
     EXPECT_TRUE(box->informativeText().contains(u"com.nerlo.corvane.plist"_s));
     EXPECT_TRUE(box->informativeText().contains(u"No space left on device"_s));
+    const QLabel* detail = nullptr;
+    for (const QLabel* label : box->findChildren<QLabel*>())
+        if (label->text().contains(u"com.nerlo.corvane.plist"_s))
+            detail = label;
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->textFormat(), Qt::PlainText);
     box->accept();
+}
+
+// The real prompt, closed because focus went elsewhere (a click beside it, a pop-up): its link
+// is not lost, but left to choose again for the status menu's while.
+TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
+    installSimChromeWithThreeProfiles(mac, home.path());
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    Application application(mac.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    const QString link = u"https://accounts.example.com/verify?once=7f3a"_s;
+    application.openLinks({link}, {});
+    ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
+
+    QWidget* panel = application.prompt().panel();
+    ASSERT_TRUE(panel);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(panel, &activate);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(panel, &deactivate);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !application.prompt().isOpen() && !application.delegate().isBusy(); }));
+    EXPECT_TRUE(mac.apps.launches().isEmpty()) << "nothing was chosen";
+
+    ASSERT_TRUE(application.delegate().lastLink());
+    EXPECT_EQ(application.delegate().lastLink()->request.url.absoluteString(), link);
+    application.delegate().chooseAgain();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
+    EXPECT_EQ(application.prompt().model()->url().absoluteString(), link);
+    application.prompt().panel()->close();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
 }

@@ -86,8 +86,11 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     } else {
         const auto model = makePromptModel(request, store_, browsers_, optionHeld());
         const std::optional<Choice> choice = co_await prompt_.ask(*model);
-        if (!choice)
+        if (!choice) {
+            // Kept, so the status menu can bring the prompt back for it.
+            lastLink_ = LastLink{request, std::nullopt, std::nullopt, platform_.clock.now()};
             co_return;
+        }
         store_.record(request.url, applicationID, request.sourceWindowTitle, choice->profile,
                       choice->always, choice->alwaysFromApp);
         profile = choice->profile;

@@ -24,10 +24,11 @@ struct LinkRequest {
     }
 };
 
-// The link opened last, which the status menu offers to choose again.
+// The link handled last, which the status menu offers to choose again: opened, or left when
+// its prompt closed without a choice (a stray click must not lose a one-time link).
 struct LastLink {
     LinkRequest request;
-    BrowserProfile profile;
+    std::optional<BrowserProfile> profile; // none when the prompt closed without a choice
     std::optional<Pin> pin; // the rule that opened it; none when chosen in the prompt
     std::chrono::nanoseconds openedAt{0}; // on the clock that keeps counting in sleep
 };

@@ -1,9 +1,12 @@
 #include "app/routing/MessageBoxAlerts.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
 
 namespace corvane {
 
@@ -14,6 +17,10 @@ QCoro::Task<int> MessageBoxAlerts::run(Alert alert) {
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
     box->setTextFormat(Qt::PlainText);
+    // The box's text format doesn't reach its detail label, which would read a text whose first
+    // line holds a tag (a link, a profile or file name) as markup: every alert text is literal.
+    if (auto* detail = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
+        detail->setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons)
         buttons.append(box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));

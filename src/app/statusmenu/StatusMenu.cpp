@@ -54,7 +54,8 @@ StatusMenu::~StatusMenu() = default;
 
 QAction* StatusMenu::addItem(const QString& text, void (StatusMenu::*command)(),
                              const QKeySequence& key) {
-    QAction* item = menu_->addAction(text);
+    // Names in items (a profile "R&D", a site key) are shown as they are, not as shortcuts.
+    QAction* item = menu_->addAction(QString(text).replace(u'&', u"&&"_s));
     item->setShortcut(key);
     connect(item, &QAction::triggered, this, command);
     return item;
@@ -99,9 +100,9 @@ QString StatusMenu::ruleLabel(const LastLink& link) const {
         const QString app = link.request.source && link.request.source->localizedName
                                 ? *link.request.source->localizedName
                                 : pin.appRule().appID;
-        return link.profile.name + u" Links from "_s + app;
+        return link.profile->name + u" Links from "_s + app;
     }
-    return pin.siteRule().siteKey + u" → "_s + profileLabel(link.profile, store_, browsers_);
+    return pin.siteRule().siteKey + u" → "_s + profileLabel(*link.profile, store_, browsers_);
 }
 
 void StatusMenu::updateCheckItem() {

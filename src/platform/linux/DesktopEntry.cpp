@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvane::linux_desktop {
@@ -48,6 +50,18 @@ QString DesktopEntry::quotedExecArgument(const QString& argument) {
     quoted.replace(u"\\"_s, u"\\\\"_s);
     quoted.replace(u"%"_s, u"%%"_s);
     return quoted;
+}
+
+bool DesktopEntry::needsNoQuoting(const QString& argument) {
+    if (argument.isEmpty())
+        return false;
+    return std::all_of(argument.cbegin(), argument.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || u"/._+-,:@="_s.contains(c));
+    });
+}
+
+QString DesktopEntry::execProgram(const QString& program) {
+    return needsNoQuoting(program) ? program : quotedExecArgument(program);
 }
 
 QStringList DesktopEntry::searchFolders() {

@@ -39,6 +39,13 @@ struct DesktopEntry {
     // One argument quoted for an Exec line, as the desktop-entry rules ask, and escaped as a
     // string value ("%" doubled), so that splitExec gives it back unchanged.
     static QString quotedExecArgument(const QString& argument);
+    // The program as the first word of an Exec line: as it is when it holds only characters
+    // that need no quoting, since launchers such as xdg-open's generic path take that word
+    // literally, quotes and all; quoted otherwise. `launchable` (ownProgramLink) avoids that.
+    static QString execProgram(const QString& program);
+    // Whether an argument holds nothing the desktop-entry rules reserve (nor "%"), so that it
+    // stands in an Exec line as it is.
+    static bool needsNoQuoting(const QString& argument);
 
     // Exec split into arguments, quoting and escapes resolved, field codes left in place.
     static std::optional<QStringList> splitExec(const QString& exec);

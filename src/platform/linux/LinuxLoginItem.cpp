@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxLoginItem.h"
 
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/OwnProgram.h"
 #include "platform/linux/Xdg.h"
 
 #include <QDir>
@@ -34,7 +35,8 @@ std::expected<void, PlatformError> LinuxLoginItem::registerItem() {
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(PlatformError{u"corvane.linux"_s, 5, file.errorString()});
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nExec="_s +
-                         DesktopEntry::quotedExecArgument(program_) + u"\nX-GNOME-Autostart-enabled=true\n"_s;
+                         DesktopEntry::execProgram(launchablePath(program_)) +
+                         u"\nX-GNOME-Autostart-enabled=true\n"_s;
     file.write(text.toUtf8());
     if (!file.commit())
         return std::unexpected(PlatformError{u"corvane.linux"_s, 5, file.errorString()});

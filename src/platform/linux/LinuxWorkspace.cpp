@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/OwnProgram.h"
 #include "platform/linux/ProgramLauncher.h"
 #include "platform/linux/Xdg.h"
 
@@ -22,6 +23,18 @@ namespace {
 
 PlatformError error(qint64 code, QString description) {
     return {u"corvane.linux"_s, code, std::move(description)};
+}
+
+// Whether the entry's program exists and may run: a path as it is, a bare name on $PATH.
+bool startsAnExistingProgram(const DesktopEntry& entry) {
+    const auto args = DesktopEntry::splitExec(entry.exec);
+    if (!args || args->isEmpty())
+        return false;
+    const QString program = QDir::isAbsolutePath(args->first())
+                                ? args->first()
+                                : QStandardPaths::findExecutable(args->first());
+    const QFileInfo info(program);
+    return !program.isEmpty() && info.isFile() && info.isExecutable();
 }
 
 } // namespace
@@ -208,7 +221,7 @@ std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
         return std::unexpected(error(5, file.errorString()));
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nGenericName=Link Router\n"
                          u"Comment=Opens every link in the right browser profile\nExec="_s +
-                         DesktopEntry::quotedExecArgument(program) +
+                         DesktopEntry::execProgram(launchablePath(program)) +
                          u" %U\nIcon=web-browser\nTerminal=false\nCategories=Network;WebBrowser;\n"
                          u"MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"_s;
     file.write(text.toUtf8());
@@ -222,10 +235,17 @@ LinuxWorkspace::setDefaultApplication(QString applicationLocation, QString schem
     const QString id = QFileInfo(applicationLocation).fileName();
     if (!id.endsWith(u".desktop"_s))
         co_return std::unexpected(error(4, u"The application can’t be found."_s));
-    // A default nobody can start is no default: Corvane's own entry comes first.
-    if (id == ownDesktopID && !DesktopEntry::find(ownDesktopID)) {
-        if (auto installed = installOwnEntry(); !installed)
-            co_return std::unexpected(installed.error());
+    // A default nobody can start is no default: Corvane's own entry comes first, written anew
+    // when there is none, when it is the user's own (an older Corvane's, perhaps of a build
+    // folder since moved), or when the program it names is gone.
+    if (id == ownDesktopID) {
+        const auto found = DesktopEntry::find(ownDesktopID);
+        const bool usersOwn =
+            found && QFileInfo(found->path).absolutePath() == xdg::dataHome() + u"/applications"_s;
+        if (!found || usersOwn || !startsAnExistingProgram(*found)) {
+            if (auto installed = installOwnEntry(); !installed)
+                co_return std::unexpected(installed.error());
+        }
     }
     co_return writeDefault(xdg::configHome() + u"/mimeapps.list"_s,
                            u"x-scheme-handler/"_s + scheme.toLower(), id);

@@ -198,9 +198,22 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
-    EXPECT_EQ(delegate->lastLink()->request.url.absoluteString(), u"https://www.example.com/a"_s)
-        << "a cancelled prompt keeps the last link";
     EXPECT_EQ(delegate->store().pinned().size(), 1);
+
+    // A prompt closed without a choice (a stray click, Escape) leaves its link to choose again,
+    // so a one-time link is not lost; nothing opened and no rule answered for it.
+    ASSERT_TRUE(delegate->lastLink());
+    EXPECT_EQ(delegate->lastLink()->request.url.absoluteString(), u"https://www.example.com/b"_s);
+    EXPECT_FALSE(delegate->lastLink()->profile);
+    EXPECT_FALSE(delegate->lastLink()->pin);
+    const qsizetype launched = mac.apps.launches().size();
+    delegate->chooseAgain();
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(prompter.shown.last().url, u"https://www.example.com/b"_s);
+    prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    EXPECT_EQ(mac.apps.launches().size(), launched + 1);
+    EXPECT_EQ(chromeLaunches().last().last(), u"https://www.example.com/b"_s);
 }
 
 // The desktop's activation token that came with a link goes to the browser that opens it, by

@@ -93,11 +93,18 @@ protected:
 
     // The menu as freshly opened, one line per item: its text, its key after a tab, in
     // brackets when disabled; "---" for a separator.
+    // An item's text as the menu shows it: "&&" is a literal "&", a lone "&" marks a shortcut.
+    static QString shown(const QAction* action) {
+        QString text = action->text();
+        text.replace(u"&&"_s, QString(QChar(0x1)));
+        text.remove(u'&');
+        return text.replace(QChar(0x1), u'&');
+    }
     QStringList items() {
         Q_EMIT menu->menu().aboutToShow();
         QStringList lines;
         for (const QAction* action : menu->menu().actions()) {
-            QString line = action->isSeparator() ? u"---"_s : action->text();
+            QString line = action->isSeparator() ? u"---"_s : shown(action);
             if (const QKeySequence key = action->shortcut(); !key.isEmpty())
                 line += u"\t"_s + key.toString(QKeySequence::PortableText);
             if (!action->isEnabled())
@@ -108,7 +115,7 @@ protected:
     }
     QAction* item(const QString& text) const {
         for (QAction* action : menu->menu().actions())
-            if (action->text() == text)
+            if (shown(action) == text)
                 return action;
         ADD_FAILURE() << "no item " << text.toStdString();
         return nullptr;
@@ -233,7 +240,7 @@ TEST_F(StatusMenuTest, ForgetRuleShowsOnlyWhileTheRuleIsInForce) {
 }
 
 TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
-    const qint64 mail = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
+    const qint64 mail = sourceApp(u"com.example.mail"_s, u"R&D Mail"_s, u"Inbox — Home"_s);
     const qint64 chat = sourceApp(u"com.example.chat"_s, u"Chat"_s, u"Team — Home"_s);
     mac.apps.uninstall(u"com.example.chat"_s); // still running, but its name is gone
     store->setAppPins({{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s},
@@ -241,7 +248,7 @@ TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
     const struct {
         qint64 pid;
         QString item;
-    } cases[]{{mail, u"Forget Rule: Home Links from Mail"_s},
+    } cases[]{{mail, u"Forget Rule: Home Links from R&D Mail"_s}, // "&" shown, no shortcut
               {chat, u"Forget Rule: Home Links from com.example.chat"_s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.toStdString());
@@ -269,7 +276,7 @@ TEST_F(StatusMenuTest, ChooseAgainDropsTheRuleAndAlwaysPrompts) {
     EXPECT_EQ(prompter.asked, QStringList{u"https://www.example.com/a"_s})
         << "the prompt came with no Option key held";
     ASSERT_TRUE(delegate->lastLink());
-    EXPECT_EQ(delegate->lastLink()->profile.profileID, u"Profile 1"_s);
+    EXPECT_EQ(delegate->lastLink()->profile->profileID, u"Profile 1"_s);
     EXPECT_EQ(items().first(), u"Choose Again for example.com…"_s)
         << "the new choice counts afresh";
 }

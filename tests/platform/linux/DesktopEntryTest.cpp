@@ -39,6 +39,39 @@ using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
+// A program stands in an Exec line as it is only when nothing in it needs quoting; the rest is
+// quoted, and reads back whole.
+TEST(DesktopEntry, ExecProgramIsQuotedOnlyWhereTheRulesAskIt) {
+    const struct {
+        QString program;
+        bool plain;
+    } cases[] = {
+        {u"/usr/bin/corvane"_s, true},
+        {u"/home/ann/.local/opt/corvane-2.0/bin/corvane"_s, true},
+        {u"/opt/Cor vane/corvane"_s, false},
+        {u"/opt/corvane's/corvane"_s, false},
+        {u"/opt/100%/corvane"_s, false},
+        {u"/opt/$HOME/corvane"_s, false},
+        {u"/opt/zürich/corvane"_s, false},
+        {u""_s, false},
+    };
+    for (const auto& c : cases) {
+        const QString exec = DesktopEntry::execProgram(c.program);
+        EXPECT_EQ(exec == c.program, c.plain) << c.program.toStdString();
+        if (c.program.isEmpty())
+            continue;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"x.desktop"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((u"[Desktop Entry]\nType=Application\nName=X\nExec="_s + exec + u" %U\n"_s).toUtf8());
+        file.close();
+        const auto entry = DesktopEntry::read(file.fileName(), u"x.desktop"_s);
+        ASSERT_TRUE(entry);
+        const QList<QStringList> expected{{c.program, u"https://a.example/"_s}};
+        EXPECT_EQ(entry->commandLines({u"https://a.example/"_s}, {}), expected) << c.program.toStdString();
+    }
+}
+
 TEST(DesktopEntry, ExecIsSplitAndExpandedWithoutAShell) {
     const struct {
         const char* exec;

@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,8 +76,11 @@ TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
     const auto entry = DesktopEntry::find(u"corvane.desktop"_s);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->path, path(u"data/applications/corvane.desktop"_s));
-    const QList<QStringList> expected{{u"/opt/Cor vane/corvane"_s, u"https://a.example/"_s}};
+    // The program's folder needs quoting, so the entry names a link to it that doesn't.
+    const QString link = path(u"data/corvane/bin/corvane"_s);
+    const QList<QStringList> expected{{link, u"https://a.example/"_s}};
     EXPECT_EQ(entry->commandLines({u"https://a.example/"_s}, {}), expected);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), u"/opt/Cor vane/corvane"_s);
     EXPECT_EQ(workspace.applicationToOpen(probe), u"corvane.desktop"_s);
     EXPECT_EQ(workspace.defaultBrowserCaveat(), std::nullopt);
 
@@ -91,6 +96,58 @@ TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
     }
     if (savedDesktop.isNull()) qunsetenv("XDG_CURRENT_DESKTOP"); else qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     if (savedBrowser.isNull()) qunsetenv("BROWSER"); else qputenv("BROWSER", savedBrowser);
+}
+
+// Links reach Corvane the ways the desktop sends them: xdg-open's generic path (openbox, i3,
+// LXQt and others without their own opener), which takes the Exec line's first word as it is,
+// quotes and all; GNOME's, which hands over to GLib; and GLib itself (gio open, GTK apps). Each
+// with Corvane's program in a plain folder and in one whose name needs quoting. The real
+// xdg-open and gio run here, against the entry and the mimeapps.list Make Default wrote.
+TEST_F(LinuxDesktopTest, LinksReachCorvaneThroughXdgOpenAndGio) {
+    const QString xdgOpen = QStandardPaths::findExecutable(u"xdg-open"_s);
+    const QString gio = QStandardPaths::findExecutable(u"gio"_s);
+    ASSERT_FALSE(xdgOpen.isEmpty()) << "xdg-utils is not installed";
+    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is not installed";
+    const QString record = path(u"record"_s);
+    for (const QString& folder : {u"bin"_s, u"Cor vane’s build (2)"_s}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString program = path(folder + u"/corvane"_s);
+        writeFile(folder + u"/corvane"_s,
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", true);
+        LinuxWorkspace workspace(program);
+        for (const QString& scheme : {u"http"_s, u"https"_s})
+            ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), scheme)));
+
+        const struct {
+            const char* name;
+            QString program;
+            QStringList arguments;
+            QString desktop;  // XDG_CURRENT_DESKTOP; empty: unset
+        } launchers[] = {
+            {"xdg-open, no desktop named", xdgOpen, {}, {}},
+            {"xdg-open on LXQt", xdgOpen, {}, u"LXQt"_s},
+            {"xdg-open on GNOME", xdgOpen, {}, u"GNOME"_s},
+            {"gio open", gio, {u"open"_s}, {}},
+        };
+        for (const auto& launcher : launchers) {
+            SCOPED_TRACE(launcher.name);
+            QFile::remove(record);
+            const QString link = u"https://example.com/a?b=1&c=%22d%22"_s;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"DISPLAY"_s, u":0"_s);  // xdg-open opens links only "with a display"
+            environment.remove(u"BROWSER"_s);
+            environment.remove(u"XDG_CURRENT_DESKTOP"_s);
+            environment.remove(u"DESKTOP_SESSION"_s);
+            if (!launcher.desktop.isEmpty())
+                environment.insert(u"XDG_CURRENT_DESKTOP"_s, launcher.desktop);
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(launcher.program, launcher.arguments + QStringList{link});
+            ASSERT_TRUE(process.waitForFinished(20'000));
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            EXPECT_EQ(recordedLines(record), QStringList{link});
+        }
+    }
 }
 
 // What a Linux user sees in Settings is true there: Alt, not ⌥; no macOS or System Settings;
@@ -150,7 +207,10 @@ TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
     EXPECT_EQ(item.status(), LoginItem::Status::enabled);
     const auto entry = DesktopEntry::read(item.entryPath(), u"corvane.desktop"_s);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(DesktopEntry::splitExec(entry->exec), QStringList{u"/opt/Cor vane/bin/corvane"_s});
+    // The session's launcher may split at spaces too: the entry names a link without any.
+    EXPECT_EQ(DesktopEntry::splitExec(entry->exec), QStringList{path(u"data/corvane/bin/corvane"_s)});
+    EXPECT_EQ(entry->exec, path(u"data/corvane/bin/corvane"_s));
+    EXPECT_EQ(QFileInfo(entry->exec).symLinkTarget(), u"/opt/Cor vane/bin/corvane"_s);
     ASSERT_TRUE(item.unregisterItem());
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
 }
