@@ -171,8 +171,7 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
     // Whether Option is held counts as it was when the links arrived; the display server
     // answers while the sender is looked up.
     platform_.eventState.askModifierFlags();
-    const auto source = sourceApplication(senderChain, platform_.runningApplications,
-                                          platform_.workspace.mainApplicationID());
+    const auto source = sourceApplication(senderChain, platform_.runningApplications);
     for (const QString& link : links)
         delegate_.handleGetURL({link, source, activationToken});
     // Opening and remembering a choice rewrite the settings file.

@@ -106,7 +106,18 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     const auto opened =
         co_await browser->open(request.url, profile, newWindow, request.activationToken);
     if (!opened)
-        co_await failures_.openFailed(opened.error(), request.url, *browser);
+        co_await failures_.openFailed(opened.error(), request.url, *browser, otherBrowser(*browser));
+}
+
+Browser* AppDelegate::otherBrowser(const Browser& failed) const {
+    // An active browser first, else any installed one.
+    for (Browser* browser : activeBrowsers(store_, browsers_))
+        if (browser != &failed)
+            return browser;
+    for (Browser* browser : browsers_.allBrowsers())
+        if (browser != &failed && browser->isInstalled())
+            return browser;
+    return nullptr;
 }
 
 QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url, QString activationToken) {

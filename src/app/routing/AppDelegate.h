@@ -15,6 +15,7 @@
 namespace corvane {
 
 class Alerts;
+class Browser;
 class BrowserRegistry;
 class ProfileRefresher;
 class Prompter;
@@ -52,6 +53,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> handle(LinkRequest request);
     QCoro::Task<> openWithoutAnyProfile(const Url& url, QString activationToken);
+    // Another installed browser that could take a link the `failed` one didn't; null if none.
+    Browser* otherBrowser(const Browser& failed) const;
     bool optionHeld() const;
 
     Platform& platform_;

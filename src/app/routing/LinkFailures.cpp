@@ -20,15 +20,25 @@ QCoro::Task<> LinkFailures::notOpened(QString reason, Url url) {
         QGuiApplication::clipboard()->setText(url.absoluteString());
 }
 
-QCoro::Task<> LinkFailures::openFailed(Error error, Url url, Browser& browser) {
+QCoro::Task<> LinkFailures::openFailed(Error error, Url url, Browser& browser, Browser* other) {
     Alert alert;
     alert.message = u"Couldn’t open the link in that profile"_s;
-    alert.informativeText = error.localizedDescription();
-    alert.buttons = QStringList{u"Open in "_s + browser.name() + u" Anyway"_s, u"Cancel"_s};
+    alert.informativeText = error.localizedDescription() + u" The link was:\n"_s + url.absoluteString();
+    QList<Browser*> offered{&browser};
+    alert.buttons = QStringList{u"Open in "_s + browser.name() + u" Anyway"_s};
+    if (other) {
+        offered.append(other);
+        alert.buttons.append(u"Open in "_s + other->name());
+    }
+    alert.buttons += QStringList{u"Copy Link"_s, u"Cancel"_s};
     const int chosen = co_await alerts_.run(std::move(alert));
-    if (chosen != 0)
+    if (chosen == offered.size()) {
+        QGuiApplication::clipboard()->setText(url.absoluteString());
         co_return;
-    if (const auto opened = browser.openWithoutProfile({url}); !opened)
+    }
+    if (chosen < 0 || chosen >= offered.size())
+        co_return;
+    if (const auto opened = offered[chosen]->openWithoutProfile({url}); !opened)
         co_await notOpened(opened.error().localizedDescription(), url);
 }
 

@@ -16,8 +16,9 @@ class LinkFailures {
 public:
     explicit LinkFailures(Alerts& alerts) : alerts_(alerts) {}
 
-    // The profile could not be opened: offers the browser without a profile instead.
-    QCoro::Task<> openFailed(Error error, Url url, Browser& browser);
+    // The profile could not be opened: shows the link, and offers the browser without a
+    // profile, `other` (another installed browser; none when there is none) and copying it.
+    QCoro::Task<> openFailed(Error error, Url url, Browser& browser, Browser* other);
     // No browser took the link: says why, shows the link, offers to copy it.
     QCoro::Task<> notOpened(QString reason, Url url);
 

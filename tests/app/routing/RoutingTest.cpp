@@ -301,7 +301,9 @@ TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].message, u"Couldn’t open the link in that profile"_s);
-    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{u"Open in Google Chrome Anyway"_s, u"Cancel"_s}));
+    EXPECT_TRUE(alerts.shown[0].informativeText.contains(u"https://example.org/"_s)) << "the link is shown";
+    EXPECT_EQ(alerts.shown[0].buttons,
+              (QStringList{u"Open in Google Chrome Anyway"_s, u"Copy Link"_s, u"Cancel"_s}));
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(delegate->lastLink()->profile, chrome(u"Profile 1"_s, u"Home"_s));
     EXPECT_EQ(delegate->store().siteChoices().value(u"example.org"_s), u"com.google.Chrome:Profile 1"_s);
@@ -314,6 +316,33 @@ TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
     ASSERT_EQ(mac.apps.urlOpens().size(), 1);
     EXPECT_EQ(mac.apps.urlOpens()[0].urls, QStringList{u"https://example.org/2"_s});
+
+    alerts.response = 1; // "Copy Link"
+    link(u"https://example.org/3"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://example.org/3"_s);
+    EXPECT_EQ(mac.apps.urlOpens().size(), 1);
+}
+
+// When the chosen browser can't start and another is installed, the alert offers that one, so
+// Cancel is not the only way on but for the failing program.
+TEST_F(Routing, AFailedOpenOffersAnotherInstalledBrowser) {
+    mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
+    mac.apps.install({BrowserProfile::firefoxBrowserID, u"/Applications/Firefox.app"_s, u"Firefox"_s, QString(),
+                      std::chrono::milliseconds(0), std::nullopt});
+    alerts.response = 1;
+    link(u"https://example.org/signin?once=1"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{u"Open in Google Chrome Anyway"_s, u"Open in Firefox"_s,
+                                                    u"Copy Link"_s, u"Cancel"_s}));
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens()[0].location, u"/Applications/Firefox.app"_s);
+    EXPECT_EQ(mac.apps.urlOpens()[0].urls, QStringList{u"https://example.org/signin?once=1"_s});
 }
 
 TEST_F(Routing, NoVisibleProfileOpensWithoutAPrompt) {

@@ -7,8 +7,9 @@ using namespace corvane;
 using namespace Qt::StringLiterals;
 
 // The chain runs from the process that handed the link over up through its parents: the
-// first one that is an application other than Corvane is where the user clicked.
-TEST(SourceApplication, NearestKnownApplicationThatIsNotCorvane) {
+// first one that is an application is where the link came from, Corvane itself included (its
+// own links, such as release notes, are not credited to the terminal that started it).
+TEST(SourceApplication, NearestKnownApplicationCorvaneIncluded) {
     sim::SimulatedMac mac;
     const auto app = [&](const QString& id) {
         mac.apps.install({id, u"/Applications/"_s + id + u".app"_s, id, QString(),
@@ -26,10 +27,10 @@ TEST(SourceApplication, NearestKnownApplicationThatIsNotCorvane) {
         std::optional<qint64> expected;
     } cases[] = {
         {{helper, mail, terminal}, mail},
-        {{corvane, terminal}, terminal},
-        {{helper, corvane}, std::nullopt},
+        {{corvane, terminal}, corvane},
+        {{helper, corvane}, corvane},
         {{}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sourceApplication(c.chain, mac.apps, self), c.expected) << c.chain.size();
+        EXPECT_EQ(sourceApplication(c.chain, mac.apps), c.expected) << c.chain.size();
 }
