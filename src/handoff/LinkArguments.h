@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +28,13 @@ bool hasControlCharacter(std::string_view text);
 // Whether `option` (with its leading dashes) is one of Qt's options that takes the next argument
 // as its value.
 bool qtOptionTakesValue(std::string_view option);
+
+// The first option (before "--") that neither Corvane nor Qt knows, such as a mistyped
+// "--hepl"; none when every option is known. Corvane's own are --help, -h and --version.
+std::optional<std::string_view> unknownOption(std::span<const std::string_view> arguments);
+
+// The link that a host typed without its scheme ("example.com", "www.example.com/a") most
+// likely means, to suggest in the terminal; none for anything else (a path, a word).
+std::optional<std::string> likelyLink(std::string_view argument);
 
 } // namespace corvane::handoff

@@ -38,6 +38,15 @@ std::string applicationPath() {
 
 // Asked for help or the version in a terminal: answered here, with nothing handed over or
 // started. Options end at "--", as links do.
+const char* const usage =
+    "Usage: corvane [LINK...]\n"
+    "Opens each link in the right browser profile: hands the links to the running\n"
+    "Corvane, which starts when none runs. Without links, the running Corvane shows\n"
+    "its Settings window.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n";
+
 bool answeredAbout(const std::vector<std::string_view>& arguments) {
     for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
         if (arguments[i] == "--version") {
@@ -45,14 +54,7 @@ bool answeredAbout(const std::vector<std::string_view>& arguments) {
             return true;
         }
         if (arguments[i] == "--help" || arguments[i] == "-h") {
-            std::printf(
-                "Usage: corvane [LINK...]\n"
-                "Opens each link in the right browser profile: hands the links to the running\n"
-                "Corvane, which starts when none runs. Without links, the running Corvane shows\n"
-                "its Settings window.\n"
-                "\n"
-                "  -h, --help     show this help and exit\n"
-                "      --version  show the version and exit\n");
+            std::fputs(usage, stdout);
             return true;
         }
     }
@@ -60,13 +62,19 @@ bool answeredAbout(const std::vector<std::string_view>& arguments) {
 }
 
 // Named when it can be shown as it is; text with control characters (a terminal's escape
-// sequences among them) is named by its place instead.
+// sequences among them) is named by its place instead. A host without its scheme gets a hint.
 void reportNotALink(std::string_view argument, std::size_t position) {
-    if (!argument.empty() && !hasControlCharacter(argument))
-        std::fprintf(stderr, "corvane: \u201c%.*s\u201d is not a link; it was not opened.\n",
-                     int(argument.size()), argument.data());
-    else
+    if (argument.empty() || hasControlCharacter(argument)) {
         std::fprintf(stderr, "corvane: argument %zu is not a link; it was not opened.\n", position);
+        return;
+    }
+    std::fprintf(stderr, "corvane: \u201c%.*s\u201d is not a link; it was not opened.",
+                 int(argument.size()), argument.data());
+    // Not for a file of that name: "index.html" here is a file, not a site.
+    if (const auto link = likelyLink(argument);
+        link && ::access(std::string(argument).c_str(), F_OK) != 0)
+        std::fprintf(stderr, " Did you mean \u201c%s\u201d?", link->c_str());
+    std::fprintf(stderr, "\n");
 }
 
 } // namespace
@@ -75,6 +83,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv, argv + argc);
     if (answeredAbout(arguments))
         return 0;
+    // An option given alone (a mistyped "--hepl") is told, not taken for "no links", which
+    // would bring Settings forward. Beside links, a program's browser switches ("--new-window")
+    // are left out and the links still open: no link is lost to a switch.
+    if (const auto option = unknownOption(arguments);
+        option && linkArgumentPositions(arguments).empty()) {
+        std::fprintf(stderr, "corvane: unknown option \u201c%.*s\u201d\n%s", int(option->size()),
+                     option->data(), usage);
+        return 2;
+    }
     std::vector<std::string> links;
     bool refused = false;
     for (const std::size_t position : linkArgumentPositions(arguments)) {

@@ -31,6 +31,9 @@ struct DesktopConventions {
     QString optionKeyName;
     // Why a browser's profiles can't be read for lack of permission; "%1" is the browser's name.
     QString accessDeniedFormat;
+    // Whether the status item's menu takes its items' key shortcuts while it is open (the Mac's
+    // does); where it doesn't, none is shown.
+    bool statusMenuTakesShortcuts = false;
     // Whether choosing a browser's folder in a dialog grants Corvane access to it (the Mac's
     // privacy protection); where it does not, no "Allow Access…" is offered.
     bool grantsFolderAccessByChoosing = false;

@@ -81,7 +81,7 @@ TEST_F(ClientProgramTest, HandsOverTheLinksOfItsCommandLineWithTokenAndChain) {
 
 TEST_F(ClientProgramTest, WithoutLinksAsksTheInstanceToComeForward) {
     setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-2"_s);
-    start({u"--new-window"_s});
+    start({u"-platform"_s, u"xcb"_s});
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(reopenTokens, QStringList{u"startup-2"_s});
     EXPECT_TRUE(received.isEmpty());
@@ -113,6 +113,23 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
     EXPECT_EQ(reopenTokens.size(), 1);
 }
 
+// A mistyped option given alone is an error with the usage, not "no links" (which would bring
+// Settings forward); beside a link, a switch is left out and the link still opens.
+TEST_F(ClientProgramTest, AnUnknownOptionAloneIsAnErrorWithTheUsage) {
+    start({u"--foo"_s});
+    EXPECT_EQ(finish(), 2);
+    const QString told = QString::fromUtf8(client.readAllStandardError());
+    EXPECT_TRUE(told.contains(u"unknown option \u201c--foo\u201d"_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"Usage: corvane"_s)) << told.toStdString();
+    serveFor(100ms);
+    EXPECT_TRUE(reopenTokens.isEmpty());
+
+    start({u"--new-window"_s, u"https://a.example/"_s});
+    EXPECT_EQ(finish(), 0);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].text, u"https://a.example/"_s);
+}
+
 // A path or a stray word typed in a terminal is reported there, not handed over to vanish; the
 // links beside it still go through, and with nothing left the instance is left alone.
 TEST_F(ClientProgramTest, WhatIsNoLinkIsToldAndNotHandedOver) {
@@ -128,6 +145,12 @@ TEST_F(ClientProgramTest, WhatIsNoLinkIsToldAndNotHandedOver) {
 
     start({u"index.html"_s});
     EXPECT_EQ(finish(), 1);
+
+    // A site typed without its scheme gets a hint.
+    start({u"example.com"_s});
+    EXPECT_EQ(finish(), 1);
+    EXPECT_TRUE(QString::fromUtf8(client.readAllStandardError())
+                    .contains(u"Did you mean \u201chttps://example.com/\u201d?"_s));
     serveFor(100ms);
     EXPECT_EQ(received.size(), 1);
     EXPECT_TRUE(reopenTokens.isEmpty());

@@ -65,6 +65,49 @@ TEST(LinkArguments, OnlyArgumentsThatCanBeLinks) {
         EXPECT_EQ(linksIn(c.arguments), c.links) << c.arguments.size() << " arguments";
 }
 
+// Options are Corvane's own (help, version) or Qt's, with or without a value; any other is a
+// mistake to tell, not a reason to open Settings. After "--" nothing is an option.
+TEST(LinkArguments, UnknownOptionsAreFound) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string_view> unknown;
+    } cases[] = {
+        {{"corvane", "https://a.example/"}, std::nullopt},
+        {{"corvane", "--help"}, std::nullopt},
+        {{"corvane", "--version", "-h"}, std::nullopt},
+        {{"corvane", "-platform", "offscreen", "--style=fusion", "-reverse", "https://a.example/"},
+         std::nullopt},
+        {{"corvane", "--foo"}, "--foo"},
+        {{"corvane", "https://a.example/", "--hepl"}, "--hepl"},
+        {{"corvane", "-platform", "--foo"}, std::nullopt},  // the value of -platform
+        {{"corvane", "--", "--foo"}, std::nullopt},
+        {{"corvane", "-"}, "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unknownOption(c.arguments), c.unknown) << c.arguments.size() << " arguments";
+}
+
+// A host typed without its scheme is most likely that site; a path or a word is not.
+TEST(LinkArguments, AHostWithoutSchemeSuggestsItsLink) {
+    const struct {
+        std::string_view argument;
+        std::optional<std::string> link;
+    } cases[] = {
+        {"example.com", "https://example.com/"},
+        {"www.example.com/a?b=1", "https://www.example.com/a?b=1"},
+        {"relative/path", std::nullopt},
+        {"word", std::nullopt},
+        {".hidden", std::nullopt},
+        {"example.", std::nullopt},
+        {"-example.com", std::nullopt},
+        {"exa mple.com", std::nullopt},
+        {"ex\x1b[2Jample.com", std::nullopt},
+        {"/etc/hosts", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(likelyLink(c.argument), c.link) << c.argument;
+}
+
 TEST(LinkArguments, MayBeALinkOnlyWithASchemeAndNoControlCharacters) {
     const struct {
         std::string_view argument;

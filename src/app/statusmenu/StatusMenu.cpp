@@ -20,6 +20,19 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
+namespace {
+
+// A long host (or file name) keeps its start and its end, where hosts differ, so the menu
+// keeps a sensible width.
+QString shortened(const QString& name) {
+    constexpr qsizetype longest = 40;
+    if (name.size() <= longest)
+        return name;
+    return name.left(longest / 2 - 1) + u"…"_s + name.right(longest / 2);
+}
+
+} // namespace
+
 StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browsers,
                        AppDelegate& delegate, ProfileRefresher& profiles, AppUpdater& updater,
                        std::function<void()> showSettings, QObject* parent)
@@ -56,7 +69,8 @@ QAction* StatusMenu::addItem(const QString& text, void (StatusMenu::*command)(),
                              const QKeySequence& key) {
     // Names in items (a profile "R&D", a site key) are shown as they are, not as shortcuts.
     QAction* item = menu_->addAction(QString(text).replace(u'&', u"&&"_s));
-    item->setShortcut(key);
+    if (platform_.conventions.statusMenuTakesShortcuts)
+        item->setShortcut(key);
     connect(item, &QAction::triggered, this, command);
     return item;
 }
@@ -74,8 +88,8 @@ void StatusMenu::buildMenu() {
         link && platform_.clock.now() - link->openedAt >= lastLinkLifetime)
         delegate_.clearLastLink();
     if (const auto& link = delegate_.lastLink()) {
-        const QString name =
-            Store::siteKey(link->request.url).value_or(link->request.url.lastPathComponent());
+        const QString name = shortened(
+            Store::siteKey(link->request.url).value_or(link->request.url.lastPathComponent()));
         if (link->pin && store_.contains(*link->pin))
             addItem(u"Forget Rule: "_s + ruleLabel(*link), &StatusMenu::forgetLastRule);
         addItem(u"Choose Again for "_s + name + u"…"_s, &StatusMenu::chooseAgain);
@@ -89,7 +103,8 @@ void StatusMenu::buildMenu() {
     menu_->addSeparator();
 
     QAction* quit = menu_->addAction(u"Quit Corvane"_s);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    if (platform_.conventions.statusMenuTakesShortcuts)
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 }
@@ -102,7 +117,7 @@ QString StatusMenu::ruleLabel(const LastLink& link) const {
                                 : pin.appRule().appID;
         return link.profile->name + u" Links from "_s + app;
     }
-    return pin.siteRule().siteKey + u" → "_s + profileLabel(*link.profile, store_, browsers_);
+    return shortened(pin.siteRule().siteKey) + u" → "_s + profileLabel(*link.profile, store_, browsers_);
 }
 
 void StatusMenu::updateCheckItem() {

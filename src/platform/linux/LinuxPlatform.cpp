@@ -12,6 +12,9 @@ const DesktopConventions LinuxPlatform::conventions{
     .optionKeyName = u"Alt"_s,
     .accessDeniedFormat =
         u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,
+    // A tray menu's items take no shortcuts while it is open: showing them would promise keys
+    // that do nothing.
+    .statusMenuTakesShortcuts = false,
     .grantsFolderAccessByChoosing = false,
     .profilesFooter =
         u"The prompt lists the ticked profiles of each browser that is on. A new profile is ticked. A browser’s profiles appear once it has been opened."_s,

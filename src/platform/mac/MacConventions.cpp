@@ -9,6 +9,7 @@ const DesktopConventions macConventions{
     .optionKeyName = u"⌥"_s,
     .accessDeniedFormat =
         u"macOS doesn’t let Corvane read %1’s profiles. Click Allow Access, then click Allow."_s,
+    .statusMenuTakesShortcuts = true,
     .grantsFolderAccessByChoosing = true,
     .profilesFooter =
         u"The prompt lists the ticked profiles of each browser that is on. A new profile is ticked. Safari must be running to show its profiles, and it needs Accessibility access. When macOS protects Chrome’s profiles, click Allow Access one time."_s,

@@ -155,6 +155,31 @@ TEST_F(StatusMenuTest, WithoutALinkOrUpdateOnlyTheFixedItemsShow) {
     EXPECT_EQ(items(), fixedItems) << "rebuilding never doubles an item";
 }
 
+// A tray menu that takes no keys while it is open (Linux) shows none; the Mac's shows them.
+TEST_F(StatusMenuTest, ShortcutsShowOnlyWhereTheMenuTakesThem) {
+    DesktopConventions noKeys = mac.platform().conventions;
+    noKeys.statusMenuTakesShortcuts = false;
+    Platform& p = mac.platform();
+    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
+                      p.loginItem, p.log, p.clock, p.fileSystem, noKeys, p.activation};
+    StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
+    Q_EMIT trayMenu.menu().aboutToShow();
+    for (const QAction* action : trayMenu.menu().actions())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    EXPECT_EQ(trayMenu.menu().actions().size(), fixedItems.size());
+}
+
+// A long host keeps its start and end, so the menu keeps its width.
+TEST_F(StatusMenuTest, ALongHostIsShortenedInTheMiddle) {
+    const QString host = u"a-very-long-subdomain-of-a-single-sign-on.login.accounts.example.com"_s;
+    open(u"https://"_s + host + u"/x"_s);
+    const QString item = items().first();
+    EXPECT_TRUE(item.startsWith(u"Choose Again for a-very-long-subdo"_s)) << item.toStdString();
+    EXPECT_TRUE(item.endsWith(u"accounts.example.com…"_s)) << item.toStdString();
+    EXPECT_TRUE(item.contains(u'…')) << item.toStdString();
+    EXPECT_LE(item.size(), QString(u"Choose Again for …"_s).size() + 40);
+}
+
 TEST_F(StatusMenuTest, TheIconIsAMidGreyGlyphThatReadsOnLightAndDarkPanels) {
     const QImage glyph = menu->statusItem()
                              .icon()
