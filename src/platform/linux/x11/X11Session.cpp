@@ -53,6 +53,31 @@ struct X11Session::Impl {
         });
     }
 
+    // WM_NAME in any of the ICCCM text types older programs use (STRING, that is Latin-1;
+    // COMPOUND_TEXT, as xterm sets it; UTF8_STRING), converted as Xlib converts text properties.
+    std::optional<QString> legacyName(::Window window) const {
+        XTextProperty property{};
+        if (!XGetWMName(display, window, &property) || !property.value)
+            return std::nullopt;
+        std::optional<QString> name;
+        char** list = nullptr;
+        int count = 0;
+        if (property.encoding == XA_STRING) {
+            name = QString::fromLatin1(reinterpret_cast<const char*>(property.value),
+                                       qsizetype(property.nitems));
+        } else if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success &&
+                   list && count > 0) {
+            QString joined;
+            for (int i = 0; i < count; ++i)
+                joined += QString::fromUtf8(list[i]);
+            name = joined;
+        }
+        if (list)
+            XFreeStringList(list);
+        XFree(property.value);
+        return name;
+    }
+
     std::optional<QString> text(::Window window, const char* name, Atom type) const {
         return property(window, name, type, 8, [type](const unsigned char* data, unsigned long count) {
             const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(count));
@@ -117,7 +142,7 @@ std::optional<QString> X11Session::title(quint64 window) const {
         return std::nullopt;
     if (auto name = impl_->text(window, "_NET_WM_NAME", impl_->atom("UTF8_STRING")))
         return name;
-    return impl_->text(window, "WM_NAME", XA_STRING);
+    return impl_->legacyName(window);
 }
 
 std::optional<qint64> X11Session::pid(quint64 window) const {

@@ -1,0 +1,88 @@
+// Window titles read from a real X server (Xvfb) and real X programs.
+#include "platform/linux/x11/X11Session.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace corvane::linux_desktop;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An Xvfb display of the test's own, DISPLAY pointing at it while the test runs.
+class XvfbDisplay {
+public:
+    XvfbDisplay() {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (xvfb.isEmpty())
+            return;
+        for (int n = 150; n < 200 && name_.isEmpty(); ++n) {
+            if (QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) || QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
+                continue;
+            server_.start(xvfb, {u":%1"_s.arg(n), u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
+            if (!server_.waitForStarted())
+                continue;
+            for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
+                if (QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n))) {
+                    name_ = u":%1"_s.arg(n);
+                    break;
+                }
+                server_.waitForFinished(50);
+            }
+        }
+        saved_ = qgetenv("DISPLAY");
+        if (!name_.isEmpty())
+            qputenv("DISPLAY", name_.toUtf8());
+    }
+    ~XvfbDisplay() {
+        if (saved_.isNull())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", saved_);
+        server_.kill();
+        server_.waitForFinished();
+    }
+    const QString& name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+// xterm sets only WM_NAME, as COMPOUND_TEXT: its title is read all the same, non-Latin-1
+// characters included, as Xlib's text-property conversion reads it.
+TEST(X11Titles, AnOldXProgramsCompoundTextTitleIsRead) {
+    const QString xterm = QStandardPaths::findExecutable(u"xterm"_s);
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    ASSERT_FALSE(xterm.isEmpty()) << "xterm is not installed";
+    ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is not installed";
+    XvfbDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+
+    const QString title = u"Work — Mail"_s;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    program.setProcessEnvironment(environment);
+    program.start(xterm, {u"-T"_s, title, u"-e"_s, u"sleep"_s, u"30"_s});
+    ASSERT_TRUE(program.waitForStarted());
+
+    QProcess search;
+    search.start(xdotool, {u"search"_s, u"--sync"_s, u"--name"_s, u"Mail"_s});
+    ASSERT_TRUE(search.waitForFinished(15'000));
+    const quint64 window = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).toULongLong();
+    ASSERT_NE(window, 0u);
+
+    X11Session x11;
+    ASSERT_TRUE(x11.isConnected());
+    EXPECT_EQ(x11.title(window), title);
+    program.kill();
+    program.waitForFinished();
+}
