@@ -2,6 +2,7 @@
 
 #include "platform/linux/OwnProgram.h"
 #include "platform/linux/ProgramLauncher.h"
+#include "platform/linux/RegularFile.h"
 #include "platform/linux/Xdg.h"
 
 #include <QCoreApplication>
@@ -174,41 +175,80 @@ std::optional<QString> LinuxWorkspace::applicationToOpen(const QUrl& url) {
 
 std::expected<void, PlatformError> LinuxWorkspace::writeDefault(const QString& path,
                                                                 const QString& mime,
-                                                                const QString& desktopID) {
-    QStringList lines;
-    if (QFile file(path); file.open(QIODevice::ReadOnly | QIODevice::Text))
-        lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    const QString entry = mime + u'=' + desktopID + u';';
+                                                                const QString& desktopID,
+                                                                bool onlyWhereNamed) {
+    // The user's file is edited, not rewritten: only the one line Corvane owns changes, and
+    // every other byte (line endings, comments, other groups, text in any encoding) stays.
+    QByteArray bytes;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        auto read = RegularFile::read(path, 4 * 1024 * 1024);
+        if (!read)
+            return std::unexpected(error(5, u"Couldn’t read %1 (%2), so it was left as it is."_s.arg(
+                                                path, read.error().description)));
+        bytes = std::move(*read);
+    }
+    const QByteArray key = mime.toUtf8();
+    const QByteArray id = desktopID.toUtf8();
+    const QByteArray newline = bytes.contains("\r\n") ? "\r\n" : "\n";
+    // The lines with their endings, so that joining them gives the bytes back exactly.
+    QList<QByteArray> lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        lines.append(bytes.mid(start, next - start));
+        start = next;
+    }
+    const auto content = [](const QByteArray& line) { return line.trimmed(); };
     qsizetype group = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() == u"[Default Applications]"_s) {
+        if (content(lines[i]) == "[Default Applications]") {
             group = i;
             break;
         }
     }
-    if (group < 0) {
-        lines << QString() << u"[Default Applications]"_s << entry;
-    } else {
-        qsizetype i = group + 1;
-        bool replaced = false;
-        for (; i < lines.size() && !lines[i].trimmed().startsWith(u'['); ++i) {
-            if (lines[i].trimmed().startsWith(mime + u'=')) {
-                lines[i] = entry;
-                replaced = true;
+    bool named = false;
+    if (group >= 0) {
+        for (qsizetype i = group + 1; i < lines.size() && !content(lines[i]).startsWith('['); ++i) {
+            const QByteArray line = content(lines[i]);
+            const qsizetype equals = line.indexOf('=');
+            if (equals < 0 || line.left(equals).trimmed() != key)
+                continue;
+            // Corvane first; the user's other handlers stay after it, as fallbacks.
+            QByteArray value = id + ';';
+            for (const QByteArray& other : line.mid(equals + 1).split(';')) {
+                const QByteArray trimmed = other.trimmed();
+                if (!trimmed.isEmpty() && trimmed != id)
+                    value += trimmed + ';';
             }
+            const QByteArray& old = lines[i];
+            const QByteArray ending = old.endsWith("\r\n") ? "\r\n" : old.endsWith('\n') ? "\n" : "";
+            lines[i] = key + '=' + value + ending;
+            named = true;
+            break;
         }
-        if (!replaced)
-            lines.insert(group + 1, entry);
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!named) {
+        if (onlyWhereNamed)
+            return {};
+        if (!lines.isEmpty() && !lines.last().endsWith('\n'))
+            lines.last() += newline;
+        if (group >= 0) {
+            lines.insert(group + 1, key + '=' + id + ';' + newline);
+        } else {
+            if (!lines.isEmpty())
+                lines.append(newline);
+            lines.append("[Default Applications]" + newline);
+            lines.append(key + '=' + id + ';' + newline);
+        }
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return std::unexpected(error(5, u"Couldn’t make the folder of %1."_s.arg(path)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(error(5, file.errorString()));
-    file.write((lines.join(u'\n') + u'\n').toUtf8());
+        return std::unexpected(error(5, u"Couldn’t write %1: %2"_s.arg(path, file.errorString())));
+    file.write(lines.join());
     if (!file.commit())
-        return std::unexpected(error(5, file.errorString()));
+        return std::unexpected(error(5, u"Couldn’t write %1: %2"_s.arg(path, file.errorString())));
     return {};
 }
 
@@ -247,8 +287,17 @@ LinuxWorkspace::setDefaultApplication(QString applicationLocation, QString schem
                 co_return std::unexpected(installed.error());
         }
     }
-    co_return writeDefault(xdg::configHome() + u"/mimeapps.list"_s,
-                           u"x-scheme-handler/"_s + scheme.toLower(), id);
+    const QString mime = u"x-scheme-handler/"_s + scheme.toLower();
+    // The user's lists for the current desktop ("gnome-mimeapps.list") outrank the common one:
+    // where one of them names a handler for the scheme, Corvane takes that line too.
+    for (const QString& name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts)) {
+        const QString desktopList = xdg::configHome() + u'/' + name.toLower() + u"-mimeapps.list"_s;
+        if (!QFileInfo::exists(desktopList))
+            continue;
+        if (auto written = writeDefault(desktopList, mime, id, true); !written)
+            co_return written;
+    }
+    co_return writeDefault(xdg::configHome() + u"/mimeapps.list"_s, mime, id);
 }
 
 std::optional<QString> LinuxWorkspace::defaultBrowserCaveat() {
@@ -260,6 +309,8 @@ std::optional<QString> LinuxWorkspace::defaultBrowserCaveat() {
         return u"$BROWSER names “%1”, so links that terminal programs open go there, not to Corvane."_s.arg(browser);
     const QFileInfo list(xdg::configHome() + u"/mimeapps.list"_s);
     const QFileInfo folder(list.absolutePath());
+    if (list.exists() && !list.isFile())
+        return u"%1 isn’t a regular file, so Corvane leaves it alone and can’t make itself the default browser."_s.arg(list.filePath());
     if ((list.exists() && !list.isWritable()) || (!list.exists() && folder.exists() && !folder.isWritable()))
         return u"Corvane can’t write %1, so it can’t make itself the default browser."_s.arg(list.filePath());
     return std::nullopt;

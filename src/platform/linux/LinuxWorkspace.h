@@ -37,9 +37,13 @@ public:
     // The mimeapps.list files, most important first: in each configuration and data folder the
     // current desktop's own ($XDG_CURRENT_DESKTOP, "gnome-mimeapps.list") before the common one.
     static QStringList mimeAppsFiles();
-    // Writes `mime=desktopID` into the [Default Applications] group of a mimeapps.list.
+    // Puts `desktopID` first for `mime` in the [Default Applications] group of a mimeapps.list,
+    // keeping the handlers named there after it and every other byte of the file; with
+    // `onlyWhereNamed`, changes nothing where the file names no handler for `mime`. A file that
+    // can't be read (no regular file, no permission) is left alone and the error says so.
     static std::expected<void, PlatformError> writeDefault(const QString& file, const QString& mime,
-                                                           const QString& desktopID);
+                                                           const QString& desktopID,
+                                                           bool onlyWhereNamed = false);
 
     // Writes Corvane's own desktop entry for the user: the program with %U, the two schemes.
     std::expected<void, PlatformError> installOwnEntry() const;

@@ -35,6 +35,7 @@
 
 #include <csignal>
 #include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -96,6 +97,94 @@ TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
     }
     if (savedDesktop.isNull()) qunsetenv("XDG_CURRENT_DESKTOP"); else qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     if (savedBrowser.isNull()) qunsetenv("BROWSER"); else qputenv("BROWSER", savedBrowser);
+}
+
+// Make Default edits the user's mimeapps.list rather than rewriting it: Corvane first for the
+// scheme, the handlers the user had kept after it as fallbacks, and every other byte (CRLF line
+// ends, bytes that are no UTF-8, comments, trailing blank lines, other groups) as it was.
+TEST_F(LinuxDesktopTest, MakeDefaultChangesOnlyItsOwnLineOfMimeappsList) {
+    const QString file = path(u"config/mimeapps.list"_s);
+    const struct {
+        const char* name;
+        std::optional<QByteArray> before;
+        QByteArray after;
+    } cases[] = {
+        {"no file yet", std::nullopt,
+         "[Default Applications]\nx-scheme-handler/https=corvane.desktop;\n"},
+        {"CRLF, a stray byte, blank lines at the end, fallbacks",
+         "[Added Associations]\r\ntext/html=firefox.desktop;\r\n\r\n[Default Applications]\r\n"
+         "image/png=eog.desktop;\r\nx-scheme-handler/https=firefox.desktop;chromium.desktop;\r\n"
+         "# caf\xe9\r\n\r\n\r\n",
+         "[Added Associations]\r\ntext/html=firefox.desktop;\r\n\r\n[Default Applications]\r\n"
+         "image/png=eog.desktop;\r\nx-scheme-handler/https=corvane.desktop;firefox.desktop;chromium.desktop;\r\n"
+         "# caf\xe9\r\n\r\n\r\n"},
+        {"the group without the scheme, CRLF",
+         "[Default Applications]\r\nimage/png=eog.desktop;\r\n",
+         "[Default Applications]\r\nx-scheme-handler/https=corvane.desktop;\r\nimage/png=eog.desktop;\r\n"},
+        {"no group, no newline at the end", "[Added Associations]\nfoo/bar=x.desktop;",
+         "[Added Associations]\nfoo/bar=x.desktop;\n\n[Default Applications]\nx-scheme-handler/https=corvane.desktop;\n"},
+        {"Corvane already among the handlers",
+         "[Default Applications]\nx-scheme-handler/https = firefox.desktop;corvane.desktop;\n",
+         "[Default Applications]\nx-scheme-handler/https=corvane.desktop;firefox.desktop;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (c.before)
+            writeFile(u"config/mimeapps.list"_s, *c.before);
+        ASSERT_TRUE(LinuxWorkspace::writeDefault(file, u"x-scheme-handler/https"_s, u"corvane.desktop"_s));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), c.after);
+    }
+}
+
+// What is no regular file, or can't be read, is left as it is and the error says so; a FIFO in
+// its place never holds Corvane up.
+TEST_F(LinuxDesktopTest, MakeDefaultLeavesAFileItCantReadAlone) {
+    const QString file = path(u"config/mimeapps.list"_s);
+    ASSERT_TRUE(QDir().mkpath(path(u"config"_s)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const auto fifo = LinuxWorkspace::writeDefault(file, u"x-scheme-handler/https"_s, u"corvane.desktop"_s);
+    ASSERT_FALSE(fifo);
+    EXPECT_TRUE(fifo.error().description.contains(file)) << fifo.error().description.toStdString();
+    EXPECT_FALSE(QFileInfo(file).isFile()) << "the FIFO stays";
+    LinuxWorkspace workspace(path(u"bin/corvane"_s));
+    const QByteArray savedBrowser = qgetenv("BROWSER");
+    qunsetenv("BROWSER");
+    ASSERT_TRUE(workspace.defaultBrowserCaveat());
+    EXPECT_TRUE(workspace.defaultBrowserCaveat()->contains(u"isn’t a regular file"_s));
+    if (!savedBrowser.isNull())
+        qputenv("BROWSER", savedBrowser);
+    QFile::remove(file);
+
+    if (::geteuid() != 0) {  // root reads anything
+        writeFile(u"config/mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        EXPECT_FALSE(LinuxWorkspace::writeDefault(file, u"x-scheme-handler/https"_s, u"corvane.desktop"_s));
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
+    }
+}
+
+// On GNOME the user's gnome-mimeapps.list outranks mimeapps.list: where it names Firefox for
+// https, Make Default puts Corvane before it there too, so the desktop really sends links.
+TEST_F(LinuxDesktopTest, MakeDefaultWinsOverTheDesktopsOwnList) {
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    installRecorder(u"firefox.desktop"_s, u"%u"_s);
+    writeFile(u"config/gnome-mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
+    LinuxWorkspace workspace(path(u"bin/corvane"_s));
+    const QUrl probe(u"https://example.com/"_s);
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"firefox.desktop"_s);
+    ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), u"https"_s)));
+    EXPECT_EQ(workspace.applicationToOpen(probe), u"corvane.desktop"_s);
+    QFile gnome(path(u"config/gnome-mimeapps.list"_s));
+    ASSERT_TRUE(gnome.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gnome.readAll(), "[Default Applications]\nx-scheme-handler/https=corvane.desktop;firefox.desktop;\n");
+    if (savedDesktop.isNull()) qunsetenv("XDG_CURRENT_DESKTOP"); else qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
 }
 
 // Links reach Corvane the ways the desktop sends them: xdg-open's generic path (openbox, i3,
