@@ -171,7 +171,16 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
     // Whether Option is held counts as it was when the links arrived; the display server
     // answers while the sender is looked up.
     platform_.eventState.askModifierFlags();
-    const auto source = sourceApplication(senderChain, platform_.runningApplications);
+    auto source = sourceApplication(senderChain, platform_.runningApplications);
+    // GLib (gio open, GTK apps, xdg-open on GNOME) and the sandbox portal start the handler
+    // from a process of their own, so the chain names no application: the link came from
+    // the window the user was in when it arrived.
+    if (!source) {
+        if (const auto active = platform_.windows.activeWindow())
+            if (const auto app = platform_.runningApplications.withPid(active->pid);
+                app && app->applicationID)
+                source = active->pid;
+    }
     for (const QString& link : links)
         delegate_.handleGetURL({link, source, activationToken});
     // Opening and remembering a choice rewrite the settings file.

@@ -34,6 +34,11 @@ public:
     // The front window of the application with this process id; none when titles can't be
     // read, the application has no such window, or its title is empty.
     virtual std::optional<FrontWindow> frontWindow(qint64 pid) = 0;
+    // The window that has the keyboard focus now, whatever its application: where a link
+    // came from when the chain of processes that handed it over names no application (GLib
+    // and the sandbox portal start the handler from a process of their own). None when it
+    // can't be told.
+    virtual std::optional<FrontWindow> activeWindow() = 0;
 };
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "InMemoryStorage.h"
 #include "SimChrome.h"
+#include "SimSourceApp.h"
 #include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -210,6 +211,25 @@ TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
     application.delegate().chooseAgain();
     ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
     EXPECT_EQ(application.prompt().model()->url().absoluteString(), link);
+    application.prompt().panel()->close();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
+}
+
+// A link whose chain of processes names no application (GLib and the portal start the handler
+// themselves) came from the window the user was in: its app and title feed the prompt.
+TEST_F(ApplicationTest, WithoutAnApplicationInTheChainTheActiveWindowIsTheSource) {
+    installSimChromeWithThreeProfiles(mac, home.path());
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    const qint64 chat = startSourceApp(mac, u"com.example.Chat"_s, u"Chat"_s, u"Team — Home"_s);
+    ASSERT_TRUE(mac.apps.activate(chat));
+    Application application(mac.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    const qint64 launcher = 99999;  // gio's own process: no application
+    application.openLinks({u"https://docs.example.com/"_s}, {launcher});
+    ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
+    EXPECT_EQ(application.prompt().model()->sourceName(), u"Chat"_s);
+    EXPECT_EQ(application.prompt().model()->sourceWindowTitle(), u"Team — Home"_s);
+    EXPECT_EQ(application.prompt().model()->suggested()->name, u"Home"_s) << "the title names Home";
     application.prompt().panel()->close();
     ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
 }

@@ -41,6 +41,7 @@ private:
         bool canReadTitles() const override { return false; }
         bool canReadTitlesAskingUser() override { return false; }
         std::optional<FrontWindow> frontWindow(qint64) override { return std::nullopt; }
+        std::optional<FrontWindow> activeWindow() override { return std::nullopt; }
     };
 
     NoTitles windows_;

@@ -42,4 +42,13 @@ std::optional<FrontWindow> SimWindows::frontWindow(qint64 pid) {
     return FrontWindow{pid, std::nullopt, *title};
 }
 
+std::optional<FrontWindow> SimWindows::activeWindow() {
+    const auto pid = frontmost_ ? frontmost_() : std::nullopt;
+    if (!pid || !accessibility_.isTrusted())
+        return std::nullopt;
+    if (auto front = frontWindow(*pid))
+        return front;
+    return FrontWindow{*pid, std::nullopt, QString()};
+}
+
 } // namespace corvane::sim

@@ -44,7 +44,7 @@ public:
     SimFileSystem files;
     SimActivation activation;
     SimAccessibility accessibility;
-    SimWindows windows{accessibility};
+    SimWindows windows{accessibility, [this] { return apps.frontmost(); }};
     SimApps apps{clock, [this] { return files.homePath(); }};
     SimSafari safari{apps, accessibility, clock};
     SimAppleScript appleScript{safari};

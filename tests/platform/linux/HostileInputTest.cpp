@@ -59,6 +59,7 @@ private:
         std::optional<FrontWindow> frontWindow(qint64 pid) override {
             return FrontWindow{pid, std::nullopt, title_};
         }
+        std::optional<FrontWindow> activeWindow() override { return std::nullopt; }
 
     private:
         QString title_;

@@ -31,4 +31,16 @@ std::optional<FrontWindow> X11Windows::frontWindow(qint64 pid) {
     return FrontWindow{pid, std::nullopt, std::move(*title)};
 }
 
+std::optional<FrontWindow> X11Windows::activeWindow() {
+    if (!x11_.isConnected())
+        return std::nullopt;
+    const auto active = x11_.activeWindow();
+    if (!active)
+        return std::nullopt;
+    const auto pid = x11_.pid(*active);
+    if (!pid || *pid <= 0)
+        return std::nullopt;
+    return FrontWindow{*pid, std::nullopt, x11_.title(*active).value_or(QString())};
+}
+
 } // namespace corvane::linux_desktop

@@ -16,6 +16,8 @@ public:
     bool canReadTitlesAskingUser() override { return canReadTitles(); }
     // The active window when the process owns it, else its frontmost window on screen.
     std::optional<FrontWindow> frontWindow(qint64 pid) override;
+    // _NET_ACTIVE_WINDOW, with the pid it names (_NET_WM_PID).
+    std::optional<FrontWindow> activeWindow() override;
 
 private:
     X11Session& x11_;

@@ -29,7 +29,7 @@ protected:
     }
 
     sim::SimAccessibility ax;
-    sim::SimWindows windows{ax};
+    sim::SimWindows windows{ax, [] { return std::optional<qint64>(); }};
     AXElement app = ax.addElement();
     RunningApplication source = application(321);
 
