@@ -106,7 +106,7 @@ void Application::showSettingsWindow() {
              new ProfileSettings(store_, browsers_, platform_.conventions, refresh)},
             {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
             {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_)},
-        });
+        }, platform_.conventions.settingsWindowTitle);
         mainMenu_.attachTo(settingsWindow_.get());
     }
     dockIcon_.show(settingsWindow_.get());

@@ -31,6 +31,8 @@ struct DesktopConventions {
     QString optionKeyName;
     // Why a browser's profiles can't be read for lack of permission; "%1" is the browser's name.
     QString accessDeniedFormat;
+    // The Settings window's title; empty: the open tab's name, as the Mac's settings windows do.
+    QString settingsWindowTitle;
     // Whether the status item's menu takes its items' key shortcuts while it is open (the Mac's
     // does); where it doesn't, none is shown.
     bool statusMenuTakesShortcuts = false;

@@ -79,7 +79,7 @@ wait_for_prompt() {
     local id
     for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
       case "$(xdotool getwindowname "$id" 2>/dev/null)" in
-        General|Profiles|Rules|Updates) ;;
+        "Corvane Settings") ;;
         *) echo "$id"; return 0 ;;
       esac
     done

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-SettingsWindow::SettingsWindow(const QList<Tab>& tabs, QWidget* parent)
+SettingsWindow::SettingsWindow(const QList<Tab>& tabs, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
       tabs_(new QTabWidget(this)), tabList_(tabs) {
@@ -27,12 +27,16 @@ SettingsWindow::SettingsWindow(const QList<Tab>& tabs, QWidget* parent)
         tab.page->setFixedSize(SettingsForm::pageSize);
         tabs_->addTab(tab.page, QIcon::fromTheme(tab.iconName), tab.label);
     }
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index >= 0 && index < tabList_.size())
-            setWindowTitle(tabList_[index].label);
-    });
-    if (!tabs.isEmpty())
-        setWindowTitle(tabs.first().label);
+    if (!title.isEmpty()) {
+        setWindowTitle(title);
+    } else {
+        connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+            if (index >= 0 && index < tabList_.size())
+                setWindowTitle(tabList_[index].label);
+        });
+        if (!tabs.isEmpty())
+            setWindowTitle(tabs.first().label);
+    }
     // Not resizable: the pages have their size.
     setFixedSize(sizeHint());
 }

@@ -21,7 +21,9 @@ public:
         QWidget* page = nullptr;
     };
 
-    explicit SettingsWindow(const QList<Tab>& tabs, QWidget* parent = nullptr);
+    // `title` names the window; empty, the window takes the open tab's name.
+    explicit SettingsWindow(const QList<Tab>& tabs, const QString& title = {},
+                            QWidget* parent = nullptr);
 
     // Shows the window, brought forward; centred the first time, where the user left it after.
     void present();

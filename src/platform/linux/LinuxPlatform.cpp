@@ -12,6 +12,8 @@ const DesktopConventions LinuxPlatform::conventions{
     .optionKeyName = u"Alt"_s,
     .accessDeniedFormat =
         u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,
+    // Named for the task bar and the window switcher, where a bare "General" says nothing.
+    .settingsWindowTitle = u"Corvane Settings"_s,
     // A tray menu's items take no shortcuts while it is open: showing them would promise keys
     // that do nothing.
     .statusMenuTakesShortcuts = false,

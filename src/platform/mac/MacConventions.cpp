@@ -9,6 +9,7 @@ const DesktopConventions macConventions{
     .optionKeyName = u"⌥"_s,
     .accessDeniedFormat =
         u"macOS doesn’t let Corvane read %1’s profiles. Click Allow Access, then click Allow."_s,
+    .settingsWindowTitle = {},
     .statusMenuTakesShortcuts = true,
     .grantsFolderAccessByChoosing = true,
     .profilesFooter =

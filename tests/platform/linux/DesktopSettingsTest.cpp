@@ -250,6 +250,10 @@ TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
     application.showSettingsWindow();
     SettingsWindow* window = application.settingsWindow();
     ASSERT_TRUE(window);
+    // Named for the task bar, whichever tab is open.
+    EXPECT_EQ(window->windowTitle(), u"Corvane Settings"_s);
+    window->select(u"rules"_s);
+    EXPECT_EQ(window->windowTitle(), u"Corvane Settings"_s);
     QStringList texts;
     for (const QLabel* label : window->findChildren<QLabel*>())
         texts.append(label->text());
