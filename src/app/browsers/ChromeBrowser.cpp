@@ -18,9 +18,12 @@ std::expected<QList<BrowserProfile>, Error> ChromeBrowser::profiles() {
         return std::unexpected(bytes.error());
     auto list = ChromiumLocalState::profiles(*bytes, id());
     if (!list) {
-        // The JSON reader's own error, passed on as it is.
-        return std::unexpected(
-            PlatformError{u"QJsonParseError"_s, list.error().error, list.error().errorString()});
+        // The JSON reader's own words ("unterminated object") say little alone: a sentence
+        // names the file and whose it is, with them in parentheses.
+        return std::unexpected(PlatformError{
+            u"QJsonParseError"_s, list.error().error,
+            u"Couldn’t read %1’s “Local State” file (%2). Open %1 once so that it writes the file "
+            u"anew, then click Refresh Profiles."_s.arg(name(), list.error().errorString())});
     }
     if (list->isEmpty())
         return std::unexpected(BrowserError::noProfiles(name()));

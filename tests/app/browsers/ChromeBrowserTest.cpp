@@ -148,7 +148,9 @@ TEST_F(ChromeBrowserTest, MapsEachReadFailureToItsError) {
     const PlatformError* jsonError = notJson.error().as<PlatformError>();
     ASSERT_NE(jsonError, nullptr);
     EXPECT_EQ(jsonError->domain, u"QJsonParseError"_s);
-    EXPECT_FALSE(jsonError->description.isEmpty());
+    // A sentence that names the browser and its file, the reader's words in parentheses.
+    EXPECT_TRUE(jsonError->description.startsWith(u"Couldn’t read Google Chrome’s “Local State” file ("_s))
+        << jsonError->description.toStdString();
 
     // macOS protects the folder until the user allows access.
     mac.files.protect(chrome.dataFolder() + u"Local State"_s);
