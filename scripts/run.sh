@@ -17,5 +17,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "==> No desktop session (DISPLAY is not set): Corvane needs one to show its prompt." >&2
   exit 1
 fi
-echo "==> Starting Corvane (links given as arguments are opened at once; Ctrl+C quits)"
+# corvane hands over to a Corvane that already runs (and then ends at once), else becomes it.
+echo "==> Starting Corvane, or handing the links given here to the one that runs (Ctrl+C quits a Corvane started here)"
 exec build/src/app/corvane "$@"

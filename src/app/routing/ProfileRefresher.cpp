@@ -35,11 +35,15 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
             problems.insert(browser->id(), profiles.error());
             continue;
         }
-        QStringList names;
-        for (const BrowserProfile& profile : *profiles)
-            names.append(profile.name);
-        log_.info(u"%{public}s profiles: %{public}s"_s,
-                  {LogArgument::publicText(browser->name()), LogArgument::publicList(names)});
+        // Told when they change, not at every link and every refresh.
+        if (!store_.browserProfiles().contains(browser->id()) ||
+            store_.browserProfiles().value(browser->id()) != *profiles) {
+            QStringList names;
+            for (const BrowserProfile& profile : *profiles)
+                names.append(profile.name);
+            log_.info(u"%{public}s profiles: %{public}s"_s,
+                      {LogArgument::publicText(browser->name()), LogArgument::publicList(names)});
+        }
         store_.setProfiles(*profiles, browser->id());
     }
     return problems;

@@ -466,6 +466,29 @@ TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
     EXPECT_EQ(delegate->store().browserProfiles().value(chromeID).size(), 1);
 }
 
+// The profiles read go to the log when they change, not at every link and every refresh.
+TEST_F(Routing, ProfilesAreLoggedWhenTheyChange) {
+    const auto profileLines = [&] {
+        QStringList lines;
+        for (const QString& line : mac.log.lines(u"Links"_s))
+            if (line.startsWith(u"Google Chrome profiles: "_s))
+                lines.append(line);
+        return lines;
+    };
+    refresher->refresh();
+    refresher->refresh();
+    link(u"https://example.com/"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(profileLines(), QStringList{u"Google Chrome profiles: [\"Work\", \"Home\", \"Work\"]"_s});
+
+    writeLocalState({{u"Default"_s, u"Work"_s, u"jane@work.example"_s}});
+    refresher->refresh();
+    EXPECT_EQ(profileLines().size(), 2);
+    EXPECT_EQ(profileLines().last(), u"Google Chrome profiles: [\"Work\"]"_s);
+}
+
 TEST_F(Routing, SafariIsStartedOnceWhenNoneOfItsProfilesIsKnown) {
     mac.installSafari(std::chrono::milliseconds(300));
     mac.safari.setProfiles({u"Personal"_s, u"Work"_s});
