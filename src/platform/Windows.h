@@ -13,7 +13,7 @@ struct FrontWindow {
     // The application's id as the window reports it (a Wayland app id, a desktop entry id);
     // none when the window doesn't say.
     std::optional<QString> applicationID;
-    QString title;  // never empty
+    QString title;  // never empty from frontWindow; activeWindow may give a window without one
 
     friend bool operator==(const FrontWindow&, const FrontWindow&) = default;
 };

@@ -35,9 +35,9 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
             problems.insert(browser->id(), profiles.error());
             continue;
         }
-        // Told when they change, not at every link and every refresh.
-        if (!store_.browserProfiles().contains(browser->id()) ||
-            store_.browserProfiles().value(browser->id()) != *profiles) {
+        // Told when they change, not at every link and every refresh (a list read is never
+        // empty, so a browser read for the first time counts as a change).
+        if (store_.browserProfiles().value(browser->id()) != *profiles) {
             QStringList names;
             for (const BrowserProfile& profile : *profiles)
                 names.append(profile.name);

@@ -202,7 +202,7 @@ TEST_F(LinuxDesktopTest, LinksReachCorvaneThroughXdgOpenAndGio) {
         SCOPED_TRACE(folder.toStdString());
         const QString program = path(folder + u"/corvane"_s);
         writeFile(folder + u"/corvane"_s,
-                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n", true);
+                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.toUtf8() + "'\n", true);
         LinuxWorkspace workspace(program);
         for (const QString& scheme : {u"http"_s, u"https"_s})
             ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), scheme)));
@@ -234,7 +234,7 @@ TEST_F(LinuxDesktopTest, LinksReachCorvaneThroughXdgOpenAndGio) {
             process.start(launcher.program, launcher.arguments + QStringList{link});
             ASSERT_TRUE(process.waitForFinished(20'000));
             EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-            EXPECT_EQ(recordedLines(record), QStringList{link});
+            EXPECT_EQ(recordedArguments(record), QStringList{link});
         }
     }
 }

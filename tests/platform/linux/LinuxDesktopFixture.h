@@ -77,20 +77,6 @@ protected:
         return args;
     }
 
-    // Waits (really) for a stand-in program to have written its arguments, one a line.
-    static QStringList recordedLines(const QString& file) {
-        LinuxClock clock;
-        for (int i = 0; i < 250 && !QFile::exists(file); ++i)
-            QCoro::waitFor(clock.sleep(20ms));
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return {u"<nothing recorded>"_s};
-        QStringList lines = QString::fromUtf8(in.readAll()).split(u'\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
     QTemporaryDir root;
     QList<std::pair<const char*, QByteArray>> saved;
 };
