@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from a finished build folder and checks what a Debian system gets from it:
-# the programs, the desktop entry that takes http and https links, the icon, the marker that
-# leaves updates to the package manager, and dependencies apt can resolve.
+# the programs, the desktop entry that takes http and https links, the icon, the metainfo and
+# the manual page, the marker that leaves updates to the package manager, and dependencies apt
+# can resolve.
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
@@ -22,7 +23,8 @@ done
 
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for file in ./usr/bin/corvane ./usr/share/applications/corvane.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/installation; do
+            ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/installation \
+            ./usr/share/metainfo/com.nerlo.corvane.metainfo.xml ./usr/share/man/man1/corvane.1; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 # Nothing of the build machine or the tests goes into the package: no test or bench program,
