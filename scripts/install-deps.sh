@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libsodium-dev libarchive-dev
   libicu-dev libx11-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
-  xvfb xauth x11-utils xdotool xterm fonts-dejavu-core xdg-utils libglib2.0-bin
+  xvfb xauth x11-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
   openssl dpkg-dev appstream man-db groff-base
   clang-19 libclang-rt-19-dev llvm-19
 )

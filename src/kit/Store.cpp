@@ -112,6 +112,11 @@ void Store::load(QStringList defaultEnabledBrowsers) {
     lastProfile_ = plist::isText(last) ? std::optional<QString>(last.toString()) : std::nullopt;
     writeLastProfile();
 
+    // Anything but a text is as good as no choice: the desktop's default holds.
+    const QVariant modifier = defaults_.objectForKey(keys::promptModifier);
+    if (plist::isText(modifier))
+        promptModifier_ = modifier.toString();
+
     const auto version = plist::integer(defaults_.objectForKey(keys::version));
     if (!version || *version < formatVersion)
         migrateFromVersion1();
@@ -190,6 +195,15 @@ void Store::setAppChoices(const TextMap& value) {
 
 void Store::setLastProfile(const std::optional<QString>& value) {
     assign(lastProfile_, value, [this] { writeLastProfile(); }, &Store::lastProfileChanged);
+}
+
+void Store::setPromptModifier(const std::optional<QString>& value) {
+    assign(promptModifier_, value,
+           [this] {
+               defaults_.setObjectForKey(promptModifier_ ? QVariant(*promptModifier_) : QVariant(),
+                                         keys::promptModifier);
+           },
+           &Store::promptModifierChanged);
 }
 
 void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID) {

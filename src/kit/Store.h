@@ -65,6 +65,11 @@ public:
     const std::optional<QString>& lastProfile() const { return lastProfile_; }
     void setLastProfile(const std::optional<QString>& value);
 
+    // The modifier key the user holds while clicking a link to get the prompt, by its stored
+    // name ("alt", "super"…); none: the desktop's default.
+    const std::optional<QString>& promptModifier() const { return promptModifier_; }
+    void setPromptModifier(const std::optional<QString>& value);
+
     // Takes a browser's freshly read profile list; an equal list changes nothing.
     void setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID);
     // The visible profiles: the enabled browsers' lists in order, hidden profiles left out.
@@ -116,6 +121,7 @@ Q_SIGNALS:
     void domainChoicesChanged();
     void appChoicesChanged();
     void lastProfileChanged();
+    void promptModifierChanged();
 
 private:
     // Sets a field to `value` unless they are equal, then writes it through and tells its
@@ -153,6 +159,7 @@ private:
     TextMap domainChoices_;
     TextMap appChoices_;
     std::optional<QString> lastProfile_;
+    std::optional<QString> promptModifier_;
 };
 
 } // namespace corvane

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/Keys.h"
+
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace corvane {
 
@@ -21,6 +26,12 @@ struct WelcomeTexts {
     QString notNowHelp;
 };
 
+// A modifier key the user can hold while clicking a link to get the prompt.
+struct ModifierChoice {
+    Modifier key = Modifier::option;
+    QString name; // as printed on the keyboard
+};
+
 // What one desktop calls things and which defaults suit it. Each text is written once per
 // desktop, in its backend.
 struct DesktopConventions {
@@ -29,6 +40,9 @@ struct DesktopConventions {
     bool enablesEveryInstalledBrowser = false;
     // The key that flips "new window" in the prompt, as printed on the keyboard.
     QString optionKeyName;
+    // The modifiers that reach Corvane when held over a click here (a window manager keeps
+    // some for moving windows), the default first. Never empty.
+    QList<ModifierChoice> promptModifiers;
     // Why a browser's profiles can't be read for lack of permission; "%1" is the browser's name.
     QString accessDeniedFormat;
     // The Settings window's title; empty: the open tab's name, as the Mac's settings windows do.
@@ -49,6 +63,15 @@ struct DesktopConventions {
     QString accessibilitySettingsURL;
     QString titlesUnreadable;
     WelcomeTexts welcome;
+
+    // The offered modifier stored under that name; the default when it names none offered.
+    const ModifierChoice& promptModifier(const std::optional<QString>& chosen) const {
+        for (const ModifierChoice& choice : promptModifiers) {
+            if (chosen && storedName(choice.key) == *chosen)
+                return choice;
+        }
+        return promptModifiers.front();
+    }
 };
 
 } // namespace corvane

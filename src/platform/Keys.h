@@ -1,17 +1,31 @@
 #pragma once
 
 #include <QFlags>
+#include <QString>
 
 namespace corvane {
 
-// The modifier keys Corvane acts on. On a PC keyboard Option is Alt and Command is Control.
+// The modifier keys Corvane acts on. On a PC keyboard Option is Alt and Command is Control;
+// Super is the PC's "Windows" key, which the Mac doesn't have.
 enum class Modifier : quint8 {
     shift = 0x1,
     option = 0x2,
     command = 0x4,
+    super = 0x8,
 };
 Q_DECLARE_FLAGS(Modifiers, Modifier)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Modifiers)
+
+// A modifier's name in the settings, the same on every desktop.
+inline QString storedName(Modifier modifier) {
+    switch (modifier) {
+    case Modifier::shift: return QStringLiteral("shift");
+    case Modifier::option: return QStringLiteral("option");
+    case Modifier::command: return QStringLiteral("command");
+    case Modifier::super: return QStringLiteral("super");
+    }
+    return {};
+}
 
 // A key by where it sits on the keyboard (the US layout's labels), whatever the active layout
 // types there, so that shortcuts keep their places under Cyrillic, Greek or AZERTY.

@@ -29,6 +29,11 @@ bool AppDelegate::optionHeld() const {
     return platform_.eventState.modifierFlags().testFlag(Modifier::option);
 }
 
+bool AppDelegate::promptModifierHeld() const {
+    const Modifier chosen = platform_.conventions.promptModifier(store_.promptModifier()).key;
+    return platform_.eventState.modifierFlags().testFlag(chosen);
+}
+
 void AppDelegate::handleGetURL(const GetURLEvent& event) {
     if (!event.directObject)
         return;
@@ -38,11 +43,12 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
     LinkRequest request{*url, std::nullopt, std::nullopt, false, event.activationToken};
     if (event.senderPid)
         request.source = platform_.runningApplications.withPid(*event.senderPid);
-    // The title and Option count as they were when the link arrived, not when it is handled.
+    // The title and the modifier count as they were when the link arrived, not when it is
+    // handled.
     if (request.source)
         if (const auto window = platform_.windows.frontWindow(request.source->pid))
             request.sourceWindowTitle = window->title;
-    request.forcePrompt = optionHeld();
+    request.forcePrompt = promptModifierHeld();
     queue_.append(std::move(request));
 }
 

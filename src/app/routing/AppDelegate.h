@@ -55,7 +55,10 @@ private:
     QCoro::Task<> openWithoutAnyProfile(const Url& url, QString activationToken);
     // Another installed browser that could take a link the `failed` one didn't; null if none.
     Browser* otherBrowser(const Browser& failed) const;
+    // Option (Alt) flips the prompt's "new window" while held; the prompt modifier, chosen
+    // in General, skips the rules for a link clicked with it held.
     bool optionHeld() const;
+    bool promptModifierHeld() const;
 
     Platform& platform_;
     Store& store_;

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -107,6 +108,35 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform, QWidget* pare
     connect(&store, &Store::defaultNewWindowChanged, newWindow_,
             [this] { newWindow_->setChecked(store_.defaultNewWindow()); });
     linksBox->layout()->addWidget(newWindow_);
+    // Where the desktop lets more than one modifier through a click, the user picks the one
+    // that brings up the prompt (a window manager may keep the default for moving windows).
+    if (words.promptModifiers.size() > 1) {
+        auto* row = new QWidget(linksBox);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 6, 0, 0);
+        rowLayout->addWidget(new QLabel(u"Hold to get the prompt:"_s, row));
+        promptModifier_ = new QComboBox(row);
+        promptModifier_->setObjectName(u"promptModifier"_s);
+        for (const ModifierChoice& choice : words.promptModifiers)
+            promptModifier_->addItem(choice.name, storedName(choice.key));
+        rowLayout->addWidget(promptModifier_);
+        rowLayout->addStretch(1);
+        linksBox->layout()->addWidget(row);
+        linksBox->layout()->addWidget(SettingsForm::caption(
+            u"Hold this key while you click a link to choose a profile even where a rule would "
+            u"open it. Keys that your desktop keeps for moving windows aren’t offered."_s,
+            linksBox));
+        const auto showChoice = [this] {
+            const ModifierChoice& chosen =
+                platform_.conventions.promptModifier(store_.promptModifier());
+            promptModifier_->setCurrentIndex(promptModifier_->findData(storedName(chosen.key)));
+        };
+        showChoice();
+        connect(&store, &Store::promptModifierChanged, promptModifier_, showChoice);
+        connect(promptModifier_, &QComboBox::activated, this, [this](int index) {
+            store_.setPromptModifier(promptModifier_->itemData(index).toString());
+        });
+    }
     page->addWidget(linksBox);
     page->addStretch(1);
 

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -58,6 +59,7 @@ private:
     QLabel* unreadableLabel_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QCheckBox* newWindow_ = nullptr;
+    QComboBox* promptModifier_ = nullptr;
 };
 
 } // namespace corvane

@@ -25,14 +25,18 @@ namespace {
 constexpr int appIconSize = 18;
 constexpr int profileWidth = 240;
 
-// A section: its header, its framed box, and its footer; gives the box's column.
+// A section: its header, its framed box, and its footer; gives the box's column, and the
+// footer where it is wanted.
 QBoxLayout* addSection(QBoxLayout* page, QWidget* parent, const QString& header,
-                       const QString& footer) {
+                       const QString& footer, QLabel** footerLabel = nullptr) {
     page->addWidget(SettingsForm::header(header, parent));
     QGroupBox* box = SettingsForm::section(parent);
     page->addWidget(box);
-    page->addWidget(SettingsForm::caption(footer, parent));
+    QLabel* caption = SettingsForm::caption(footer, parent);
+    page->addWidget(caption);
     page->addSpacing(12);
+    if (footerLabel)
+        *footerLabel = caption;
     return static_cast<QBoxLayout*>(box->layout());
 }
 
@@ -50,19 +54,13 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
                            QWidget* parent)
     : QWidget(parent), store_(store), browsers_(browsers), platform_(platform) {
     QBoxLayout* page = SettingsForm::makeScrollingPage(this);
-    const QString option = platform_.conventions.optionKeyName;
-
-    sitesBox_ = addSection(
-        page, this, u"Always open sites without asking"_s,
-        u"To get the prompt for one of these sites, hold %1 while you click the link."_s.arg(
-            option));
+    sitesBox_ = addSection(page, this, u"Always open sites without asking"_s, QString(),
+                           &sitesFooter_);
     sites_ = new QWidget(this);
     sitesBox_->addWidget(sites_);
 
-    appsBox_ = addSection(page, this, u"Always open links from apps without asking"_s,
-                          u"A link from the app opens in the profile when the window title of "
-                          u"the app has the name of the profile. To get the prompt, hold %1 "
-                          u"while you click the link."_s.arg(option));
+    appsBox_ = addSection(page, this, u"Always open links from apps without asking"_s, QString(),
+                          &appsFooter_);
     apps_ = new QWidget(this);
     appsBox_->addWidget(apps_);
 
@@ -86,7 +84,20 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
                                &Store::appChoicesChanged, &Store::lastProfileChanged})
         connect(&store_, changed, this, updateForgetAll);
     updateForgetAll();
+    connect(&store_, &Store::promptModifierChanged, this, &RuleSettings::nameModifier);
+    nameModifier();
     rebuild();
+}
+
+void RuleSettings::nameModifier() {
+    const QString modifier =
+        platform_.conventions.promptModifier(store_.promptModifier()).name;
+    sitesFooter_->setText(
+        u"To get the prompt for one of these sites, hold %1 while you click the link."_s.arg(
+            modifier));
+    appsFooter_->setText(u"A link from the app opens in the profile when the window title of "
+                         u"the app has the name of the profile. To get the prompt, hold %1 "
+                         u"while you click the link."_s.arg(modifier));
 }
 
 QSize RuleSettings::sizeHint() const {

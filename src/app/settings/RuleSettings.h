@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QLabel;
 class QPushButton;
 
 namespace corvane {
@@ -26,6 +27,8 @@ public:
 
 private:
     void rebuild();
+    // The footers name the modifier that gets the prompt, as chosen in General.
+    void nameModifier();
     QWidget* siteRules(QWidget* parent);
     QWidget* appRules(QWidget* parent);
     // The name of the app with this id as the file manager shows it, or the id when the
@@ -42,6 +45,8 @@ private:
     QWidget* sites_ = nullptr;
     QBoxLayout* appsBox_ = nullptr;
     QWidget* apps_ = nullptr;
+    QLabel* sitesFooter_ = nullptr;
+    QLabel* appsFooter_ = nullptr;
     QPushButton* forgetAll_ = nullptr;
 };
 

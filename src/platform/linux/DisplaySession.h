@@ -20,6 +20,8 @@ public:
     virtual std::optional<bool> layoutIsLatin() const = 0;
     // Whether windows with transparent parts are composited over what lies behind them.
     virtual bool windowsCanBeTranslucent() const = 0;
+    // The window manager's own name; none where the session can't tell.
+    virtual std::optional<QString> windowManagerName() const { return std::nullopt; }
 
     // X11 when a display answers; otherwise (Wayland without X access, or no display at all)
     // a session that reads no window titles and never blocks.

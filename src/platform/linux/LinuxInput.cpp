@@ -36,6 +36,7 @@ Modifiers flagsOf(std::optional<Qt::KeyboardModifiers> held) {
     flags.setFlag(Modifier::shift, held->testFlag(Qt::ShiftModifier));
     flags.setFlag(Modifier::option, held->testFlag(Qt::AltModifier));
     flags.setFlag(Modifier::command, held->testFlag(Qt::ControlModifier));
+    flags.setFlag(Modifier::super, held->testFlag(Qt::MetaModifier));
     return flags;
 }
 

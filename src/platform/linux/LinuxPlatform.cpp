@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/WindowManagerKeys.h"
 #include "platform/linux/Xdg.h"
 
 using namespace Qt::StringLiterals;
@@ -10,6 +11,7 @@ const DesktopConventions LinuxPlatform::conventions{
     // Safari never runs here: every supported browser that is installed is on.
     .enablesEveryInstalledBrowser = true,
     .optionKeyName = u"Alt"_s,
+    .promptModifiers = promptModifiersLettingThrough({}),
     .accessDeniedFormat =
         u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,
     // Named for the task bar and the window switcher, where a bare "General" says nothing.
@@ -41,6 +43,21 @@ const DesktopConventions LinuxPlatform::conventions{
     },
 };
 
+namespace {
+
+DesktopConventions conventionsFor(const DisplaySession& session) {
+    DesktopConventions here = LinuxPlatform::conventions;
+    const WindowManagerIdentity identity{
+        .name = session.windowManagerName().value_or(QString()),
+        .currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+        .kdeSessionVersion = qEnvironmentVariable("KDE_SESSION_VERSION"),
+    };
+    here.promptModifiers = promptModifiersLettingThrough(modifiersTakenByWindowManager(identity));
+    return here;
+}
+
+} // namespace
+
 QString LinuxPlatform::settingsFilePath() {
     return xdg::configHome() + u"/corvane/com.nerlo.corvane.plist"_s;
 }
@@ -48,8 +65,9 @@ QString LinuxPlatform::settingsFilePath() {
 LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
                              std::unique_ptr<DisplaySession> session)
     : session_(std::move(session)), workspace_(program), loginItem_(program), log_(revealPrivateLogs),
+      conventions_(conventionsFor(*session_)),
       // Windows show in the task bar by themselves: there is no Dock presence to switch.
       platform_{session_->windows(), workspace_, running_, input_,     input_, loginItem_,
-                log_,                clock_,     files_,   conventions, nullptr} {}
+                log_,                clock_,     files_,   conventions_, nullptr} {}
 
 } // namespace corvane::linux_desktop

@@ -29,7 +29,9 @@ public:
     // Where Corvane keeps its settings: $XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist.
     static QString settingsFilePath();
 
-    // How Linux names things, and which browsers are on before the user chooses.
+    // How Linux names things, and which browsers are on before the user chooses; every
+    // modifier offered for the prompt. The platform's own copy offers those the running
+    // window manager lets through.
     static const DesktopConventions conventions;
 
 private:
@@ -41,6 +43,7 @@ private:
     LinuxLog log_;
     LinuxClock clock_;
     LinuxFileSystem files_;
+    DesktopConventions conventions_;
     Platform platform_;
 };
 

@@ -7,6 +7,8 @@ namespace corvane {
 const DesktopConventions macConventions{
     .enablesEveryInstalledBrowser = false,
     .optionKeyName = u"⌥"_s,
+    // The Mac's window server takes no modifier over a click.
+    .promptModifiers = {{Modifier::option, u"⌥"_s}},
     .accessDeniedFormat =
         u"macOS doesn’t let Corvane read %1’s profiles. Click Allow Access, then click Allow."_s,
     .settingsWindowTitle = {},

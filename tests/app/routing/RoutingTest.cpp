@@ -14,6 +14,7 @@
 #include "platform/sim/SimulatedMac.h"
 
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -214,6 +215,52 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
     EXPECT_EQ(mac.apps.launches().size(), launched + 1);
     EXPECT_EQ(chromeLaunches().last().last(), u"https://www.example.com/b"_s);
+}
+
+// Where the window manager keeps Alt+click for itself, the user picks another modifier: that
+// one brings the prompt past a rule, and Alt no longer does. A stored name the desktop
+// doesn't offer falls back to its default.
+TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
+    DesktopConventions openboxLike = sim::SimulatedMac::conventions;
+    openboxLike.promptModifiers = {{Modifier::super, u"Super"_s}, {Modifier::shift, u"Shift"_s}};
+    Platform& p = mac.platform();
+    Platform platform{p.windows,    p.workspace, p.runningApplications, p.eventState,
+                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, openboxLike,
+                      p.activation};
+    delegate = std::make_unique<AppDelegate>(platform, *store, registry, *refresher, prompter, alerts);
+    const auto beforePlatformGoes = qScopeGuard([this] { delegate.reset(); });
+    QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
+
+    struct Case {
+        std::optional<QString> stored;
+        Modifiers held;
+        bool prompts;
+    };
+    const Case cases[] = {
+        {std::nullopt, Modifier::super, true},  // the desktop's default here
+        {std::nullopt, Modifier::option, false},
+        {u"shift"_s, Modifier::shift, true},
+        {u"shift"_s, Modifier::super, false},
+        {u"option"_s, Modifier::option, false},  // not offered here: the default holds
+        {u"option"_s, Modifier::super, true},
+    };
+    int expectedHandled = 0;
+    for (const Case& c : cases) {
+        store->setPromptModifier(c.stored);
+        mac.input.setModifierFlags(c.held);
+        const qsizetype prompts = prompter.shown.size();
+        link(u"https://example.com/"_s);
+        mac.input.setModifierFlags({});
+        if (c.prompts) {
+            ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+            prompter.answer(std::nullopt);
+        }
+        ASSERT_TRUE(waitFor([&] { return handled == expectedHandled + 1; }));
+        ++expectedHandled;
+        EXPECT_EQ(prompter.shown.size() - prompts, c.prompts ? 1 : 0)
+            << c.stored.value_or(u"default"_s).toStdString() << " held " << int(c.held);
+    }
 }
 
 // The desktop's activation token that came with a link goes to the browser that opens it, by

@@ -1,5 +1,10 @@
-// Window titles read from a real X server (Xvfb) and real X programs.
+// Window titles and the window manager's name, read from a real X server (Xvfb) and real X
+// programs.
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/x11/X11Session.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <QFile>
 #include <QProcess>
@@ -7,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace corvane;
 using namespace corvane::linux_desktop;
 using namespace Qt::StringLiterals;
 
@@ -85,4 +91,46 @@ TEST(X11Titles, AnOldXProgramsCompoundTextTitleIsRead) {
     EXPECT_EQ(x11.title(window), title);
     program.kill();
     program.waitForFinished();
+}
+
+// A real window manager names itself, and the one that keeps Alt+click for moving windows
+// (openbox, as LXDE and LXQt run it) gets the prompt offered on another modifier.
+TEST(X11Titles, OpenboxIsRecognisedAndAltIsNotOffered) {
+    const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+    ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed";
+    XvfbDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const auto restore = qScopeGuard([&] {
+        if (!savedDesktop.isNull())
+            qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    });
+    {
+        LinuxPlatform bare(QCoreApplication::applicationFilePath());
+        ASSERT_FALSE(bare.platform().conventions.promptModifiers.isEmpty());
+        EXPECT_EQ(bare.platform().conventions.promptModifiers.front().key, Modifier::option)
+            << "no window manager runs yet";
+    }
+
+    QProcess manager;
+    manager.start(openbox, {u"--sm-disable"_s});
+    ASSERT_TRUE(manager.waitForStarted());
+    X11Session x11;
+    ASSERT_TRUE(x11.isConnected());
+    std::optional<QString> name;
+    for (int i = 0; i < 200 && !name; ++i) {
+        name = x11.windowManagerName();
+        if (!name)
+            manager.waitForFinished(50);
+    }
+    EXPECT_EQ(name, u"Openbox"_s);
+
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    QStringList offered;
+    for (const ModifierChoice& choice : desktop.platform().conventions.promptModifiers)
+        offered.append(choice.name);
+    EXPECT_EQ(offered, (QStringList{u"Super"_s, u"Shift"_s, u"Ctrl"_s}));
+    manager.kill();
+    manager.waitForFinished();
 }

@@ -40,4 +40,8 @@ bool X11DisplaySession::windowsCanBeTranslucent() const {
     return x11_->hasCompositor();
 }
 
+std::optional<QString> X11DisplaySession::windowManagerName() const {
+    return x11_->windowManagerName();
+}
+
 } // namespace corvane::linux_desktop

@@ -17,6 +17,7 @@ public:
     bool activate(qint64 pid) override;
     std::optional<bool> layoutIsLatin() const override;
     bool windowsCanBeTranslucent() const override;
+    std::optional<QString> windowManagerName() const override;
 
 private:
     explicit X11DisplaySession(std::unique_ptr<X11Session> x11);

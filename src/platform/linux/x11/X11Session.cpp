@@ -170,6 +170,15 @@ bool X11Session::activate(quint64 window) const {
     return sent != 0;
 }
 
+std::optional<QString> X11Session::windowManagerName() const {
+    if (!impl_->display)
+        return std::nullopt;
+    const auto check = impl_->cardinals(impl_->root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (!check || check->isEmpty() || check->first() == 0)
+        return std::nullopt;
+    return impl_->text(check->first(), "_NET_WM_NAME", impl_->atom("UTF8_STRING"));
+}
+
 bool X11Session::hasCompositor() const {
     if (!impl_->display)
         return false;

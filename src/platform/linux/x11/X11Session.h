@@ -32,6 +32,8 @@ public:
     std::optional<qint64> pid(quint64 window) const;
     // Asks the window manager to bring the window forward.
     bool activate(quint64 window) const;
+    // The window manager's name as it announces itself (_NET_SUPPORTING_WM_CHECK).
+    std::optional<QString> windowManagerName() const;
     // Whether a compositing manager runs (it owns the _NET_WM_CM_S<screen> selection).
     bool hasCompositor() const;
     // Whether the active XKB group types a Latin letter on the key where "A" sits; none when
