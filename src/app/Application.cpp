@@ -9,6 +9,7 @@
 #include "app/updates/FeedUpdateService.h"
 #include "app/updates/UnconfiguredUpdateService.h"
 #include "app/updates/UpdateFeed.h"
+#include "platform/AppIcon.h"
 #include "platform/ipc/LinkServer.h"
 
 #include <QApplication>
@@ -46,6 +47,10 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
                  .hideOthers = {},
                  .showAll = {},
                  .quit = [] { QCoreApplication::quit(); }}) {
+    // Each of Corvane's windows shows its icon (the Welcome window shows it large), whatever
+    // the icon theme has.
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(appIconResource()));
     if (options.showTrayIcon) {
         statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, profiles_,
                                                    updater_, [this] { showSettingsWindow(); });
@@ -93,7 +98,7 @@ void Application::showAbout() {
                                 u"Corvane "_s + appInfo_.fullVersion(), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(u"Opens every link in the right browser profile."_s);
-    box->setIconPixmap(QIcon::fromTheme(u"web-browser"_s).pixmap(64, 64));
+    box->setIconPixmap(QGuiApplication::windowIcon().pixmap(64, 64));
     box->open();
 }
 

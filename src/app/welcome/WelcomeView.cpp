@@ -1,6 +1,7 @@
 #include "app/welcome/WelcomeView.h"
 
 #include "app/welcome/WelcomeModel.h"
+#include "platform/AppIcon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ WelcomeView::WelcomeView(WelcomeModel& model, const WelcomeTexts& texts, Actions
     column->setSpacing(20);
 
     auto* icon = new QLabel(this);
-    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon::fromTheme(u"web-browser"_s)
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon(appIconResource())
                                                               : QApplication::windowIcon();
     icon->setPixmap(appIcon.pixmap(128, 128));
     icon->setAlignment(Qt::AlignCenter);

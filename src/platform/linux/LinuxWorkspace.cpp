@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/AppIcon.h"
+
 #include "platform/linux/OwnProgram.h"
 #include "platform/linux/ProgramLauncher.h"
 #include "platform/linux/RegularFile.h"
@@ -252,6 +254,26 @@ std::expected<void, PlatformError> LinuxWorkspace::writeDefault(const QString& p
     return {};
 }
 
+bool LinuxWorkspace::installOwnIcon() {
+    const QString relative = u"/icons/hicolor/scalable/apps/corvane.svg"_s;
+    // A package's icon serves; a build folder or a prefix of the user's own isn't where the
+    // desktop looks, so the user's data folder gets a copy.
+    for (const QString& folder : xdg::dataDirs()) {
+        if (QFileInfo(folder + relative).isFile())
+            return true;
+    }
+    QFile source(appIconResource());
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray icon = source.readAll();
+    const QString path = xdg::dataHome() + relative;
+    if (QFile existing(path); existing.open(QIODevice::ReadOnly) && existing.readAll() == icon)
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(icon) == icon.size() && file.commit();
+}
+
 std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
     const QString program = program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
     const QString path = xdg::dataHome() + u"/applications/"_s + ownDesktopID;
@@ -262,7 +284,8 @@ std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nGenericName=Link Router\n"
                          u"Comment=Opens every link in the right browser profile\nExec="_s +
                          DesktopEntry::execProgram(launchablePath(program)) +
-                         u" %U\nIcon=web-browser\nTerminal=false\nCategories=Network;WebBrowser;\n"
+                         u" %U\nIcon="_s + (installOwnIcon() ? u"corvane"_s : u"web-browser"_s) +
+                         u"\nTerminal=false\nCategories=Network;WebBrowser;\n"
                          u"MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"_s;
     file.write(text.toUtf8());
     if (!file.commit())

@@ -47,6 +47,8 @@ public:
 
     // Writes Corvane's own desktop entry for the user: the program with %U, the two schemes.
     std::expected<void, PlatformError> installOwnEntry() const;
+    // Makes sure the desktop finds the icon the entry names; false when it can't.
+    static bool installOwnIcon();
 
 private:
     // The entry at a location as the last look-up by id found it, so opening a browser found

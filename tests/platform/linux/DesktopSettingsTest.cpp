@@ -84,6 +84,11 @@ TEST_F(LinuxDesktopTest, MakingCorvaneTheDefaultIsTrueToTheCascade) {
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), u"/opt/Cor vane/corvane"_s);
     EXPECT_EQ(workspace.applicationToOpen(probe), u"corvane.desktop"_s);
     EXPECT_EQ(workspace.defaultBrowserCaveat(), std::nullopt);
+    // The entry names Corvane's own icon, installed for the user where no package put it.
+    EXPECT_EQ(entry->icon, u"corvane"_s);
+    QFile icon(path(u"data/icons/hicolor/scalable/apps/corvane.svg"_s));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(icon.readAll().contains("<svg"));
 
     // The desktop's own list wins over the common one.
     writeFile(u"config/gnome-mimeapps.list"_s, "[Default Applications]\nx-scheme-handler/https=firefox.desktop;\n");
