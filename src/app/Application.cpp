@@ -110,7 +110,7 @@ void Application::showSettingsWindow() {
             {u"Profiles"_s, u"profiles"_s, u"system-users"_s,
              new ProfileSettings(store_, browsers_, platform_.conventions, refresh)},
             {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
-            {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_)},
+            {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_, platform_.conventions.statusMenuName)},
         }, platform_.conventions.settingsWindowTitle);
         mainMenu_.attachTo(settingsWindow_.get());
     }

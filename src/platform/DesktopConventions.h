@@ -47,6 +47,8 @@ struct DesktopConventions {
     QString accessDeniedFormat;
     // The Settings window's title; empty: the open tab's name, as the Mac's settings windows do.
     QString settingsWindowTitle;
+    // What the status item's menu is called here, as in "the tray menu offers the update".
+    QString statusMenuName;
     // Whether the status item's menu takes its items' key shortcuts while it is open (the Mac's
     // does); where it doesn't, none is shown.
     bool statusMenuTakesShortcuts = false;

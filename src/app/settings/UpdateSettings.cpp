@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-UpdateSettings::UpdateSettings(AppUpdater& updater, AppInfo info, QWidget* parent)
+UpdateSettings::UpdateSettings(AppUpdater& updater, AppInfo info, const QString& statusMenuName,
+                               QWidget* parent)
     : QWidget(parent), updater_(updater) {
     QVBoxLayout* page = SettingsForm::makeScrollingPage(this);
 
@@ -27,11 +28,19 @@ UpdateSettings::UpdateSettings(AppUpdater& updater, AppInfo info, QWidget* paren
     automatic->layout()->addWidget(checksAutomatically_);
     automatic->layout()->addWidget(downloadsAutomatically_);
     page->addWidget(automatic);
-    page->addWidget(SettingsForm::caption(
-        u"Corvane checks once a day. When it finds a new version, the menu bar menu offers the "
-        u"update, with its release notes. An update that downloads automatically installs when "
-        u"Corvane quits, for example when you log out."_s,
-        this));
+    // What the boxes do, where they can do it.
+    if (updater_.controller().hasFeed())
+        page->addWidget(SettingsForm::caption(
+            u"Corvane checks once a day. When it finds a new version, the %1 offers the update, "
+            u"with its release notes. An update that downloads automatically installs when Corvane "
+            u"quits, for example when you log out."_s.arg(statusMenuName),
+            this));
+    // Why a box or the button is off, where this copy can't do it.
+    if (const auto limitation = updater_.controller().limitation()) {
+        auto* why = SettingsForm::caption(*limitation, this);
+        why->setObjectName(u"limitation"_s);
+        page->addWidget(why);
+    }
     page->addSpacing(12);
 
     QGroupBox* about = SettingsForm::section(this);
@@ -81,6 +90,7 @@ QSize UpdateSettings::sizeHint() const {
 
 void UpdateSettings::redraw() {
     checksAutomatically_->setChecked(updater_.checksAutomatically());
+    checksAutomatically_->setEnabled(updater_.controller().hasFeed());
     downloadsAutomatically_->setChecked(updater_.downloadsAutomatically());
     downloadsAutomatically_->setEnabled(updater_.checksAutomatically() &&
                                         updater_.allowsAutomaticDownloads());

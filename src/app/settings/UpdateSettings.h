@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace corvane {
@@ -17,7 +18,9 @@ class AppUpdater;
 class UpdateSettings final : public QWidget {
     Q_OBJECT
 public:
-    UpdateSettings(AppUpdater& updater, AppInfo info, QWidget* parent = nullptr);
+    // `statusMenuName` is what the desktop calls the status item's menu.
+    UpdateSettings(AppUpdater& updater, AppInfo info, const QString& statusMenuName,
+                   QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 

@@ -106,6 +106,22 @@ bool FeedUpdateService::allowsAutomaticDownloads() const {
     return env_.installation.canInstall();
 }
 
+std::optional<QString> FeedUpdateService::limitation() const {
+    switch (env_.installation.kind()) {
+    case UpdateInstallation::Kind::package:
+        return u"Your system’s package manager updates this copy of Corvane. Corvane tells you "
+               u"when there is a new version; install it with your software updater."_s;
+    case UpdateInstallation::Kind::unmanaged:
+        // A build folder, or a folder the copy shares with other programs or can't write.
+        return u"This copy of Corvane can’t replace itself: it isn’t installed in a folder of its "
+               u"own that you can write. Corvane tells you when there is a new version; install "
+               u"it the way you installed this copy."_s;
+    case UpdateInstallation::Kind::user:
+        break;
+    }
+    return std::nullopt;
+}
+
 void FeedUpdateService::checkForUpdates() {
     if (!canCheckForUpdates())
         return;

@@ -78,6 +78,7 @@ public:
     bool automaticallyDownloadsUpdates() const override;
     void setAutomaticallyDownloadsUpdates(bool on) override;
     bool allowsAutomaticDownloads() const override;
+    std::optional<QString> limitation() const override;
     void checkForUpdates() override;
 
     // Installs the verified update waiting for the application to quit, if any; called as

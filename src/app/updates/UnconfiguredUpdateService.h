@@ -19,6 +19,11 @@ public:
     void setAutomaticallyDownloadsUpdates(bool) override {}
     bool allowsAutomaticDownloads() const override { return false; }
     void checkForUpdates() override {}
+    bool hasFeed() const override { return false; }
+    std::optional<QString> limitation() const override {
+        return QStringLiteral("This copy of Corvane was built without an update feed, so it doesn’t "
+                              "look for new versions. Update it the way you installed it.");
+    }
 
 private:
     std::shared_ptr<UpdaterDelegate> delegate_;

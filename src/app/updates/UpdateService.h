@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace corvane {
 
@@ -31,6 +33,12 @@ public:
 
     // The check the user asked for: the service shows what it finds in its own window.
     virtual void checkForUpdates() = 0;
+
+    // Whether this copy reads an update feed at all; without one nothing can be checked.
+    virtual bool hasFeed() const { return true; }
+    // What the user should know of what this copy can't do about updates, in a sentence or
+    // two (no feed; another updater installs them); none when everything works.
+    virtual std::optional<QString> limitation() const { return std::nullopt; }
 
 Q_SIGNALS:
     // Any of the properties above may have changed.

@@ -16,6 +16,7 @@ const DesktopConventions LinuxPlatform::conventions{
         u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,
     // Named for the task bar and the window switcher, where a bare "General" says nothing.
     .settingsWindowTitle = u"Corvane Settings"_s,
+    .statusMenuName = u"tray menu"_s,
     // A tray menu's items take no shortcuts while it is open: showing them would promise keys
     // that do nothing.
     .statusMenuTakesShortcuts = false,

@@ -12,6 +12,7 @@ const DesktopConventions macConventions{
     .accessDeniedFormat =
         u"macOS doesn’t let Corvane read %1’s profiles. Click Allow Access, then click Allow."_s,
     .settingsWindowTitle = {},
+    .statusMenuName = u"menu bar menu"_s,
     .statusMenuTakesShortcuts = true,
     .grantsFolderAccessByChoosing = true,
     .profilesFooter =

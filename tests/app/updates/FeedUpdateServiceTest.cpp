@@ -300,6 +300,8 @@ TEST_F(FeedUpdateServiceTest, APackagedCopyIsUpdatedByThePackageManager) {
     serve({});
     make(UpdateInstallation::Kind::package);
     EXPECT_FALSE(updater->allowsAutomaticDownloads());
+    ASSERT_TRUE(service->limitation());
+    EXPECT_TRUE(service->limitation()->contains(u"package manager updates this copy"_s));
     service->setAutomaticallyDownloadsUpdates(true);
     EXPECT_FALSE(updater->downloadsAutomatically());
 

@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "ScriptedUpdateService.h"
 #include "app/updates/AppUpdater.h"
+#include "app/updates/UnconfiguredUpdateService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +26,7 @@ const AppInfo version{
 // The tab over an updater over a scripted service.
 struct Tab {
     explicit Tab(ScriptedUpdateService::Properties properties = {})
-        : service(properties), updater(service, version), page(updater, version) {}
+        : service(properties), updater(service, version), page(updater, version, u"menu bar menu"_s) {}
 
     QCheckBox* checks() { return page.findChild<QCheckBox*>(u"checksAutomatically"_s); }
     QCheckBox* downloads() { return page.findChild<QCheckBox*>(u"downloadsAutomatically"_s); }
@@ -107,6 +108,40 @@ TEST(UpdateSettingsTest, ShowsTheVersionAndWhatAutomaticUpdatesDo) {
         << texts.join(u" | "_s).toStdString();
     EXPECT_TRUE(texts.contains(u"Version"_s));
     EXPECT_EQ(tab.page.size(), QSize(520, 500));
+}
+
+// A build without an update feed can't check: nothing it offers springs back or waits
+// greyed without a word, and the footer speaks of the desktop's own menu.
+TEST(UpdateSettingsTest, WithoutAFeedNothingIsOfferedAndTheTabSaysWhy) {
+    UnconfiguredUpdateService service;
+    AppUpdater updater(service, version);
+    UpdateSettings page(updater, version, u"tray menu"_s);
+    auto* checks = page.findChild<QCheckBox*>(u"checksAutomatically"_s);
+    EXPECT_FALSE(checks->isChecked());
+    EXPECT_FALSE(checks->isEnabled());
+    EXPECT_FALSE(page.findChild<QCheckBox*>(u"downloadsAutomatically"_s)->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton*>(u"checkForUpdates"_s)->isEnabled());
+    const auto* why = page.findChild<QLabel*>(u"limitation"_s);
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->text().contains(u"built without an update feed"_s));
+    QStringList texts;
+    for (const QLabel* label : page.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_FALSE(texts.join(u'\n').contains(u"checks once a day"_s));
+    page.show();
+    QCoreApplication::sendPostedEvents();
+    saveScreenshot(page, u"settings-updates-without-feed.png"_s);
+
+    // A copy that works has nothing to explain, and names the desktop's own menu.
+    ScriptedUpdateService working;
+    AppUpdater workingUpdater(working, version);
+    UpdateSettings workingPage(workingUpdater, version, u"tray menu"_s);
+    EXPECT_FALSE(workingPage.findChild<QLabel*>(u"limitation"_s));
+    EXPECT_TRUE(workingPage.findChild<QCheckBox*>(u"checksAutomatically"_s)->isEnabled());
+    texts.clear();
+    for (const QLabel* label : workingPage.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.join(u'\n').contains(u"the tray menu offers the update"_s));
 }
 
 // The picture in the docs: automatic checks on, downloads allowed but off.
