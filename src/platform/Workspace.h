@@ -67,6 +67,10 @@ public:
     // it the default may not last; none when nothing stands in the way.
     virtual std::optional<QString> defaultBrowserCaveat() = 0;
 
+    // Why the entry the desktop starts this application by can't start it (it names a program
+    // that is gone); none when it can, or where there is no such entry to judge.
+    virtual std::optional<QString> ownEntryProblem() { return std::nullopt; }
+
     // This application’s own id and location.
     virtual QString mainApplicationID() const = 0;
     virtual QString mainApplicationLocation() const = 0;

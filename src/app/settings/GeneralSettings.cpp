@@ -154,14 +154,23 @@ void GeneralSettings::showEvent(QShowEvent* event) {
 
 void GeneralSettings::refresh() {
     accessibilityGranted_ = platform_.windows.canReadTitles();
-    isDefaultBrowser_ = defaultBrowserCheck();
-    caveat_ = platform_.workspace.defaultBrowserCaveat();
+    readDefaultBrowser();
     // A different reading switches the login item too, as a click would.
     launchAtLogin_->setChecked(platform_.loginItem.status() == LoginItem::Status::enabled);
     showStates();
 }
 
+void GeneralSettings::readDefaultBrowser() {
+    isDefaultBrowser_ = defaultBrowserCheck();
+    // Named, but its entry can't start Corvane: no tick, and the button mends the entry.
+    const bool named = platform_.workspace.applicationToOpen(probeLink) ==
+                       platform_.workspace.mainApplicationID();
+    entryProblem_ = named ? platform_.workspace.ownEntryProblem() : std::nullopt;
+    caveat_ = entryProblem_ ? entryProblem_ : platform_.workspace.defaultBrowserCaveat();
+}
+
 void GeneralSettings::showStates() {
+    makeDefaultButton_->setText(entryProblem_ ? u"Repair"_s : u"Make Default"_s);
     makeDefaultButton_->setVisible(!isDefaultBrowser_);
     isDefaultLabel_->setVisible(isDefaultBrowser_);
     caveatLabel_->setText(caveat_.value_or(QString()));
@@ -181,14 +190,13 @@ QCoro::Task<> GeneralSettings::makeDefault() {
         // A refusal is not shown: the row tells the real state afterwards.
         (void)co_await platform_.workspace.setDefaultApplication(self, scheme);
     }
-    isDefaultBrowser_ = defaultBrowserCheck();
-    caveat_ = platform_.workspace.defaultBrowserCaveat();
+    readDefaultBrowser();
     showStates();
 }
 
 bool isDefaultBrowser(Workspace& workspace) {
     const auto handler = workspace.applicationToOpen(probeLink);
-    return handler && *handler == workspace.mainApplicationID();
+    return handler && *handler == workspace.mainApplicationID() && !workspace.ownEntryProblem();
 }
 
 bool GeneralSettings::defaultBrowserCheck() const { return corvane::isDefaultBrowser(platform_.workspace); }

@@ -15,7 +15,7 @@ class Workspace;
 struct Platform;
 
 // Whether Corvane opens https links (http is not looked at): the application that would open
-// a fixed probe link is Corvane itself.
+// a fixed probe link is Corvane itself, and its entry can start it.
 bool isDefaultBrowser(Workspace& workspace);
 
 // The General tab: the default web browser, reading other windows' titles, launch at login,
@@ -39,6 +39,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void readDefaultBrowser();
     void showStates();
     void grantAccess();
     void applyLaunchAtLogin(bool on);
@@ -48,6 +49,7 @@ private:
     bool isDefaultBrowser_ = false;
     bool accessibilityGranted_ = false;
     std::optional<QString> caveat_;
+    std::optional<QString> entryProblem_;
 
     QWidget* defaultValue_ = nullptr;
     QPushButton* makeDefaultButton_ = nullptr;

@@ -339,6 +339,16 @@ std::optional<QString> LinuxWorkspace::defaultBrowserCaveat() {
     return std::nullopt;
 }
 
+std::optional<QString> LinuxWorkspace::ownEntryProblem() {
+    // The entry the desktop would use, which may shadow ours (an old build's in the user's
+    // folder over a package's): links reach Corvane only if its program is there.
+    const auto entry = DesktopEntry::find(ownDesktopID);
+    if (!entry || startsAnExistingProgram(*entry))
+        return std::nullopt;
+    return u"Corvane’s desktop entry %1 starts a program that no longer exists, so links don’t "
+           u"reach Corvane. Repair points the entry at this copy."_s.arg(entry->path);
+}
+
 QString LinuxWorkspace::mainApplicationLocation() const {
     if (const auto entry = DesktopEntry::find(ownDesktopID))
         return entry->path;

@@ -31,6 +31,7 @@ public:
     QCoro::Task<std::expected<void, PlatformError>>
     setDefaultApplication(QString applicationLocation, QString scheme) override;
     std::optional<QString> defaultBrowserCaveat() override;
+    std::optional<QString> ownEntryProblem() override;
     QString mainApplicationID() const override { return ownDesktopID; }
     QString mainApplicationLocation() const override;
 

@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -278,7 +279,8 @@ TEST_F(LinuxDesktopTest, SettingsSpeakLinux) {
 // The General tab against the real desktop: Make Default writes the user's mimeapps.list for
 // http and https and the row turns to "Corvane ✓"; launch at login writes the autostart entry.
 TEST_F(LinuxDesktopTest, GeneralTabChangesTheRealDesktop) {
-    LinuxPlatform desktop(u"/usr/bin/corvane"_s, false, std::make_unique<TitlelessSession>());
+    writeFile(u"bin/corvane"_s, "#!/bin/sh\n", true);
+    LinuxPlatform desktop(path(u"bin/corvane"_s), false, std::make_unique<TitlelessSession>());
     InMemoryStorage storage;
     Store store(storage);
     GeneralSettings general(store, desktop.platform());
@@ -296,6 +298,56 @@ TEST_F(LinuxDesktopTest, GeneralTabChangesTheRealDesktop) {
     EXPECT_TRUE(QFileInfo::exists(path(u"config/autostart/corvane.desktop"_s)));
     general.findChild<QCheckBox*>(u"launchAtLogin"_s)->click();
     EXPECT_FALSE(QFileInfo::exists(path(u"config/autostart/corvane.desktop"_s)));
+}
+
+// An entry of Corvane's that names a program since gone (a build folder moved, an old build's
+// entry over an installed copy's) takes links nowhere: the tab says so instead of a tick, and
+// Repair points the entry at this copy. The real xdg-open shows the before and the after.
+TEST_F(LinuxDesktopTest, AStaleEntryIsNoDefaultUntilRepaired) {
+    const QString xdgOpen = QStandardPaths::findExecutable(u"xdg-open"_s);
+    ASSERT_FALSE(xdgOpen.isEmpty()) << "xdg-utils is not installed";
+    const QString record = path(u"record"_s);
+    writeFile(u"bin/corvane"_s, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.toUtf8() + "'\n", true);
+    writeFile(u"data/applications/corvane.desktop"_s,
+              "[Desktop Entry]\nType=Application\nName=Corvane\nExec=" +
+                  path(u"old-build/corvane"_s).toUtf8() + " %U\nMimeType=x-scheme-handler/https;\n");
+    writeFile(u"config/mimeapps.list"_s,
+              "[Default Applications]\nx-scheme-handler/http=corvane.desktop;\n"
+              "x-scheme-handler/https=corvane.desktop;\n");
+    const auto xdgOpens = [&](const QString& link) {
+        QFile::remove(record);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, u":0"_s);
+        for (const QString& name : {u"BROWSER"_s, u"XDG_CURRENT_DESKTOP"_s, u"DESKTOP_SESSION"_s})
+            environment.remove(name);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(xdgOpen, {link});
+        process.waitForFinished(20'000);
+        return process.exitCode() == 0 && recordedArguments(record) == QStringList{link};
+    };
+    EXPECT_FALSE(xdgOpens(u"https://example.com/before"_s));
+
+    LinuxPlatform desktop(path(u"bin/corvane"_s), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Store store(storage);
+    GeneralSettings general(store, desktop.platform());
+    general.refresh();
+    EXPECT_FALSE(general.isDefaultBrowser());
+    EXPECT_FALSE(isDefaultBrowser(desktop.platform().workspace));
+    auto* button = general.findChild<QPushButton*>(u"makeDefault"_s);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), u"Repair"_s);
+    EXPECT_TRUE(button->isVisibleTo(&general));
+    const auto* caveat = general.findChild<QLabel*>(u"defaultBrowserCaveat"_s);
+    EXPECT_TRUE(caveat->text().contains(u"no longer exists"_s)) << caveat->text().toStdString();
+    EXPECT_TRUE(caveat->isVisibleTo(&general));
+
+    QCoro::waitFor(general.makeDefault());
+    EXPECT_TRUE(general.isDefaultBrowser());
+    EXPECT_FALSE(button->isVisibleTo(&general));
+    EXPECT_FALSE(caveat->isVisibleTo(&general));
+    EXPECT_TRUE(xdgOpens(u"https://example.com/after"_s));
 }
 
 TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
