@@ -1,8 +1,11 @@
 #include "platform/linux/LinuxRunningApplications.h"
 
+#include "platform/AppIcon.h"
 #include "platform/linux/DisplaySession.h"
+#include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/ProcStat.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,8 +149,18 @@ std::optional<RunningApplication> LinuxRunningApplications::withPid(qint64 pid) 
     const QStringList args = commandLine(pid);
     if (const auto entry = entryFor(pid, args))
         return snapshot(pid, *entry);
-    // A process without a desktop entry is still a sender; it just has no id.
     RunningApplication app;
+    // Corvane itself (corvane-app, which no entry names) is the source of the links it opens,
+    // such as release notes: they go through the same steps as any other app's.
+    if (pid == QCoreApplication::applicationPid()) {
+        app.pid = pid;
+        app.applicationID = LinuxWorkspace::ownDesktopID;
+        app.localizedName = u"Corvane"_s;
+        app.icon = QIcon(appIconResource());
+        app.isFinishedLaunching = true;
+        return app;
+    }
+    // A process without a desktop entry is still a sender; it just has no id.
     app.pid = pid;
     if (!args.isEmpty())
         app.localizedName = QFileInfo(args.first()).fileName();

@@ -5,6 +5,7 @@
 #include "RefusingChooser.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
+#include "app/routing/SourceApplication.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -59,6 +60,30 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
                   QCoreApplication::applicationFilePath()) << app.pid;
     }
     EXPECT_EQ(running.withPid(0x7ffffff0), std::nullopt);
+}
+
+// Corvane's own process, which no entry names (corvane-app lives in libexec), is Corvane: the
+// links it opens itself come from it, not from whatever started it.
+TEST_F(LinuxDesktopTest, CorvanesOwnProcessIsCorvane) {
+    TitlelessSession session;
+    LinuxRunningApplications running(session);
+    const auto self = running.withPid(getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->applicationID, u"corvane.desktop"_s);
+    EXPECT_EQ(self->localizedName, u"Corvane"_s);
+    // Its parent (the test runner's shell or ctest) names no app of its own.
+    const auto parent = running.withPid(getppid());
+    ASSERT_TRUE(parent);
+    EXPECT_NE(parent->applicationID, u"corvane.desktop"_s);
+
+    // A link that Corvane's own process sent (the chain from the link's sender up) is credited
+    // to Corvane, even where a parent further up is an app.
+    writeFile(u"data/applications/runner.desktop"_s,
+              "[Desktop Entry]\nType=Application\nName=Runner\nExec=" +
+                  QFileInfo(u"/proc/%1/exe"_s.arg(getppid())).symLinkTarget().toUtf8() + "\n");
+    LinuxRunningApplications fresh(session);
+    EXPECT_EQ(fresh.withPid(getppid())->applicationID, u"runner.desktop"_s);
+    EXPECT_EQ(sourceApplication({getpid(), getppid()}, fresh), getpid());
 }
 
 TEST_F(LinuxDesktopTest, WithoutADisplayNoTitleIsRead) {
