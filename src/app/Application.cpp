@@ -106,7 +106,7 @@ void Application::showSettingsWindow() {
     if (!settingsWindow_) {
         const auto refresh = [this] { return profiles_.refresh(); };
         settingsWindow_ = std::make_unique<SettingsWindow>(QList<SettingsWindow::Tab>{
-            {u"General"_s, u"general"_s, u"preferences-system"_s, new GeneralSettings(store_, platform_)},
+            {u"General"_s, u"general"_s, u"preferences-system"_s, new GeneralSettings(store_, platform_, [this] { delegate_.openTestLink(); })},
             {u"Profiles"_s, u"profiles"_s, u"system-users"_s,
              new ProfileSettings(store_, browsers_, platform_.conventions, refresh)},
             {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
@@ -129,14 +129,24 @@ void Application::showWelcome() {
 }
 
 void Application::start() {
-    if (!platform_.windows.canReadTitles())
-        showWelcome();
-    // A new user learns here that links don't reach Corvane yet, and can change that. Where
-    // the desktop shows no tray (GNOME without an indicator extension), Settings is the way
-    // in, so it opens once at start: Corvane is never out of reach.
+    // The Welcome window asks for access to window titles, where the desktop has any to give;
+    // where it has none, it would only say there is nothing to turn on, at every start.
+    const bool canGrant = !platform_.conventions.accessibilitySettingsURL.isEmpty();
+    const bool welcome = canGrant && !platform_.windows.canReadTitles();
+    // A new user learns in Settings what Corvane does and that links don't reach it yet, and
+    // can change that. Where the desktop shows no tray (GNOME without an indicator extension),
+    // Settings is the way in, so it opens once at start: Corvane is never out of reach.
     const bool noTray = options_.showTrayIcon && !QSystemTrayIcon::isSystemTrayAvailable();
-    if (noTray || (options_.firstRun && !isDefaultBrowser(platform_.workspace)))
+    const bool settings = noTray || (options_.firstRun && !isDefaultBrowser(platform_.workspace));
+    // One window at a time: Settings follows once the Welcome window is closed.
+    if (welcome) {
+        showWelcome();
+        if (settings && welcome_->window()) {
+            connect(welcome_->window(), &QObject::destroyed, this, [this] { showSettingsWindow(); });
+        }
+    } else if (settings) {
         showSettingsWindow();
+    }
     profiles_.refresh();
     // Reading the settings and profiles is done; what it needed on the way can go.
     freedMemory_.releaseWhenIdle();

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,57 @@ TEST_F(ApplicationTest, WithoutAnApplicationInTheChainTheActiveWindowIsTheSource
     EXPECT_EQ(application.prompt().model()->sourceName(), u"Chat"_s);
     EXPECT_EQ(application.prompt().model()->sourceWindowTitle(), u"Team — Home"_s);
     EXPECT_EQ(application.prompt().model()->suggested()->name, u"Home"_s) << "the title names Home";
+    application.prompt().panel()->close();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
+}
+
+// The first start shows one window at a time: where titles need a grant, the Welcome window
+// asks for it and Settings (what Corvane does, Make Default) follows once it is closed; where
+// nothing can be granted there is no Welcome window at all, only Settings.
+TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
+    mac.accessibility.setTrusted(false);
+    {
+        Application application(mac.platform(), storage,
+                                {.translucentWindows = true, .showTrayIcon = false, .firstRun = true,
+                                 .moreBrowsers = simSafari(mac)});
+        application.start();
+        ASSERT_TRUE(application.welcome() && application.welcome()->window());
+        EXPECT_EQ(application.settingsWindow(), nullptr);
+        application.welcome()->close();
+        ASSERT_TRUE(turnEventLoopUntil([&] { return application.settingsWindow() != nullptr; }));
+        EXPECT_TRUE(application.settingsWindow()->isVisible());
+    }
+
+    DesktopConventions nothingToGrant = sim::SimulatedMac::conventions;
+    nothingToGrant.accessibilitySettingsURL.clear();
+    Platform& p = mac.platform();
+    Platform elsewhere{p.windows,    p.workspace, p.runningApplications, p.eventState,
+                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, nothingToGrant,
+                       p.activation};
+    for (const bool firstRun : {true, false}) {
+        Application application(elsewhere, storage,
+                                {.translucentWindows = true, .showTrayIcon = false, .firstRun = firstRun,
+                                 .moreBrowsers = simSafari(mac)});
+        application.start();
+        EXPECT_EQ(application.welcome(), nullptr) << "nothing to turn on";
+        EXPECT_EQ(application.settingsWindow() != nullptr, firstRun);
+    }
+}
+
+// "Send a test link" brings up the prompt for a sample link, even where a rule would open it.
+TEST_F(ApplicationTest, TheTestLinkShowsThePrompt) {
+    installSimChromeWithThreeProfiles(mac, home.path());
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    Application application(mac.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    application.showSettingsWindow();
+    auto* button = application.settingsWindow()->findChild<QPushButton*>(u"sendTestLink"_s);
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
+    EXPECT_EQ(application.prompt().model()->url().absoluteString(), u"https://example.com/"_s);
+    EXPECT_TRUE(mac.apps.launches().isEmpty());
     application.prompt().panel()->close();
     ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
 }

@@ -63,6 +63,11 @@ void AppDelegate::chooseAgain() {
     queue_.append(std::move(request));
 }
 
+void AppDelegate::openTestLink() {
+    // No source app: the prompt offers no rule for Corvane's own links.
+    queue_.append(LinkRequest{*Url::fromString(testLink), std::nullopt, std::nullopt, true, QString()});
+}
+
 void AppDelegate::forgetLastRule() {
     if (lastLink_ && lastLink_->pin)
         store_.forget(*lastLink_->pin);

@@ -44,6 +44,10 @@ public:
     // The status menu's last-link commands. Choosing again drops the rule that opened the link
     // and queues the link for the prompt; forgetting keeps the last link but drops its rule.
     void chooseAgain();
+    // A sample link, always through the prompt, so a new user sees what a click in another
+    // app will bring up.
+    void openTestLink();
+    inline static const QString testLink = QStringLiteral("https://example.com/");
     void forgetLastRule();
 
 Q_SIGNALS:

@@ -35,10 +35,22 @@ QLabel* secondary(const QString& text, QWidget* parent) {
 
 } // namespace
 
-GeneralSettings::GeneralSettings(Store& store, Platform& platform, QWidget* parent)
+GeneralSettings::GeneralSettings(Store& store, Platform& platform,
+                                 std::function<void()> sendTestLink, QWidget* parent)
     : QWidget(parent), store_(store), platform_(platform) {
     const DesktopConventions& words = platform.conventions;
     QVBoxLayout* page = SettingsForm::makeScrollingPage(this);
+    // What Corvane is, for whoever opens this at the first start.
+    auto* intro = new QLabel(
+        u"Corvane opens each link that you click in another app in the browser profile you "
+        u"choose: at once where a rule says where, otherwise it asks. Links reach Corvane once "
+        u"it is your default web browser."_s,
+        this);
+    intro->setObjectName(u"intro"_s);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    page->addWidget(intro);
+    page->addSpacing(4);
     QGroupBox* systemBox = SettingsForm::section(this);
     auto* rows = new QWidget(systemBox);
     auto* grid = new QGridLayout(rows);
@@ -136,6 +148,17 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform, QWidget* pare
         connect(promptModifier_, &QComboBox::activated, this, [this](int index) {
             store_.setPromptModifier(promptModifier_->itemData(index).toString());
         });
+    }
+    if (sendTestLink) {
+        auto* row = new QWidget(linksBox);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 6, 0, 0);
+        auto* button = new QPushButton(u"Send a test link"_s, row);
+        button->setObjectName(u"sendTestLink"_s);
+        connect(button, &QPushButton::clicked, this, std::move(sendTestLink));
+        rowLayout->addWidget(button);
+        rowLayout->addWidget(secondary(u"Shows the prompt for a sample link, as a click in another app would."_s, row), 1);
+        linksBox->layout()->addWidget(row);
     }
     page->addWidget(linksBox);
     page->addStretch(1);

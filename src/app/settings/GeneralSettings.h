@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QCheckBox;
@@ -24,7 +25,9 @@ bool isDefaultBrowser(Workspace& workspace);
 class GeneralSettings final : public QWidget {
     Q_OBJECT
 public:
-    GeneralSettings(Store& store, Platform& platform, QWidget* parent = nullptr);
+    // `sendTestLink` shows the prompt for a sample link; none: no such button.
+    GeneralSettings(Store& store, Platform& platform, std::function<void()> sendTestLink = {},
+                    QWidget* parent = nullptr);
 
     // Reads the three system states again.
     void refresh();
