@@ -101,6 +101,11 @@ public:
     // The profile the prompt preselects: rule, window title, site, domain, app, last, first.
     std::optional<BrowserProfile> suggestion(const Url& url, const std::optional<QString>& sourceApplicationID,
                                              const std::optional<QString>& sourceWindowTitle) const;
+    // The same without the last resort: none where nothing (no rule, title or earlier choice)
+    // stands behind a profile, so the prompt doesn't call the first row "Suggested".
+    std::optional<BrowserProfile> groundedSuggestion(const Url& url,
+                                                     const std::optional<QString>& sourceApplicationID,
+                                                     const std::optional<QString>& sourceWindowTitle) const;
     // Remembers a choice made in the prompt and adds the rules the user asked for.
     void record(const Url& url, const std::optional<QString>& sourceApplicationID,
                 const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,

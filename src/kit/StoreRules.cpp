@@ -109,6 +109,15 @@ QStringList Store::candidateIDs(const Url& url, const std::optional<QString>& so
 std::optional<BrowserProfile> Store::suggestion(const Url& url,
                                                 const std::optional<QString>& sourceApplicationID,
                                                 const std::optional<QString>& sourceWindowTitle) const {
+    if (auto grounded = groundedSuggestion(url, sourceApplicationID, sourceWindowTitle))
+        return grounded;
+    const QList<BrowserProfile> visible = profiles();
+    return visible.isEmpty() ? std::nullopt : std::optional<BrowserProfile>(visible.first());
+}
+
+std::optional<BrowserProfile> Store::groundedSuggestion(
+    const Url& url, const std::optional<QString>& sourceApplicationID,
+    const std::optional<QString>& sourceWindowTitle) const {
     const QList<BrowserProfile> visible = profiles();
     if (visible.isEmpty())
         return std::nullopt;
@@ -140,7 +149,7 @@ std::optional<BrowserProfile> Store::suggestion(const Url& url,
     for (const QString& id : ordered)
         if (const BrowserProfile* profile = findByID(visible, id))
             return *profile;
-    return visible.first();
+    return std::nullopt;
 }
 
 void Store::record(const Url& url, const std::optional<QString>& sourceApplicationID,

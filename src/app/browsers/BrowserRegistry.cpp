@@ -3,6 +3,10 @@
 #include "app/browsers/FirefoxBrowser.h"
 #include "kit/Store.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+
 using namespace Qt::StringLiterals;
 
 namespace corvane {
@@ -32,6 +36,11 @@ BrowserRegistry::BrowserRegistry(Platform& platform, FolderChooser& folderChoose
 }
 
 void BrowserRegistry::locateAll() {
+    // Looking again, the icon theme's answers go too: Qt keeps them, so a browser installed
+    // since would show no icon. (Setting the same paths drops what Qt kept.)
+    if (locatedBefore_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
+    locatedBefore_ = true;
     for (Browser* browser : all_)
         browser->locate();
 }

@@ -41,6 +41,7 @@ public:
 private:
     std::vector<std::unique_ptr<Browser>> owned_;
     QList<Browser*> all_;
+    bool locatedBefore_ = false;
 };
 
 // The name of a profile in menus and lists: its name, its detail in parentheses when the Store

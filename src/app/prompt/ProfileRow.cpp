@@ -171,7 +171,9 @@ void ProfileRow::paintEvent(QPaintEvent*) {
     const QColor foreground = selected ? QColor(Qt::white) : PromptStyle::primary(palette());
     const QColor softWhite(255, 255, 255, 217); // white at 85%
 
-    KeyCap::paint(painter, parts.key, PromptModel::keyLabel(index_), foreground, palette());
+    // Rows past the ninth have no key: no empty cap either.
+    if (index_ < 9)
+        KeyCap::paint(painter, parts.key, PromptModel::keyLabel(index_), foreground, palette());
 
     if (!parts.icon.isEmpty())
         model_.browserIcons().value(profile.browserID).paint(&painter, parts.icon.toRect());

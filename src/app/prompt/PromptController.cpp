@@ -217,6 +217,7 @@ bool PromptController::handleKey(QKeyEvent* event) {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();
             clipboard->setText(model_->url().absoluteString());
+            model_->noteCopied();
             return true;
         }
         return false; // every other Command combination goes on to the menus

@@ -46,6 +46,13 @@ void PromptModel::setOptionHeld(bool value) {
     Q_EMIT optionHeldChanged();
 }
 
+void PromptModel::setWaiting(int value) {
+    if (value == waiting_)
+        return;
+    waiting_ = value;
+    Q_EMIT waitingChanged();
+}
+
 bool PromptModel::offerMatchesSelection() const {
     return content_.appPinOffer && selection_ >= 0 && selection_ < content_.profiles.size() &&
            content_.profiles[selection_].name == content_.appPinOffer->profileName;

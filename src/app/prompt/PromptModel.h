@@ -53,6 +53,11 @@ public:
     void setAlwaysFromApp(bool value);
     bool optionHeld() const { return optionHeld_; }
     void setOptionHeld(bool value);
+    // How many links wait behind this one: the prompt says "1 of 3".
+    int waiting() const { return waiting_; }
+    void setWaiting(int value);
+    // The link went to the clipboard; the view says so for a moment.
+    void noteCopied() { Q_EMIT copied(); }
 
     // Holding Option flips the new-window choice while it is down.
     bool effectiveNewWindow() const { return newWindow_ != optionHeld_; }
@@ -61,7 +66,7 @@ public:
     QString sourceDescription() const;
     // The site key of the link, or its last path component when it has no host.
     QString siteLabel() const;
-    // "1" to "9" for the first nine rows, a single space after them.
+    // "1" to "9" for the first nine rows, a single space after them (no key cap is drawn).
     static QString keyLabel(int row);
     // The row where the suggestion sits; 0 without one.
     static int initialSelection(const QList<BrowserProfile>& profiles,
@@ -76,6 +81,8 @@ Q_SIGNALS:
     void alwaysChanged();
     void alwaysFromAppChanged();
     void optionHeldChanged();
+    void waitingChanged();
+    void copied();
 
 private:
     Content content_;
@@ -84,6 +91,7 @@ private:
     bool always_ = false;
     bool alwaysFromApp_ = false;
     bool optionHeld_ = false;
+    int waiting_ = 0;
 };
 
 } // namespace corvane

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -44,6 +45,19 @@ QWidget* labelled(QCheckBox* box, const QString& key, QWidget* parent) {
     layout->addWidget(new KeyCap(key, row));
     layout->addStretch(1);
     return row;
+}
+
+// The text as it is where it fits `room`; else broken at the last space that lets the first
+// line fit, the second shortened at its end only if it must.
+QString twoLines(const QString& text, const QFontMetrics& metrics, int room) {
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    qsizetype cut = text.lastIndexOf(u' ');
+    while (cut > 0 && metrics.horizontalAdvance(text.left(cut)) > room)
+        cut = text.lastIndexOf(u' ', cut - 1);
+    if (cut <= 0)
+        return metrics.elidedText(text, Qt::ElideRight, room);
+    return text.left(cut) + u'\n' + metrics.elidedText(text.mid(cut + 1), Qt::ElideRight, room);
 }
 
 } // namespace
@@ -103,6 +117,36 @@ QWidget* PromptView::makeHeader() {
     link->setPalette(palette);
     texts->addWidget(link);
     layout->addLayout(texts, 1);
+
+    // Beside the title: where this link stands among those waiting, and a moment's word that
+    // Ctrl+C copied it.
+    auto* notes = new QVBoxLayout();
+    notes->setSpacing(1);
+    position_ = new QLabel(header);
+    position_->setObjectName(u"position"_s);
+    position_->setFont(PromptStyle::font(TextStyle::caption, QFont::DemiBold));
+    copied_ = new QLabel(u"Link copied"_s, header);
+    copied_->setObjectName(u"copied"_s);
+    copied_->setFont(PromptStyle::font(TextStyle::caption));
+    copied_->setPalette(palette);
+    copied_->hide();
+    notes->addWidget(position_, 0, Qt::AlignRight);
+    notes->addWidget(copied_, 0, Qt::AlignRight);
+    notes->addStretch(1);
+    layout->addLayout(notes);
+    const auto showPosition = [this] {
+        position_->setText(u"1 of %1"_s.arg(model_.waiting() + 1));
+        position_->setVisible(model_.waiting() > 0);
+    };
+    showPosition();
+    connect(&model_, &PromptModel::waitingChanged, this, showPosition);
+    copiedTimer_.setSingleShot(true);
+    copiedTimer_.setInterval(1500);
+    connect(&copiedTimer_, &QTimer::timeout, copied_, &QWidget::hide);
+    connect(&model_, &PromptModel::copied, this, [this] {
+        copied_->show();
+        copiedTimer_.start();
+    });
     return header;
 }
 
@@ -129,10 +173,20 @@ QWidget* PromptView::makeCheckBoxes() {
     connect(&model_, &PromptModel::alwaysChanged, this, [this] { alwaysBox_->setChecked(model_.always()); });
 
     if (const auto& offer = model_.appPinOffer()) {
-        const QString label = u"Always open "_s + offer->profileName + u" links from "_s +
-                              offer->appName + u" without asking"_s;
-        alwaysFromAppBox_ = new ElidedCheckBox({}, label, {}, Qt::ElideRight, boxes);
+        const QString sentence = u"Always open "_s + offer->profileName + u" links from "_s +
+                                 offer->appName + u" without asking"_s;
+        alwaysFromAppBox_ = new QCheckBox(boxes);
         keepKeysForThePrompt(alwaysFromAppBox_);
+        // Too long for one line, the sentence takes two rather than losing its end.
+        const QStyle* style = alwaysFromAppBox_->style();
+        const int room = PromptStyle::contentWidth - 12 - 6 - KeyCap::sizeFor(u"L"_s).width() -
+                         style->pixelMetric(QStyle::PM_IndicatorWidth) -
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) - 4;
+        const QString lines = twoLines(sentence, alwaysFromAppBox_->fontMetrics(), room);
+        alwaysFromAppBox_->setText(LiteralText::forButton(lines));
+        alwaysFromAppBox_->setAccessibleName(sentence);
+        if (lines != sentence)
+            alwaysFromAppBox_->setToolTip(LiteralText::forToolTip(sentence));
         alwaysFromAppRow_ = labelled(alwaysFromAppBox_, u"L"_s, boxes);
         offerOpacity_ = new QGraphicsOpacityEffect(alwaysFromAppRow_);
         alwaysFromAppRow_->setGraphicsEffect(offerOpacity_);

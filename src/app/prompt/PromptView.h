@@ -4,11 +4,13 @@
 
 #include "app/prompt/PanelShadow.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QGraphicsOpacityEffect;
 class QPushButton;
 
@@ -61,6 +63,9 @@ private:
     Actions actions_;
     bool translucent_;
     ElidedLabel* title_ = nullptr;
+    QLabel* position_ = nullptr;
+    QLabel* copied_ = nullptr;
+    QTimer copiedTimer_;
     QList<ProfileRow*> rows_;
     QCheckBox* newWindowBox_ = nullptr;
     QCheckBox* alwaysBox_ = nullptr;

@@ -96,6 +96,11 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
         pin = rule->pin;
     } else {
         const auto model = makePromptModel(request, store_, browsers_, optionHeld());
+        // The prompt counts the links behind this one, and keeps counting while it is open.
+        PromptModel* shown = model.get();
+        const auto countWaiting = [this, shown] { shown->setWaiting(int(queue_.waiting().size())); };
+        countWaiting();
+        connect(&queue_, &LinkQueue::waitingChanged, shown, countWaiting);
         const std::optional<Choice> choice = co_await prompt_.ask(*model);
         if (!choice) {
             // Kept, so the status menu can bring the prompt back for it.

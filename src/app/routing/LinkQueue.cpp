@@ -7,6 +7,7 @@ LinkQueue::LinkQueue(Handler handler, QObject* parent)
 
 void LinkQueue::append(LinkRequest request) {
     waiting_.append(std::move(request));
+    Q_EMIT waitingChanged();
     next();
 }
 
@@ -14,7 +15,9 @@ void LinkQueue::next() {
     if (busy_ || waiting_.isEmpty())
         return;
     busy_ = true;
-    run(waiting_.takeFirst()); // runs on by itself; `busy_` keeps the next one waiting
+    LinkRequest request = waiting_.takeFirst();
+    Q_EMIT waitingChanged();
+    run(std::move(request)); // runs on by itself; `busy_` keeps the next one waiting
 }
 
 QCoro::Task<> LinkQueue::run(LinkRequest request) {

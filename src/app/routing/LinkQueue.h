@@ -27,6 +27,8 @@ public:
 Q_SIGNALS:
     // A link's handling has completed (opened, cancelled or dropped).
     void linkHandled();
+    // A link joined the waiting ones or left them to be handled.
+    void waitingChanged();
 
 private:
     void next();

@@ -4,6 +4,8 @@
 #include "app/prompt/PromptModel.h"
 #include "kit/Store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace corvane {
 
 std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const Store& store,
@@ -21,15 +23,29 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
         if (!browserIDs.contains(profile.browserID))
             browserIDs.append(profile.browserID);
     }
-    // Icons only where they tell browsers apart.
+    // Icons only where they tell browsers apart; a browser without one is named beside each
+    // of its profiles instead.
     if (browserIDs.size() >= 2) {
-        for (const QString& id : browserIDs)
-            if (Browser* browser = browsers.browser(id))
-                if (const QIcon icon = browser->icon(); !icon.isNull())
-                    content.browserIcons.insert(id, icon);
+        QHash<QString, QString> unnamed; // browser id → name, for those without an icon
+        for (const QString& id : browserIDs) {
+            Browser* browser = browsers.browser(id);
+            if (!browser)
+                continue;
+            if (const QIcon icon = browser->icon(); !icon.isNull())
+                content.browserIcons.insert(id, icon);
+            else
+                unnamed.insert(id, browser->name());
+        }
+        for (const BrowserProfile& profile : profiles) {
+            const auto name = unnamed.constFind(profile.browserID);
+            if (name == unnamed.constEnd())
+                continue;
+            const QString detail = content.details.value(profile.id());
+            content.details.insert(profile.id(), detail.isEmpty() ? *name : *name + u" · "_s + detail);
+        }
     }
-    content.suggested =
-        store.suggestion(request.url, request.sourceApplicationID(), request.sourceWindowTitle);
+    content.suggested = store.groundedSuggestion(request.url, request.sourceApplicationID(),
+                                                 request.sourceWindowTitle);
     content.appPinOffer = appPinOffer(request, store);
     const int selection = PromptModel::initialSelection(profiles, content.suggested);
     return std::make_unique<PromptModel>(std::move(content), selection, store.defaultNewWindow(),

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -283,9 +284,15 @@ private Q_SLOTS:
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QGuiApplication::clipboard()->setText(u"old"_s);
+        auto* copied = controller.panel()->findChild<QLabel*>(u"copied"_s);
+        QVERIFY(copied);
+        QVERIFY(!copied->isVisibleTo(controller.panel()));
         press(controller.panel(), Qt::Key_C, Key::c, u"\x03"_s, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"https://www.example.com/path?q=1"_s);
         QVERIFY(controller.isOpen());
+        // The copy is told for a moment, then the word goes.
+        QVERIFY(copied->isVisibleTo(controller.panel()));
+        QTRY_VERIFY_WITH_TIMEOUT(!copied->isVisibleTo(controller.panel()), 5000);
         QKeyEvent commandQ(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, Key::q, 0, 0, u"\x11"_s);
         QVERIFY(!controller.handleKey(&commandQ)); // goes on to the menus
         press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s, Qt::ControlModifier);
@@ -435,7 +442,7 @@ private Q_SLOTS:
         PromptModel model(std::move(content), 0, false, false);
         PromptView view(model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
         QCOMPARE(shownOnButton(view.alwaysBox()->text()), u"Always open Q&A.pdf without asking"_s);
-        QCOMPARE(shownOnButton(view.alwaysFromAppBox()->text()),
+        QCOMPARE(shownOnButton(view.alwaysFromAppBox()->text()).replace(u'\n', u' '),
                  u"Always open R&D links from AT&T Mail without asking"_s);
         QStringList tips;
         for (const QWidget* widget : view.findChildren<QWidget*>())
@@ -525,7 +532,8 @@ private Q_SLOTS:
             {u"site"_s, shownOnButton(view->alwaysBox()->text()),
              u"Always open "_s + site + u" without asking"_s, view->alwaysBox()->toolTip(),
              Qt::ElideMiddle},
-            {u"app rule"_s, shownOnButton(view->alwaysFromAppBox()->text()),
+            // Its second line, where it takes two, goes on from the first.
+            {u"app rule"_s, shownOnButton(view->alwaysFromAppBox()->text()).replace(u'\n', u' '),
              u"Always open "_s + profileName + u" links from "_s + appName + u" without asking"_s,
              view->alwaysFromAppBox()->toolTip(), Qt::ElideRight},
             {u"row"_s, view->rows()[0]->shownName(), profileName, view->rows()[0]->toolTip(),
@@ -547,6 +555,65 @@ private Q_SLOTS:
     }
 
     // The picture in the README: a Linux desktop with Chromium and Chrome.
+    // Links waiting behind the one asked about are counted, and the count follows the queue.
+    void linksWaitingAreCounted() {
+        auto f = Fixture::make(three);
+        PromptView view(*f.model, {}, true, u"Alt"_s);
+        auto* position = view.findChild<QLabel*>(u"position"_s);
+        QVERIFY(position);
+        QVERIFY(!position->isVisibleTo(&view));
+        f.model->setWaiting(2);
+        QVERIFY(position->isVisibleTo(&view));
+        QCOMPARE(position->text(), u"1 of 3"_s);
+        f.model->setWaiting(0);
+        QVERIFY(!position->isVisibleTo(&view));
+    }
+
+    // Rows past the ninth have no key: they draw no empty key cap where the others have one.
+    void rowsPastTheNinthDrawNoKeyCap() {
+        QList<BrowserProfile> eleven;
+        for (int i = 0; i < 11; ++i)
+            eleven.append(profile(chrome, u"P%1"_s.arg(i), u"Profile %1"_s.arg(i)));
+        auto f = Fixture::make(eleven);
+        PromptView view(*f.model, {}, true, u"Alt"_s);
+        view.adjustSize();
+        const auto rows = view.findChildren<ProfileRow*>();
+        QCOMPARE(rows.size(), 11);
+        const auto keyArea = [](ProfileRow* row) {
+            const QImage image = row->grab().toImage();
+            QSet<QRgb> colours;
+            for (int x = 10; x < 34; ++x)
+                for (int y = 4; y < image.height() - 4; ++y)
+                    colours.insert(image.pixel(x, y));
+            return colours.size();
+        };
+        QVERIFY(keyArea(rows[1]) > 1);
+        QCOMPARE(keyArea(rows[9]), 1);
+        QCOMPARE(keyArea(rows[10]), 1);
+    }
+
+    // The offer of an app rule is never cut: too long for one line, it takes two; the whole
+    // sentence is its accessible name.
+    void theAppRuleSentenceIsWhole() {
+        for (const QString& app : {u"Mail"_s, u"Acme Chat"_s, u"Acme Chat for Teams and Partners"_s}) {
+            auto f = Fixture::make(three, {}, AppPinOffer{app, u"Work"_s});
+            PromptView view(*f.model, {}, true, u"Alt"_s);
+            view.show();
+            QCoreApplication::sendPostedEvents();
+            QCheckBox* offer = view.alwaysFromAppBox();
+            QVERIFY(offer);
+            const QString sentence = u"Always open Work links from "_s + app + u" without asking"_s;
+            QCOMPARE(offer->accessibleName(), sentence);
+            QCOMPARE(QString(offer->text()).replace(u'\n', u' '), sentence);
+            QVERIFY(offer->text().count(u'\n') == (app == u"Mail"_s ? 0 : 1));
+            // Drawn whole: the check box has all the width its text asks, and the card stays
+            // as wide as ever.
+            QVERIFY2(offer->width() >= offer->sizeHint().width(),
+                     qPrintable(u"%1 < %2: "_s.arg(offer->width()).arg(offer->sizeHint().width()) + offer->text()));
+            QCOMPARE(view.width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);
+        }
+    }
+
     void screenshot() {
         const QString chromium = BrowserProfile::chromiumBrowserID;
         const QList<BrowserProfile> profiles{
@@ -565,6 +632,7 @@ private Q_SLOTS:
             profiles[1],
             AppPinOffer{u"Mail"_s, u"Work"_s}};
         PromptModel model(std::move(content), 1, false, true);
+        model.setWaiting(1);
         PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions.optionKeyName);
         view.adjustSize();
         const QImage image = view.grab().toImage();

@@ -47,13 +47,17 @@ public:
         QString url;
         QHash<QString, QString> details;
         int browserIcons = 0;
+        int waiting = 0;
     };
 
     QCoro::Task<std::optional<Choice>> ask(PromptModel& model) override {
         shown.append({model.profiles(), model.suggested(), model.appPinOffer(), model.selection(),
-                      model.url().absoluteString(), model.details(), int(model.browserIcons().size())});
+                      model.url().absoluteString(), model.details(), int(model.browserIcons().size()),
+                      model.waiting()});
         open = true;
+        current = &model;
         const std::optional<Choice> choice = co_await qCoro(this, &ScriptedPrompter::answered);
+        current = nullptr;
         open = false;
         co_return choice;
     }
@@ -61,6 +65,7 @@ public:
 
     QList<Shown> shown;
     bool open = false;
+    PromptModel* current = nullptr; // while open
 
 Q_SIGNALS:
     void answered(std::optional<Choice> choice);
@@ -132,11 +137,16 @@ protected:
 TEST_F(Routing, LinksWaitForThePromptAndAreHandledInOrder) {
     link(u"https://one.example/"_s);
     link(u"https://two.example/"_s);
-    link(u"https://three.example/"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     EXPECT_EQ(prompter.shown.size(), 1);
+    // The open prompt counts the links behind it, one that arrives while it is open too.
+    EXPECT_EQ(prompter.current->waiting(), 1);
+    link(u"https://three.example/"_s);
+    EXPECT_EQ(prompter.current->waiting(), 2);
     EXPECT_EQ(delegate->queue().size(), 2);
     EXPECT_TRUE(delegate->isBusy());
+    // The first link ever has nothing behind a suggestion; the next one has the choice made.
+    EXPECT_EQ(prompter.shown[0].suggested, std::nullopt);
 
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(waitFor([&] { return prompter.open; }));
@@ -145,6 +155,8 @@ TEST_F(Routing, LinksWaitForThePromptAndAreHandledInOrder) {
     }
     EXPECT_EQ(prompter.shown[0].url, u"https://one.example/"_s);
     EXPECT_EQ(prompter.shown[2].url, u"https://three.example/"_s);
+    EXPECT_EQ(prompter.shown[1].suggested, chrome(u"Profile 1"_s, u"Home"_s));
+    EXPECT_EQ(prompter.shown[2].waiting, 0);
     EXPECT_EQ(chromeLaunches(), (QList<QStringList>{
                                     {u"--profile-directory=Profile 1"_s, u"https://one.example/"_s},
                                     {u"--profile-directory=Profile 1"_s, u"https://two.example/"_s},
@@ -549,6 +561,9 @@ TEST_F(Routing, SafariIsStartedOnceWhenNoneOfItsProfilesIsKnown) {
     ASSERT_EQ(shown.profiles.size(), 5);
     EXPECT_EQ(shown.profiles[0], (BrowserProfile{safariID, u"Personal"_s, u"Personal"_s, {}}));
     EXPECT_EQ(shown.browserIcons, 0) << "the simulated apps have no icons";
+    // Without icons, each profile says whose it is; a detail stays beside the name.
+    EXPECT_EQ(shown.details.value(shown.profiles[0].id()), u"Safari"_s);
+    EXPECT_EQ(shown.details.value(chrome(u"Default"_s, u"Work"_s).id()), u"Google Chrome · jane@work.example"_s);
 
     // Chosen: Safari opens it in a new tab of the Work window on screen.
     prompter.answer(Choice{shown.profiles[1], false, false, false});
