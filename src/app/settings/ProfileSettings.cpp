@@ -116,6 +116,8 @@ QWidget* ProfileSettings::browserSection(Browser& browser, QWidget* parent) {
     toggle->setChecked(on);
     // At least one browser stays on: one that the user can see.
     toggle->setEnabled(!on || installedOn > 1);
+    if (!toggle->isEnabled())
+        toggle->setToolTip(u"Corvane needs a browser to open links, so the last one stays on."_s);
     connect(toggle, &QCheckBox::clicked, this,
             [this, id](bool checked) { setBrowserEnabled(id, checked); });
     box->layout()->addWidget(toggle);
@@ -146,6 +148,8 @@ QWidget* ProfileSettings::profileColumn(const Browser& browser, QWidget* parent)
             box->setChecked(!store_.hiddenProfiles().contains(profileID));
             // The prompt always has a profile to offer.
             box->setEnabled(!(visible.size() == 1 && visible.first().id() == profileID));
+            if (!box->isEnabled())
+                box->setToolTip(u"The prompt needs a profile to offer, so the last one stays ticked."_s);
             connect(box, &QCheckBox::clicked, this,
                     [this, profileID](bool checked) { setProfileVisible(profileID, checked); });
             row->addWidget(box);

@@ -107,6 +107,19 @@ QSize RuleSettings::sizeHint() const {
 void RuleSettings::rebuild() {
     SettingsForm::replace(sitesBox_, sites_, siteRules(this));
     SettingsForm::replace(appsBox_, apps_, appRules(this));
+    // The lists are made anew after the button below them: Tab follows the page top down.
+    QWidget* previous = nullptr;
+    for (QWidget* list : {sites_, apps_}) {
+        for (QWidget* widget : list->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, forgetAll_);
 }
 
 QWidget* RuleSettings::siteRules(QWidget* parent) {

@@ -56,6 +56,8 @@ TEST_F(ProfileSettingsTest, TheLastBrowserOnStaysOn) {
     store->setEnabledBrowsers({chromeID});
     auto tab = makeTab();
     EXPECT_FALSE(toggle(*tab, chromeID)->isEnabled());
+    // A box that can't be changed says why.
+    EXPECT_TRUE(toggle(*tab, chromeID)->toolTip().contains(u"last one stays on"_s));
     EXPECT_TRUE(toggle(*tab, safariID)->isEnabled());
     toggle(*tab, safariID)->click();
     EXPECT_TRUE(toggle(*tab, chromeID)->isEnabled());
@@ -80,6 +82,7 @@ TEST_F(ProfileSettingsTest, TheLastVisibleProfileCannotBeUnticked) {
     store->setHiddenProfiles({home.id()});
     auto tab = makeTab();
     EXPECT_FALSE(tick(*tab, work)->isEnabled());
+    EXPECT_TRUE(tick(*tab, work)->toolTip().contains(u"last one stays ticked"_s));
     EXPECT_FALSE(tick(*tab, home)->isChecked());
 
     const int before = refreshes;

@@ -186,3 +186,28 @@ TEST_F(RuleSettingsTest, ChangesOfTheStoreShowAtOnce) {
 }
 
 } // namespace
+
+// Tab goes down the page as it reads: each site's menu, then its "−", the app rules, then
+// "Forget All Remembered Choices" below them; also once the lists are made anew.
+TEST_F(RuleSettingsTest, TabFollowsThePageTopDown) {
+    store->setPinned({{u"a.example"_s, work.id()}, {u"b.example"_s, home.id()}});
+    store->setAppPins({{mailID, work.id()}});
+    auto tab = makeTab();
+    const auto order = [&] {
+        QStringList names;
+        QWidget* start = menu(*tab, u"a.example"_s);
+        QWidget* widget = start;
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) && tab->isAncestorOf(widget))
+                names.append(widget->objectName());
+            widget = widget->nextInFocusChain();
+        } while (widget != start);
+        return names;
+    };
+    const QStringList expected{u"site:a.example"_s, u"forgetSite:a.example"_s, u"site:b.example"_s,
+                               u"forgetSite:b.example"_s, u"forgetApp:"_s + mailID + u' ' + work.id(),
+                               u"forgetAll"_s};
+    EXPECT_EQ(order().mid(0, expected.size()), expected);
+    store->setPinned({{u"a.example"_s, work.id()}, {u"b.example"_s, home.id()}, {u"c.example"_s, work.id()}});
+    EXPECT_EQ(order().indexOf(u"forgetAll"_s), expected.size() + 1);
+}
