@@ -87,15 +87,61 @@ stop_corvane
 grep -q "com.google.Chrome:Default" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "the choice was not remembered"
 
-echo "5. Without a tray, Settings opens on General at start (here: also the first start)."
+echo "5. Without a tray, Settings opens at start (here: also the first start), and no Welcome window."
 rm -rf "$XDG_CONFIG_HOME/corvane" "$XDG_CONFIG_HOME/mimeapps.list"
 start_corvane
 for _ in $(seq 100); do
-  xdotool search --onlyvisible --pid "$app_pid" --name '^General$' >/dev/null 2>&1 && break
+  xdotool search --onlyvisible --pid "$app_pid" --name '^Corvane Settings$' >/dev/null 2>&1 && break
   sleep 0.1
 done
-xdotool search --onlyvisible --pid "$app_pid" --name '^General$' >/dev/null 2>&1 \
+xdotool search --onlyvisible --pid "$app_pid" --name '^Corvane Settings$' >/dev/null 2>&1 \
   || fail "the Settings window did not open"
+[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -eq 1 ] \
+  || fail "more than the Settings window opened at start"
 stop_corvane
+
+echo "6. Links the way the desktop sends them: xdg-open's generic path and gio open, under openbox."
+command -v xdg-open >/dev/null || fail "xdg-open is not installed"
+command -v gio >/dev/null || fail "gio is not installed"
+command -v openbox >/dev/null || fail "openbox is not installed"
+command -v xterm >/dev/null || fail "xterm is not installed"
+rm -rf "$XDG_CONFIG_HOME/corvane" "$work/chrome-args"
+make_corvane_default
+mkdir -p "$XDG_CONFIG_HOME/corvane"
+settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
+  <key>version</key><integer>2</integer>
+  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
+  <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
+PLIST
+printf '[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\n' >"$XDG_DATA_HOME/applications/xterm.desktop"
+# openbox reads its theme from the system's data folders.
+XDG_DATA_DIRS="$XDG_DATA_DIRS:/usr/share" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+  sleep 0.1
+done
+LANG=C.UTF-8 xterm -T "Mail — Home" -e sleep 120 &
+term_pid=$!
+xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW \
+  || fail "openbox did not start: $(cat "$work/openbox.log")"
+term="$(xdotool search --sync --name "Mail — Home" | head -n1)"
+xdotool windowactivate --sync "$term" || fail "could not activate the xterm"
+start_corvane
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION BROWSER
+xdg-open "https://www.example.org/by-xdg-open?a=1&b=2" || fail "xdg-open failed"
+wait_for_args "--profile-directory=Profile 1
+https://www.example.org/by-xdg-open?a=1&b=2"
+rm -f "$work/chrome-args"
+xdotool windowactivate --sync "$term" || fail "could not activate the xterm"
+# gio starts the handler from a process of its own: the source is the active window, whose
+# title names the Home profile, so Return opens the link there.
+gio open "https://docs.example.com/by-gio" || fail "gio open failed"
+prompt="$(wait_for_prompt)" || fail "gio open: the prompt did not appear"
+xdotool windowfocus --sync "$prompt" key Return || fail "could not type into the prompt"
+wait_for_args "--profile-directory=Profile 1
+https://docs.example.com/by-gio"
+stop_corvane
+kill "$term_pid" "$wm_pid" 2>/dev/null || true
 
 echo "PASS"
