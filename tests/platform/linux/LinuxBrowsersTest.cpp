@@ -8,6 +8,7 @@
 #include "app/Application.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/statusmenu/StatusMenu.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "app/browsers/FirefoxBrowser.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -324,4 +326,48 @@ TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
     EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking – Firefox"_s);
     application.store().setEnabledBrowsers({BrowserProfile::firefoxBrowserID});
     EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking"_s);
+}
+
+// The README's pictures of Linux: each Settings tab and the tray menu after a link opened by
+// rule, with Chrome and Firefox installed. Each picture is checked for cut texts.
+TEST_F(LinuxDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
+    writeFile(u"config/google-chrome/Local State"_s,
+              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 1":{"name":"Work","user_name":"jane@corp.example"}}}})");
+    const QString chrome = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    writeFile(u"home/.mozilla/firefox/profiles.ini"_s,
+              "[Profile0]\nName=default-release\nPath=d.default-release\n"
+              "[Profile1]\nName=Banking\nPath=b.banking\n");
+    installRecorder(u"firefox.desktop"_s, u"%u"_s);
+    writeFile(u"data/applications/thunderbird.desktop"_s,
+              "[Desktop Entry]\nType=Application\nName=Thunderbird\nExec=thunderbird %u\n");
+
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = true});
+    application.profiles().refresh();
+    const QString work = chromeBrowserID + u":Profile 1"_s;
+    application.store().setPinned({{u"github.com"_s, work}, {u"example.com"_s, work}});
+    application.store().setAppPins({{u"thunderbird.desktop"_s, BrowserProfile::firefoxBrowserID + u":b.banking"_s}});
+
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    for (const QString& tab : {u"general"_s, u"profiles"_s, u"rules"_s, u"updates"_s}) {
+        window->select(tab);
+        QCoreApplication::processEvents();
+        saveScreenshot(*window, u"settings-linux-"_s + tab + u".png"_s);
+    }
+
+    application.openLinks({u"https://www.example.com/docs"_s}, {});
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !recordedArguments(chrome).isEmpty(); }));
+    ASSERT_TRUE(application.statusMenu());
+    QMenu& menu = application.statusMenu()->menu();
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(turnEventLoopUntil([&] { return menu.isVisible(); }));
+    QStringList items;
+    for (const QAction* action : menu.actions())
+        items.append(action->isSeparator() ? u"---"_s : action->text());
+    EXPECT_EQ(items.first(), u"Forget Rule: example.com → Work – Chrome"_s) << items.join(u" | "_s).toStdString();
+    saveScreenshot(menu, u"status-menu-linux.png"_s);
+    menu.hide();
 }
