@@ -9,7 +9,7 @@ packages=(
   libplist++-dev libplist-dev
   libgtest-dev libbenchmark-dev
   libsodium-dev libarchive-dev
-  libicu-dev libx11-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
+  libicu-dev libx11-dev libxres-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
   openssl dpkg-dev appstream man-db groff-base
   clang-19 libclang-rt-19-dev llvm-19

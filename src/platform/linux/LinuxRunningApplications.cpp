@@ -2,6 +2,7 @@
 
 #include "platform/AppIcon.h"
 #include "platform/linux/DisplaySession.h"
+#include "platform/linux/FlatpakApp.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/ProcStat.h"
 
@@ -146,6 +147,11 @@ QList<RunningApplication> LinuxRunningApplications::withApplicationID(const QStr
 std::optional<RunningApplication> LinuxRunningApplications::withPid(qint64 pid) {
     if (!QFileInfo::exists(u"/proc/%1"_s.arg(pid)))
         return std::nullopt;
+    // A Flatpak app is known by its id, whatever its program is called inside the sandbox.
+    if (const auto flatpak = flatpakAppID(pid)) {
+        if (const auto entry = DesktopEntry::find(*flatpak + u".desktop"_s))
+            return snapshot(pid, *entry);
+    }
     const QStringList args = commandLine(pid);
     if (const auto entry = entryFor(pid, args))
         return snapshot(pid, *entry);

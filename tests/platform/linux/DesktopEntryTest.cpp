@@ -15,6 +15,7 @@
 #include "InMemoryStorage.h"
 #include "kit/Store.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/FlatpakApp.h"
 #include "platform/linux/ProcStat.h"
 #include "platform/ipc/LinkServer.h"
 
@@ -175,4 +176,35 @@ TEST(ProcStat, ParsesTheFieldsAfterTheCommandName) {
     EXPECT_EQ(ProcStat::parse(1, "1 (x) S"), std::nullopt);
     EXPECT_EQ(ProcStat::parse(1, "no parenthesis"), std::nullopt);
     EXPECT_EQ(ProcStat::read(getpid())->parent, getppid());
+}
+
+// A Flatpak app is known by the id its sandbox or its cgroup names; anything else there (a
+// hostile or broken file) names no app.
+TEST(FlatpakApp, TheIdComesFromTheSandboxOrTheCgroup) {
+    struct Case {
+        const char* text;
+        std::optional<QString> id;
+    };
+    const Case infos[] = {
+        {"[Application]\nname=org.mozilla.Thunderbird\nruntime=runtime/org.gnome.Platform\n", u"org.mozilla.Thunderbird"_s},
+        {"[Instance]\nname=other.Thing\n[Application]\nname = com.slack.Slack\n", u"com.slack.Slack"_s},
+        {"[Runtime]\nname=org.gnome.Platform\n", std::nullopt},
+        {"[Application]\nname=../../etc/passwd\n", std::nullopt},
+        {"[Application]\nname=Thunderbird\n", std::nullopt},
+        {"[Application]\nname=org.example.a b\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : infos)
+        EXPECT_EQ(flatpakAppIDFromInfo(c.text), c.id) << c.text;
+    const Case cgroups[] = {
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.mozilla.Thunderbird-2345.scope\n",
+         u"org.mozilla.Thunderbird"_s},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox-2345.scope\n", std::nullopt},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt},
+        {"0::/app-flatpak-..-1.scope\n", std::nullopt},
+    };
+    for (const Case& c : cgroups)
+        EXPECT_EQ(flatpakAppIDFromCgroup(c.text), c.id) << c.text;
+    // This test runs in no sandbox.
+    EXPECT_EQ(flatpakAppID(getpid()), std::nullopt);
 }

@@ -25,19 +25,20 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
         if (xvfb.isEmpty())
             return;
-        for (int n = 150; n < 200 && name_.isEmpty(); ++n) {
-            if (QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)) || QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)))
-                continue;
-            server_.start(xvfb, {u":%1"_s.arg(n), u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s, u"tcp"_s});
-            if (!server_.waitForStarted())
-                continue;
-            for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
-                if (QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n))) {
-                    name_ = u":%1"_s.arg(n);
-                    break;
-                }
-                server_.waitForFinished(50);
-            }
+        // Xvfb picks a free display itself and says which on standard output: tests that run
+        // at once never share one.
+        // -noreset: the server stays as it is when its last client leaves, rather than refusing
+        // connections while it starts over.
+        server_.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-noreset"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s,
+                             u"-nolisten"_s, u"tcp"_s});
+        if (server_.waitForStarted()) {
+            QByteArray number;
+            while (!number.contains('\n') && server_.waitForReadyRead(10'000))
+                number += server_.readAllStandardOutput();
+            bool isNumber = false;
+            number.trimmed().toInt(&isNumber);
+            if (isNumber)
+                name_ = u":"_s + QString::fromLatin1(number.trimmed());
         }
         saved_ = qgetenv("DISPLAY");
         if (!name_.isEmpty())
@@ -89,6 +90,17 @@ TEST(X11Titles, AnOldXProgramsCompoundTextTitleIsRead) {
     X11Session x11;
     ASSERT_TRUE(x11.isConnected());
     EXPECT_EQ(x11.title(window), title);
+    EXPECT_EQ(x11.applicationID(window), u"XTerm"_s);
+
+    // The window's owner is the process the server knows, whatever pid the window claims (a
+    // sandboxed app writes the one it sees in its own namespace).
+    EXPECT_EQ(x11.pid(window), program.processId());
+    QProcess lie;
+    lie.start(u"xprop"_s, {u"-id"_s, QString::number(window), u"-f"_s, u"_NET_WM_PID"_s, u"32c"_s,
+                           u"-set"_s, u"_NET_WM_PID"_s, u"2"_s});
+    ASSERT_TRUE(lie.waitForFinished(10'000));
+    ASSERT_EQ(lie.exitCode(), 0) << lie.readAllStandardError().toStdString();
+    EXPECT_EQ(x11.pid(window), program.processId());
     program.kill();
     program.waitForFinished();
 }

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -148,6 +149,25 @@ std::optional<QString> X11Session::title(quint64 window) const {
 std::optional<qint64> X11Session::pid(quint64 window) const {
     if (!impl_->display)
         return std::nullopt;
+    // The server knows the process at the other end of the window's connection; a sandboxed
+    // app (Flatpak) writes the pid it sees in its own namespace into _NET_WM_PID, which names
+    // some other process here.
+    XResClientIdSpec spec{};
+    spec.client = window;
+    spec.mask = XRES_CLIENT_ID_PID_MASK;
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (XResQueryClientIds(impl_->display, 1, &spec, &count, &ids) == Success) {
+        pid_t owner = -1;
+        for (long i = 0; i < count && owner <= 0; ++i) {
+            if (ids[i].spec.mask & XRES_CLIENT_ID_PID_MASK)
+                owner = XResGetClientPid(&ids[i]);
+        }
+        XResClientIdsDestroy(count, ids);
+        if (owner > 0)
+            return qint64(owner);
+    }
+    // A server without the extension, or a client from another machine: what the window says.
     const auto value = impl_->cardinals(window, "_NET_WM_PID", XA_CARDINAL);
     if (!value || value->isEmpty())
         return std::nullopt;
@@ -168,6 +188,25 @@ bool X11Session::activate(quint64 window) const {
                                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(impl_->display);
     return sent != 0;
+}
+
+std::optional<QString> X11Session::applicationID(quint64 window) const {
+    if (!impl_->display)
+        return std::nullopt;
+    if (auto id = impl_->text(window, "_GTK_APPLICATION_ID", impl_->atom("UTF8_STRING")); id && !id->isEmpty())
+        return id;
+    // WM_CLASS: the instance name, then the class name, each ending in a NUL.
+    XClassHint hint{};
+    if (!XGetClassHint(impl_->display, window, &hint))
+        return std::nullopt;
+    std::optional<QString> id;
+    if (hint.res_class && hint.res_class[0])
+        id = QString::fromLocal8Bit(hint.res_class);
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return id;
 }
 
 std::optional<QString> X11Session::windowManagerName() const {

@@ -29,7 +29,11 @@ public:
     std::optional<QList<Window>> windows() const;
     std::optional<quint64> activeWindow() const;
     std::optional<QString> title(quint64 window) const;
+    // The process that owns the window: the server's word (X-Resource) where it has one, as it
+    // holds for sandboxed apps too; else the window's _NET_WM_PID.
     std::optional<qint64> pid(quint64 window) const;
+    // The application the window says it belongs to: _GTK_APPLICATION_ID, else WM_CLASS's class.
+    std::optional<QString> applicationID(quint64 window) const;
     // Asks the window manager to bring the window forward.
     bool activate(quint64 window) const;
     // The window manager's name as it announces itself (_NET_SUPPORTING_WM_CHECK).

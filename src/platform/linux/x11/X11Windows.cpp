@@ -40,7 +40,7 @@ std::optional<FrontWindow> X11Windows::activeWindow() {
     const auto pid = x11_.pid(*active);
     if (!pid || *pid <= 0)
         return std::nullopt;
-    return FrontWindow{*pid, std::nullopt, x11_.title(*active).value_or(QString())};
+    return FrontWindow{*pid, x11_.applicationID(*active), x11_.title(*active).value_or(QString())};
 }
 
 } // namespace corvane::linux_desktop
