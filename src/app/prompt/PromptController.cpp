@@ -114,6 +114,7 @@ PromptController::~PromptController() {
 QCoro::Task<std::optional<Choice>> PromptController::ask(PromptModel& model) {
     pending_ = true;
     result_.reset();
+    lastRelease_.clear();
     present(model);
     co_return co_await Awaiter{*this};
 }
@@ -177,12 +178,24 @@ bool PromptController::handleKey(QKeyEvent* event) {
         return false;
     const Modifiers flags = flagsOf(*event);
     model_->setOptionHeld(flags.testFlag(Modifier::option));
-    if (isModifierKey(event->key()) || event->type() != QEvent::KeyPress)
+    if (isModifierKey(event->key()))
+        return false;
+    const quint32 physical = event->nativeScanCode() ? event->nativeScanCode() : quint32(event->key());
+    if (event->type() == QEvent::KeyRelease) {
+        lastRelease_.insert(physical, event->timestamp());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
         return false;
     const bool effectiveNewWindow = model_->effectiveNewWindow();
     // A key held down since before the prompt appeared (or held a moment too long) repeats;
-    // only a fresh press answers or ticks a box. Held arrows still move the selection.
-    const bool fresh = !event->isAutoRepeat();
+    // only a fresh press answers or ticks a box. Held arrows still move the selection. Qt marks
+    // a repeat by the release and press that come together at one time; on a busy machine the
+    // two arrive apart and neither is marked, so the times themselves decide too.
+    const auto released = lastRelease_.constFind(physical);
+    const bool repeatHalf = released != lastRelease_.constEnd() && event->timestamp() != 0 &&
+                            *released == event->timestamp();
+    const bool fresh = !event->isAutoRepeat() && !repeatHalf;
 
     std::optional<KeyPosition> position = keyboard_.keyPosition(event->nativeScanCode());
     if (!position)

@@ -6,6 +6,7 @@
 #include "platform/DesktopConventions.h"
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
@@ -63,6 +64,9 @@ private:
     bool monitoring_ = false;
     bool pending_ = false;
     bool panelWasKey_ = false;
+    // The last release of each key (by scan code) while this prompt is open, by the event's
+    // time: a press at the same time is the other half of a held key's repeat.
+    QHash<quint32, ulong> lastRelease_;
     std::optional<std::optional<Choice>> result_;
     std::coroutine_handle<> continuation_;
 };

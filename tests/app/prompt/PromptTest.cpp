@@ -261,6 +261,35 @@ private Q_SLOTS:
         QVERIFY(!asked->choice->always);
     }
 
+    // On a busy machine a held key's repeat arrives as a release and a press of the same time
+    // that Qt no longer pairs, neither marked as a repeat: the times tell it, for every key
+    // that answers. A real press after a real release answers.
+    void aHeldKeysUnpairedRepeatAnswersNothing() {
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        const auto send = [&](QEvent::Type type, int qtKey, quint32 scanCode, const QString& text,
+                              ulong time, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QKeyEvent event(type, qtKey, modifiers, scanCode, 0, 0, text);
+            event.setTimestamp(time);
+            QCoreApplication::sendEvent(controller.panel(), &event);
+        };
+        for (ulong time = 5000; time < 5200; time += 33) {
+            send(QEvent::KeyRelease, Qt::Key_Return, Key::returnKey, u"\r"_s, time);
+            send(QEvent::KeyPress, Qt::Key_Return, Key::returnKey, u"\r"_s, time);
+            send(QEvent::KeyRelease, Qt::Key_Enter, 0, u"\r"_s, time, Qt::KeypadModifier);
+            send(QEvent::KeyPress, Qt::Key_Enter, 0, u"\r"_s, time, Qt::KeypadModifier);
+            send(QEvent::KeyRelease, Qt::Key_3, Key::three, u"3"_s, time);
+            send(QEvent::KeyPress, Qt::Key_3, Key::three, u"3"_s, time);
+            QVERIFY(controller.isOpen());
+        }
+        QCOMPARE(asked->completions, 0);
+        send(QEvent::KeyRelease, Qt::Key_Return, Key::returnKey, u"\r"_s, 5300);
+        send(QEvent::KeyPress, Qt::Key_Return, Key::returnKey, u"\r"_s, 5450);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[0]);
+    }
+
     void optionFlipsTheNewWindowChoice_data() {
         QTest::addColumn<bool>("ticked");
         QTest::newRow("unticked") << false;
