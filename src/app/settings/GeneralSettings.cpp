@@ -83,6 +83,8 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
         // Each click runs on its own; the row shows the outcome once the system is done.
         [](GeneralSettings* self) -> QCoro::Task<> { co_await self->makeDefault(); }(this);
     });
+    // The row keeps the button's height when the tick replaces it: nothing below moves.
+    defaultValue_->setMinimumHeight(makeDefaultButton_->sizeHint().height());
     caveatLabel_ = SettingsForm::caption(QString(), rows);
     caveatLabel_->setObjectName(u"defaultBrowserCaveat"_s);
     grid->addWidget(new QLabel(u"Default web browser"_s, rows), 0, 0);

@@ -284,10 +284,18 @@ TEST_F(LinuxDesktopTest, GeneralTabChangesTheRealDesktop) {
     InMemoryStorage storage;
     Store store(storage);
     GeneralSettings general(store, desktop.platform());
+    general.resize(520, 500);
+    general.show();
     general.refresh();
     EXPECT_FALSE(general.isDefaultBrowser());
+    // Nothing below the row moves when its button turns into the tick.
+    const auto* launchAtLogin = general.findChild<QCheckBox*>(u"launchAtLogin"_s);
+    QCoreApplication::sendPostedEvents();
+    const int before = launchAtLogin->mapTo(&general, QPoint()).y();
     QCoro::waitFor(general.makeDefault());
     EXPECT_TRUE(general.isDefaultBrowser());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(launchAtLogin->mapTo(&general, QPoint()).y(), before);
     QFile list(path(u"config/mimeapps.list"_s));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(list.readAll());
