@@ -116,6 +116,8 @@ void Store::load(QStringList defaultEnabledBrowsers) {
     const QVariant modifier = defaults_.objectForKey(keys::promptModifier);
     if (plist::isText(modifier))
         promptModifier_ = modifier.toString();
+    const QVariant unwraps = defaults_.objectForKey(keys::unwrapsLinks);
+    unwrapsLinks_ = !plist::isBoolean(unwraps) || unwraps.toBool();
 
     const auto version = plist::integer(defaults_.objectForKey(keys::version));
     if (!version || *version < formatVersion)
@@ -204,6 +206,12 @@ void Store::setPromptModifier(const std::optional<QString>& value) {
                                          keys::promptModifier);
            },
            &Store::promptModifierChanged);
+}
+
+void Store::setUnwrapsLinks(bool value) {
+    assign(unwrapsLinks_, value,
+           [this] { defaults_.setObjectForKey(QVariant(unwrapsLinks_), keys::unwrapsLinks); },
+           &Store::unwrapsLinksChanged);
 }
 
 void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID) {

@@ -70,6 +70,11 @@ public:
     const std::optional<QString>& promptModifier() const { return promptModifier_; }
     void setPromptModifier(const std::optional<QString>& value);
 
+    // Whether a link from a known redirector (mail and chat wrap links in them) is replaced by
+    // the link it carries before it is routed. On unless turned off.
+    bool unwrapsLinks() const { return unwrapsLinks_; }
+    void setUnwrapsLinks(bool value);
+
     // Takes a browser's freshly read profile list; an equal list changes nothing.
     void setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID);
     // The visible profiles: the enabled browsers' lists in order, hidden profiles left out.
@@ -127,6 +132,7 @@ Q_SIGNALS:
     void appChoicesChanged();
     void lastProfileChanged();
     void promptModifierChanged();
+    void unwrapsLinksChanged();
 
 private:
     // Sets a field to `value` unless they are equal, then writes it through and tells its
@@ -165,6 +171,7 @@ private:
     TextMap appChoices_;
     std::optional<QString> lastProfile_;
     std::optional<QString> promptModifier_;
+    bool unwrapsLinks_ = true;
 };
 
 } // namespace corvane

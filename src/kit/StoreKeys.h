@@ -18,6 +18,7 @@ inline const QString domainChoices = u"domainChoices"_s;
 inline const QString appChoices = u"appChoices"_s;
 inline const QString lastProfile = u"lastProfile"_s;
 inline const QString promptModifier = u"promptModifier"_s;
+inline const QString unwrapsLinks = u"unwrapsLinks"_s;
 inline const QString version = u"version"_s;
 inline const QString legacyProfiles = u"profiles"_s;
 

@@ -53,6 +53,8 @@ TEST(Store, FirstLaunch) {
     EXPECT_TRUE(store.browserProfiles().isEmpty());
     EXPECT_TRUE(store.hiddenProfiles().isEmpty());
     EXPECT_FALSE(store.defaultNewWindow());
+    EXPECT_TRUE(store.unwrapsLinks()) << "on until turned off";
+    EXPECT_FALSE(store.promptModifier());
     EXPECT_TRUE(store.pinned().isEmpty());
     EXPECT_TRUE(store.appPins().isEmpty());
     EXPECT_FALSE(store.lastProfile());
@@ -160,8 +162,12 @@ TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
         {u"defaultNewWindow"_s, qint64(1)},
         {u"pinned"_s, QVariantMap{{u"a.com"_s, qint64(3)}}},
         {u"lastProfile"_s, qint64(5)},
+        {u"unwrapsLinks"_s, u"no"_s},
+        {u"promptModifier"_s, qint64(2)},
     });
     Store store(storage);
+    EXPECT_TRUE(store.unwrapsLinks());
+    EXPECT_FALSE(store.promptModifier());
     EXPECT_EQ(store.enabledBrowsers(), QStringList{safari});
     EXPECT_TRUE(store.hiddenProfiles().isEmpty());
     EXPECT_FALSE(store.defaultNewWindow());

@@ -28,6 +28,9 @@ public:
         QHash<QString, QIcon> browserIcons; // browser id → icon; empty for a single browser
         std::optional<BrowserProfile> suggested;
         std::optional<AppPinOffer> appPinOffer;
+        // The link as it came, where a redirector wrapped it, and that redirector's host.
+        std::optional<QString> cameAs = {};
+        QString redirector = {};
     };
 
     PromptModel(Content content, int selection, bool newWindow, bool optionHeld,
@@ -42,6 +45,8 @@ public:
     const QHash<QString, QIcon>& browserIcons() const { return content_.browserIcons; }
     const std::optional<BrowserProfile>& suggested() const { return content_.suggested; }
     const std::optional<AppPinOffer>& appPinOffer() const { return content_.appPinOffer; }
+    const std::optional<QString>& cameAs() const { return content_.cameAs; }
+    const QString& redirector() const { return content_.redirector; }
 
     int selection() const { return selection_; }
     void setSelection(int value);

@@ -131,6 +131,16 @@ QWidget* PromptView::makeHeader() {
     copied_->setPalette(palette);
     copied_->hide();
     notes->addWidget(position_, 0, Qt::AlignRight);
+    // A link that came wrapped says from where; the link as it came is its tool tip.
+    if (model_.cameAs()) {
+        auto* unwrapped = new QLabel(u"Unwrapped"_s, header);
+        unwrapped->setObjectName(u"unwrapped"_s);
+        unwrapped->setTextFormat(Qt::PlainText);
+        unwrapped->setFont(PromptStyle::font(TextStyle::caption));
+        unwrapped->setPalette(palette);
+        unwrapped->setToolTip(LiteralText::forToolTip(u"Came through %1 as\n%2"_s.arg(model_.redirector(), *model_.cameAs())));
+        notes->addWidget(unwrapped, 0, Qt::AlignRight);
+    }
     notes->addWidget(copied_, 0, Qt::AlignRight);
     notes->addStretch(1);
     layout->addLayout(notes);

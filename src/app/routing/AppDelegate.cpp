@@ -7,6 +7,7 @@
 #include "app/routing/ProfileRefresher.h"
 #include "app/routing/PromptContent.h"
 #include "app/routing/RoutingDecision.h"
+#include "kit/LinkUnwrapping.h"
 #include "platform/Platform.h"
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,16 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
     if (!url)
         return; // not a link: dropped without a trace
     LinkRequest request{*url, std::nullopt, std::nullopt, false, event.activationToken};
+    // A link from mail or chat is routed by the link its redirector carries.
+    if (store_.unwrapsLinks()) {
+        if (auto unwrapped = unwrapLink(*url)) {
+            log_.info(u"Unwrapped a link from %{public}s"_s,
+                      {LogArgument::publicText(unwrapped->redirectors.join(u", "_s))});
+            request.cameAs = *url;
+            request.redirectors = unwrapped->redirectors;
+            request.url = unwrapped->link;
+        }
+    }
     if (event.senderPid)
         request.source = platform_.runningApplications.withPid(*event.senderPid);
     // The title and the modifier count as they were when the link arrived, not when it is

@@ -18,6 +18,10 @@ struct LinkRequest {
     bool forcePrompt = false; // Option was held: skip the rules
     // The desktop's token for bringing the browser's window to the front; empty when none.
     QString activationToken = {};
+    // The link as it came, where it came wrapped in a redirector (`url` is the one it carried),
+    // and the redirectors' hosts.
+    std::optional<Url> cameAs = {};
+    QStringList redirectors = {};
 
     std::optional<QString> sourceApplicationID() const {
         return source ? source->applicationID : std::nullopt;

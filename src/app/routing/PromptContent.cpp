@@ -47,6 +47,10 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
     content.suggested = store.groundedSuggestion(request.url, request.sourceApplicationID(),
                                                  request.sourceWindowTitle);
     content.appPinOffer = appPinOffer(request, store);
+    if (request.cameAs) {
+        content.cameAs = request.cameAs->absoluteString();
+        content.redirector = request.redirectors.value(0);
+    }
     const int selection = PromptModel::initialSelection(profiles, content.suggested);
     return std::make_unique<PromptModel>(std::move(content), selection, store.defaultNewWindow(),
                                          optionHeld);

@@ -122,6 +122,18 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
     connect(&store, &Store::defaultNewWindowChanged, newWindow_,
             [this] { newWindow_->setChecked(store_.defaultNewWindow()); });
     linksBox->layout()->addWidget(newWindow_);
+    unwrap_ = new QCheckBox(u"Unwrap links from mail and chat redirectors"_s, linksBox);
+    unwrap_->setObjectName(u"unwrapsLinks"_s);
+    unwrap_->setChecked(store.unwrapsLinks());
+    connect(unwrap_, &QCheckBox::toggled, &store, &Store::setUnwrapsLinks);
+    connect(&store, &Store::unwrapsLinksChanged, unwrap_,
+            [this] { unwrap_->setChecked(store_.unwrapsLinks()); });
+    linksBox->layout()->addWidget(unwrap_);
+    linksBox->layout()->addWidget(SettingsForm::caption(
+        u"A link wrapped by Outlook’s Safe Links, Google, Facebook, Slack, LinkedIn or Proofpoint "
+        u"opens as the link inside it, and rules see that link’s site. Nothing is sent anywhere "
+        u"to unwrap it."_s,
+        linksBox));
     // Where the desktop lets more than one modifier through a click, the user picks the one
     // that brings up the prompt (a window manager may keep the default for moving windows).
     if (words.promptModifiers.size() > 1) {

@@ -64,6 +64,7 @@ private:
     QLabel* unreadableLabel_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QCheckBox* newWindow_ = nullptr;
+    QCheckBox* unwrap_ = nullptr;
     QComboBox* promptModifier_ = nullptr;
 };
 

@@ -275,6 +275,37 @@ TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
     }
 }
 
+// A link wrapped by Outlook's Safe Links opens by the rule of the site inside it, as that link;
+// turned off, the wrapped link is routed as it came. The prompt keeps the link as it came.
+TEST_F(Routing, AWrappedLinkIsRoutedByTheLinkItCarries) {
+    store->setPinned({{u"github.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    const QString wrapped =
+        u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo&data=05%7C01&reserved=0"_s;
+    link(wrapped);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(chromeLaunches().last(),
+              (QStringList{u"--profile-directory=Profile 2"_s, u"https://github.com/org/repo"_s}));
+    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(
+        u"Unwrapped a link from eur01.safelinks.protection.outlook.com"_s));
+
+    const QString other =
+        u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fdocs.example.com%2Fx&data=1"_s;
+    link(other);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(prompter.shown.last().url, u"https://docs.example.com/x"_s);
+    ASSERT_TRUE(prompter.current->cameAs());
+    EXPECT_EQ(*prompter.current->cameAs(), other);
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+
+    store->setUnwrapsLinks(false);
+    link(wrapped);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(prompter.shown.last().url, wrapped);
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+}
+
 // The desktop's activation token that came with a link goes to the browser that opens it, by
 // rule, through the prompt, or without a profile; a link that came without one passes none.
 TEST_F(Routing, TheActivationTokenReachesTheBrowser) {
