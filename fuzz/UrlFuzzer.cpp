@@ -1,8 +1,10 @@
 // Link intake: any text is a link or refused. A link reads back as itself; its host has one
 // ASCII form, which reads back as that same host; and its site and domain keys, the names rules
-// and remembered choices are stored under, are never empty and are stable.
+// and remembered choices are stored under, are never empty and are stable. What a redirector
+// carries is a web link with a host, reached in one to three steps.
 #include "FuzzSupport.h"
 
+#include "kit/LinkUnwrapping.h"
 #include "kit/Store.h"
 #include "kit/Url.h"
 
@@ -21,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(url->absoluteString() == text);
     check(!url->scheme().isEmpty());
     (void)url->lastPathComponent();
+
+    if (const auto unwrapped = corvane::unwrapLink(*url)) {
+        const QString inner = unwrapped->link.scheme();
+        check(inner == u"http"_s || inner == u"https"_s);
+        check(!unwrapped->link.host().isEmpty());
+        check(!unwrapped->redirectors.isEmpty() && unwrapped->redirectors.size() <= 3);
+    }
 
     const auto again = Url::fromString(url->absoluteString());
     check(again && again->host() == url->host() && again->asciiHost() == url->asciiHost() &&
