@@ -113,13 +113,20 @@ const char* describe(handoff::WireError error) {
 
 } // namespace
 
-// One sender's connection: bytes gathered until a full message is there, then the next.
+// One sender's connection: bytes gathered until a full message is there, then the next. The
+// timer measures the sender's silence, never this instance's own work: it restarts with every
+// byte that comes, stops while a message's links are handled (however long that takes), and
+// when it runs out, what came meanwhile is read before the sender counts as silent.
 class LinkServer::Connection final : public QObject {
 public:
     Connection(int fd, LinkServer* server)
         : QObject(server), fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read, this) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
+            // While the instance was busy (with another sender's links, say), this sender's
+            // bytes may have waited unread: only one that sent nothing is silent.
+            if (readAvailable() || fd_ < 0)
+                return;
             server_->log_.error(u"Dropped a connection that sent no full message in time"_s);
             close();
         });
@@ -133,21 +140,26 @@ public:
     }
 
 private:
-    void readAvailable() {
+    // Reads what the socket holds, handling each full message; whether any byte came.
+    bool readAvailable() {
         char chunk[64 * 1024];
+        bool came = false;
         while (fd_ >= 0) {
             const ssize_t length = ::read(fd_, chunk, sizeof chunk);
             if (length > 0) {
+                came = true;
                 buffer_.append(chunk, std::size_t(length));
+                timer_.start(server_->readTimeout_);
                 takeMessages();
             } else if (length < 0 && errno == EINTR) {
                 continue;
             } else if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return;
+                break;
             } else {
                 close(); // the sender is done; a half message goes with it
             }
         }
+        return came;
     }
 
     void takeMessages() {
@@ -165,8 +177,11 @@ private:
             // Taken: the sender may go while the links are handled.
             const std::string ack = handoff::encodeAck(message->id);
             (void)::send(fd_, ack.data(), ack.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            timer_.start(server_->readTimeout_);
+            // Handling the links is this instance's time, not the sender's silence.
+            timer_.stop();
             server_->deliver(*message);
+            if (fd_ >= 0)
+                timer_.start(server_->readTimeout_);
         }
     }
 
