@@ -322,6 +322,16 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
                   c.expected + QStringList{u"https://a.example/"_s})
             << c.path.toStdString();
     }
+
+    // By folder, only an absolute one: a path that could read as a switch names nothing.
+    const QList<Entry> odd{{u"Twin"_s, u"-evil"_s, false, true}, {u"Twin"_s, u"t.one"_s, true, true}};
+    const BrowserProfile evil{BrowserProfile::firefoxBrowserID, u"-evil"_s, u"Twin"_s, std::nullopt};
+    EXPECT_EQ(FirefoxBrowser::arguments(link, evil, false, odd, folder), std::nullopt);
+    const BrowserProfile gone{BrowserProfile::firefoxBrowserID, u"-gone"_s, u"-x"_s, std::nullopt};
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, folder),
+              (QStringList{u"--profile"_s, folder + u"-gone"_s, u"https://a.example/"_s}));
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, {}), std::nullopt)
+        << "no data folder to find it in";
 }
 
 // The browser gets the token the desktop gave for this link, in both of the desktop's names
