@@ -1,6 +1,7 @@
 #include "platform/ipc/LinkServer.h"
 
 #include "handoff/HandoffMessage.h"
+#include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 #include "handoff/ProcessChain.h"
 
@@ -400,7 +401,10 @@ void LinkServer::deliver(const handoff::HandoffMessage& message) {
     if (message.links.empty())
         Q_EMIT reopenRequested(token);
     for (const std::string& link : message.links)
-        Q_EMIT linkReceived(IncomingLink{QString::fromStdString(link), chain, token});
+        // Bytes that are no UTF-8 would read as U+FFFD and change the link: they are encoded
+        // as a browser encodes them instead.
+        Q_EMIT linkReceived(IncomingLink{
+            QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)), chain, token});
 }
 
 } // namespace corvane

@@ -68,11 +68,14 @@ protected:
 
 TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
     const auto result = handOffServing(
-        path, {{"https://a.example/", "not even a link\nwith a newline"}, "token-1", {4242, 17}});
+        path, {{"https://a.example/", "not even a link\nwith a newline", "https://a.example/caf\xe9"},
+               "token-1", {4242, 17}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
-    ASSERT_EQ(received.size(), 2);
+    ASSERT_EQ(received.size(), 3);
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
     EXPECT_EQ(received[1].text, u"not even a link\nwith a newline"_s); // judged by the receiver
+    // A byte that is no UTF-8 is percent-encoded, never replaced.
+    EXPECT_EQ(received[2].text, u"https://a.example/caf%E9"_s);
     for (const IncomingLink& link : received) {
         EXPECT_EQ(link.senderChain, (QList<qint64>{4242, 17}));
         EXPECT_EQ(link.activationToken, u"token-1"_s);
@@ -82,7 +85,7 @@ TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
     // Started again without links: the running one is asked to come forward, nothing else.
     EXPECT_EQ(handOffServing(path, {{}, "token-2", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(reopenTokens, QStringList{u"token-2"_s});
-    EXPECT_EQ(received.size(), 2);
+    EXPECT_EQ(received.size(), 3);
 }
 
 TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
