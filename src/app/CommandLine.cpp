@@ -2,6 +2,7 @@
 
 #include "handoff/LinkArguments.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,14 +21,18 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     CommandLine line;
     for (const std::size_t position : handoff::linkArgumentPositions(views))
         line.links.append(arguments[qsizetype(position)]);
+    for (const std::size_t position : handoff::qtArgumentPositions(views))
+        line.qtArguments.append(qsizetype(position));
     return line;
 }
 
 CommandLine CommandLine::parse(int argc, char** argv) {
+    // Bytes that are no UTF-8 would become U+FFFD and change the link: they are encoded as a
+    // browser encodes them instead.
     QStringList arguments;
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QString::fromStdString(handoff::percentEncodeInvalidUtf8(argv[i])));
     return parse(arguments);
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -39,12 +40,12 @@ QString handoffProgram() {
 
 // Whether Qt has a display to show windows on: the session's, or a platform chosen on purpose
 // (QT_QPA_PLATFORM or -platform, as the tests' offscreen one).
-bool hasDisplay(int argc, char** argv) {
+bool hasDisplay(const std::vector<char*>& qtArguments) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (!qEnvironmentVariableIsEmpty(name))
             return true;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+    for (const char* argument : qtArguments)
+        if (argument && (std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0))
             return true;
     return false;
 }
@@ -53,6 +54,13 @@ bool hasDisplay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::parse(argc, argv);
+    // Qt reads its options out of the arguments it is given, and would take a link for the
+    // value of one ("-name https://…"): it is given only its own options.
+    std::vector<char*> qtArguments{argv[0]};
+    for (const qsizetype position : commandLine.qtArguments)
+        qtArguments.push_back(argv[position]);
+    qtArguments.push_back(nullptr);
+    int qtArgumentCount = int(qtArguments.size()) - 1;
     const auto socketPath = handoff::linkSocketPath(handoff::FolderUse::Create);
     if (!socketPath) {
         std::fprintf(stderr, "Corvane can't take links safely: %s.\n", socketPath.error().c_str());
@@ -70,7 +78,7 @@ int main(int argc, char** argv) {
 
     // Without a graphical session (a terminal over SSH, a console) Qt would abort with a core
     // dump; say plainly why nothing opens instead.
-    if (!hasDisplay(argc, argv)) {
+    if (!hasDisplay(qtArguments)) {
         std::fprintf(
             stderr,
             "Corvane needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)%s.\n",
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QApplication app(argc, argv);
+    QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(u"Corvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QApplication::setDesktopFileName(u"corvane"_s);

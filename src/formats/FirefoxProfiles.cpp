@@ -86,8 +86,10 @@ QList<Entry> entries(QByteArrayView profilesIni, QByteArrayView installsIni) {
         if (path.isEmpty() || !section.exact.value(u"Path"_s))
             continue;
         const bool relative = section.values.value(u"IsRelative"_s, u"1"_s) != u"0"_s;
-        // A relative path never leaves the data folder.
-        if (relative && (path.startsWith(u'/') || path.split(u'/').contains(u".."_s)))
+        // A relative path never leaves the data folder; any other is absolute, as Firefox
+        // needs it to be: a path such as "-x" would read as a switch on its command line.
+        if (relative ? path.startsWith(u'/') || path.split(u'/').contains(u".."_s)
+                     : !path.startsWith(u'/'))
             continue;
         QString name = section.values.value(u"Name"_s);
         bool exact = section.exact.value(u"Name"_s, true);

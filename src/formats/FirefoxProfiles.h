@@ -17,7 +17,8 @@ namespace corvane {
 //   Path=abcd.default-release
 //
 // A profile is a [Profile<n>] section with a Path; its id is the Path as written (relative to
-// the data folder when IsRelative is 1) and its name is Name (the folder's name when there is
+// the data folder when IsRelative is 1, and never leaving it; absolute otherwise, or the
+// profile is skipped) and its name is Name (the folder's name when there is
 // none, the Path itself when that names no folder). Lines that are not sections or key=value
 // pairs are skipped, as Firefox skips them.
 namespace FirefoxProfiles {

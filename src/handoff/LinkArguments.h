@@ -10,17 +10,29 @@
 namespace corvane::handoff {
 
 // Which of Corvane's command-line arguments may be links: the one rule that the hand-off client
-// and the application both follow. An argument that begins with "-" is never a link (it may be
-// one of Qt's options, or an attempt to pass a switch to a browser); nor is the value of a Qt
-// option that takes one ("-platform offscreen"). Whether the rest are links is judged later.
+// and the application both follow. Before "--", an argument that begins with "-" is an option
+// (one of Qt's, or an attempt to pass a switch to a browser), and the argument after a Qt option
+// that takes a value ("-platform offscreen") is that value, unless it may be a link: no option
+// swallows a link. After "--" every argument is one to judge; one that begins with "-" is never
+// a link, and is refused as text that is none. Whether the rest are links is judged later.
 
 // The positions in `arguments` (as main receives them, the program first) that may be links.
 std::vector<std::size_t> linkArgumentPositions(std::span<const std::string_view> arguments);
 
-// Whether `argument` can be a link at all: text with a scheme ("https:", "mailto:") and no
-// control characters. The instance judges the rest; this much the client checks itself, so that
-// a path or a stray word typed in a terminal is reported there instead of vanishing.
+// The positions of the arguments that Qt may read: the options before "--" with their values.
+// A Qt option whose value would be a link is left out with it, so Qt takes nothing else for
+// its value.
+std::vector<std::size_t> qtArgumentPositions(std::span<const std::string_view> arguments);
+
+// Whether `argument` can be a link at all: text with a scheme ("https:", "mailto:"), no control
+// characters, and where it names a host and port, a host and a port number a link can have. The
+// instance judges the rest; this much the client checks itself, so that a path, a stray word or
+// a mistyped port is reported in the terminal instead of vanishing.
 bool mayBeLink(std::string_view argument);
+
+// `bytes` with every byte that is not part of valid UTF-8 percent-encoded ("%FF"), as browsers
+// encode such bytes in a link; valid UTF-8 comes back unchanged.
+std::string percentEncodeInvalidUtf8(std::string_view bytes);
 
 // Whether `text` holds a control character (a line break, a terminal's escape sequence).
 bool hasControlCharacter(std::string_view text);

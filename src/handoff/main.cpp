@@ -5,10 +5,12 @@
 #include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,19 +63,57 @@ bool answeredAbout(const std::vector<std::string_view>& arguments) {
     return false;
 }
 
-// Named when it can be shown as it is; text with control characters (a terminal's escape
-// sequences among them) is named by its place instead. A host without its scheme gets a hint.
+// How many characters of a refused argument are shown: enough to tell which one it was, too
+// few to carry what it may hold (a token in a query), since a desktop keeps what the handler
+// it starts writes in its session log.
+constexpr std::size_t shownCharacters = 8;
+
+// Where the text after a scheme and its slashes begins ("https://" tells nothing); 0 when it
+// starts with no scheme.
+std::size_t afterScheme(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const auto schemeCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '-' || c == '.';
+    };
+    const char first = text.empty() ? '\0' : text.front();
+    if (colon == std::string_view::npos || !((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) ||
+        !std::all_of(text.begin(), text.begin() + std::ptrdiff_t(colon), schemeCharacter))
+        return 0;
+    std::size_t start = colon + 1;
+    while (start < text.size() && (text[start] == '/' || text[start] == '\\'))
+        ++start;
+    return start;
+}
+
+// The start of `text` for a message: a scheme, then the first characters and an ellipsis,
+// whole characters only; nothing when that part can't be shown as it is (control characters,
+// a terminal's escape sequences among them, or bytes that are no UTF-8).
+std::optional<std::string> shownStart(std::string_view text) {
+    std::size_t end = afterScheme(text);
+    for (std::size_t shown = 0; end < text.size() && shown < shownCharacters; ++shown) {
+        do
+            ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    }
+    const std::string_view start = text.substr(0, end);
+    if (start.empty() || hasControlCharacter(start) || percentEncodeInvalidUtf8(start) != start)
+        return std::nullopt;
+    return std::string(start) + (end < text.size() ? "\u2026" : "");
+}
+
+// Named by its place and the start of its text. A host without its scheme gets a hint.
 void reportNotALink(std::string_view argument, std::size_t position) {
-    if (argument.empty() || hasControlCharacter(argument)) {
+    const auto start = shownStart(argument);
+    if (!start) {
         std::fprintf(stderr, "corvane: argument %zu is not a link; it was not opened.\n", position);
         return;
     }
-    std::fprintf(stderr, "corvane: \u201c%.*s\u201d is not a link; it was not opened.",
-                 int(argument.size()), argument.data());
+    std::fprintf(stderr, "corvane: argument %zu (\u201c%s\u201d) is not a link; it was not opened.",
+                 position, start->c_str());
     // Not for a file of that name: "index.html" here is a file, not a site.
-    if (const auto link = likelyLink(argument);
-        link && ::access(std::string(argument).c_str(), F_OK) != 0)
-        std::fprintf(stderr, " Did you mean \u201c%s\u201d?", link->c_str());
+    if (likelyLink(argument) && ::access(std::string(argument).c_str(), F_OK) != 0)
+        std::fprintf(stderr, " Did you mean it with \u201chttps://\u201d before it?");
     std::fprintf(stderr, "\n");
 }
 
@@ -88,15 +128,20 @@ int main(int argc, char** argv) {
     // are left out and the links still open: no link is lost to a switch.
     if (const auto option = unknownOption(arguments);
         option && linkArgumentPositions(arguments).empty()) {
-        std::fprintf(stderr, "corvane: unknown option \u201c%.*s\u201d\n%s", int(option->size()),
-                     option->data(), usage);
+        // Its name only: a value given with it may be anything.
+        const std::string_view name = option->substr(0, option->find('='));
+        const auto shown = shownStart(name);
+        std::fprintf(stderr, "corvane: unknown option \u201c%s%s\u201d\n%s",
+                     shown ? shown->c_str() : "?", name.size() < option->size() ? "=\u2026" : "",
+                     usage);
         return 2;
     }
     std::vector<std::string> links;
     bool refused = false;
     for (const std::size_t position : linkArgumentPositions(arguments)) {
+        // Bytes that are no UTF-8 are encoded as a browser would, never replaced.
         if (mayBeLink(arguments[position])) {
-            links.emplace_back(arguments[position]);
+            links.push_back(percentEncodeInvalidUtf8(arguments[position]));
             continue;
         }
         refused = true;

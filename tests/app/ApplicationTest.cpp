@@ -24,14 +24,21 @@ using namespace corvane;
 using namespace Qt::StringLiterals;
 
 // The application takes from its command line exactly the links the hand-off client would
-// send (the rules themselves are tested with the client), keeping each argument's own text.
+// send (the rules themselves are tested with the client), keeping each argument's own text, and
+// gives Qt only its own options, so that Qt takes no link for an option's value.
 TEST(CommandLine, TakesTheLinksTheClientWould) {
     const QStringList arguments{u"corvane"_s, u"-platform"_s, u"offscreen"_s, u"--gpu-launcher=x"_s,
-                                u"https://ü.example/"_s, u"not a link"_s};
-    EXPECT_EQ(CommandLine::parse(arguments).links, (QStringList{u"https://ü.example/"_s, u"not a link"_s}));
+                                u"https://ü.example/"_s, u"-name"_s, u"https://named.example/"_s,
+                                u"not a link"_s};
+    const CommandLine line = CommandLine::parse(arguments);
+    EXPECT_EQ(line.links, (QStringList{u"https://ü.example/"_s, u"https://named.example/"_s,
+                                       u"not a link"_s}));
+    EXPECT_EQ(line.qtArguments, (QList<qsizetype>{1, 2}));
 
-    const char* argv[] = {"corvane", "-platform", "xcb", "https://ü.example/"};
-    EXPECT_EQ(CommandLine::parse(4, const_cast<char**>(argv)).links, QStringList{u"https://ü.example/"_s});
+    // Bytes that are no UTF-8 are percent-encoded, never replaced.
+    const char* argv[] = {"corvane", "-platform", "xcb", "https://\xc3\xbc.example/caf\xe9"};
+    EXPECT_EQ(CommandLine::parse(4, const_cast<char**>(argv)).links,
+              QStringList{u"https://ü.example/caf%E9"_s});
 }
 
 namespace {

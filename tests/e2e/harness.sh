@@ -55,8 +55,8 @@ Exec=$work/bin/fake-chrome %U
 Terminal=false
 ENTRY
 
-start_corvane() {
-  "$corvane" >>"$work/app.log" 2>&1 &
+start_corvane() { # [arguments]
+  "$corvane" "$@" >>"$work/app.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 2000); do
     [ -S "$XDG_RUNTIME_DIR/corvane-links" ] && return 0

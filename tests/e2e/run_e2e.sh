@@ -27,6 +27,14 @@ wait_for_args "https://example.net/first?q=1#top"
 stop_corvane
 rm -f "$work/chrome-args"
 
+echo "1b. Started with links after Qt's options: no option takes a link, and bytes stay as given."
+start_corvane -name "https://example.net/named" -display "$(printf 'https://example.net/caf\351')"
+wait_for_args "https://example.net/named
+
+https://example.net/caf%E9"
+stop_corvane
+rm -f "$work/chrome-args"
+
 echo "2. A site rule opens the link in its Chrome profile at once."
 mkdir -p "$XDG_CONFIG_HOME/google-chrome"
 cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'

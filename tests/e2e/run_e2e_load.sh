@@ -95,7 +95,9 @@ echo "3. Switches and text that is no link reach no browser; a link given with t
 "$corvane" -foo || true
 "$corvane" relative/path && fail "corvane took a path for a link" # told, not handed over
 "$corvane" -- "--user-data-dir=$work/evil" "www.example.org/no-scheme" || true
-"$corvane" --foo=bar -- -foo "https://www.example.org/with-switches" || fail "the last hand-off failed"
+# After "--" a switch is refused (exit 1) while the link beside it still opens.
+"$corvane" --foo=bar -- -foo "https://www.example.org/with-switches" \
+  && fail "a switch after -- was not refused"
 wait_for_launches $((total + 2)) 10
 sleep 0.5 # a launch started before the last one would have been recorded by now
 [ "$(launch_count)" -eq $((total + 2)) ] || fail "$(launch_count) launches, expected $((total + 2))"

@@ -96,6 +96,11 @@ TEST(FirefoxProfiles, OddFilesGiveWhatCanBeOpenedAndNothingElse) {
         {"no name, and a path without a folder name",
          "[Profile0]\nIsRelative=0\nPath=/\n[Profile1]\nIsRelative=0\nPath=//\n",
          {{u"/"_s, u"/"_s, false, false}, {u"//"_s, u"//"_s, false, false}}},
+        {"an absolute path that isn't, as a switch would be read",
+         "[Profile0]\nName=Evil\nIsRelative=0\nPath=-evil\n"
+         "[Profile1]\nName=Loose\nIsRelative=0\nPath=rel/x\n"
+         "[Profile2]\nName=Real\nIsRelative=0\nPath=/srv/ff/-real\n",
+         {{u"Real"_s, u"/srv/ff/-real"_s, false}}},
         {"a relative path that climbs out of the folder",
          "[Profile0]\nName=Out\nPath=../../etc\n[Profile1]\nName=In\nPath=in.ok\n",
          {{u"In"_s, u"in.ok"_s}}},

@@ -67,8 +67,8 @@ protected:
 TEST_F(ClientProgramTest, HandsOverTheLinksOfItsCommandLineWithTokenAndChain) {
     setEnvironment(u"XDG_ACTIVATION_TOKEN"_s, u"activation-1"_s);
     setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-1"_s);
-    start({u"-platform"_s, u"offscreen"_s, u"https://a.example/?secret=1"_s, u"--"_s,
-           u"--gpu-launcher=/bin/false"_s, u"-style"_s, u"fusion"_s, u"https://ü.example/"_s});
+    start({u"-platform"_s, u"offscreen"_s, u"https://a.example/?secret=1"_s,
+           u"--gpu-launcher=/bin/false"_s, u"-style"_s, u"fusion"_s, u"--"_s, u"https://ü.example/"_s});
     EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0].text, u"https://a.example/?secret=1"_s);
@@ -104,13 +104,16 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
         EXPECT_EQ(finish(), 0);
         EXPECT_TRUE(QString::fromUtf8(client.readAllStandardOutput()).startsWith(c.starts));
     }
-    // After "--" it is only text, which is no link: the instance is asked to come forward.
+    // After "--" it is only text, which is no link: refused as such, and nothing is handed
+    // over (not even a request to come forward).
     start({u"--"_s, u"--help"_s});
-    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(finish(), 1);
     EXPECT_TRUE(client.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(client.readAllStandardError())
+                    .contains(u"argument 2 (\u201c--help\u201d) is not a link"_s));
     serveFor(100ms);
     EXPECT_TRUE(received.isEmpty());
-    EXPECT_EQ(reopenTokens.size(), 1);
+    EXPECT_TRUE(reopenTokens.isEmpty());
 }
 
 // A mistyped option given alone is an error with the usage, not "no links" (which would bring
@@ -130,30 +133,74 @@ TEST_F(ClientProgramTest, AnUnknownOptionAloneIsAnErrorWithTheUsage) {
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
 }
 
-// A path or a stray word typed in a terminal is reported there, not handed over to vanish; the
-// links beside it still go through, and with nothing left the instance is left alone.
+// A path, a stray word or a link with an impossible port is reported in the terminal, not handed
+// over to vanish; the links beside it still go through, and with nothing left the instance is
+// left alone. A desktop keeps what the handler writes in its session log, so a refused argument
+// is named by its place and its first characters only.
 TEST_F(ClientProgramTest, WhatIsNoLinkIsToldAndNotHandedOver) {
-    start({u"relative/path"_s, u"https://a.example/"_s, u"\x1b]0;x\x07:"_s});
+    start({u"relative/path/with?token=SECRET"_s, u"https://a.example/"_s, u"\x1b]0;x\x07:"_s,
+           u"https://b.example:99999/?token=SECRET"_s, u"--"_s, u"-x"_s});
     EXPECT_EQ(finish(), 1);
     const QString told = QString::fromUtf8(client.readAllStandardError());
-    EXPECT_TRUE(told.contains(u"\u201crelative/path\u201d is not a link; it was not opened."_s))
-        << told.toStdString();
-    EXPECT_TRUE(told.contains(u"argument 3 is not a link"_s)) << told.toStdString();
+    for (const QString& line :
+         {u"argument 1 (\u201crelative\u2026\u201d) is not a link; it was not opened."_s,
+          u"argument 3 is not a link"_s,
+          u"argument 4 (\u201chttps://b.exampl\u2026\u201d) is not a link"_s,
+          u"argument 6 (\u201c-x\u201d) is not a link"_s})
+        EXPECT_TRUE(told.contains(line)) << told.toStdString();
     EXPECT_FALSE(told.contains(u'\x1b'));
+    EXPECT_FALSE(told.contains(u"SECRET"_s)) << told.toStdString();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
 
-    start({u"index.html"_s});
-    EXPECT_EQ(finish(), 1);
+    // Nothing left to open: nothing is handed over, not even a request to come forward.
+    const QStringList alone[] = {{u"index.html"_s}, {u"--"_s, u"-x"_s},
+                                 {u"http://a.example:8080x/"_s}};
+    for (const QStringList& arguments : alone) {
+        start(arguments);
+        EXPECT_EQ(finish(), 1) << arguments.join(u' ').toStdString();
+    }
 
-    // A site typed without its scheme gets a hint.
-    start({u"example.com"_s});
+    // A site typed without its scheme gets a hint, which does not repeat it.
+    start({u"example.com/reset?token=SECRET"_s});
     EXPECT_EQ(finish(), 1);
-    EXPECT_TRUE(QString::fromUtf8(client.readAllStandardError())
-                    .contains(u"Did you mean \u201chttps://example.com/\u201d?"_s));
+    const QString hinted = QString::fromUtf8(client.readAllStandardError());
+    EXPECT_TRUE(hinted.contains(u"Did you mean it with \u201chttps://\u201d before it?"_s))
+        << hinted.toStdString();
+    EXPECT_FALSE(hinted.contains(u"SECRET"_s)) << hinted.toStdString();
     serveFor(100ms);
     EXPECT_EQ(received.size(), 1);
     EXPECT_TRUE(reopenTokens.isEmpty());
+}
+
+// Qt's options that take a value never take a link for it, and a link's bytes reach the
+// instance as they were given: those that are no UTF-8 percent-encoded, never replaced.
+TEST_F(ClientProgramTest, EveryLinkArrivesAsGiven) {
+    const QStringList withOptions[] = {
+        {u"-name"_s, u"https://a.example/"_s},
+        {u"-display"_s, u"https://a.example/"_s},
+        {u"-platform"_s, u"offscreen"_s, u"-title"_s, u"https://a.example/"_s},
+    };
+    for (const QStringList& arguments : withOptions) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        received.clear();
+        start(arguments);
+        EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
+        ASSERT_EQ(received.size(), 1);
+        EXPECT_EQ(received[0].text, u"https://a.example/"_s);
+    }
+    EXPECT_TRUE(reopenTokens.isEmpty());
+
+    // The shell's printf makes the bytes no Qt string could carry.
+    received.clear();
+    client.start(u"sh"_s, {u"-c"_s, u"exec \"$0\" \"$(printf 'https://a.example/caf\\351?q=\\377')\" "
+                                    u"\"$(printf 'https://b.example/\\303\\251')\""_s,
+                           QStringLiteral(CORVANE_CLIENT_PROGRAM)});
+    ASSERT_TRUE(client.waitForStarted());
+    EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].text, u"https://a.example/caf%E9?q=%FF"_s);
+    EXPECT_EQ(received[1].text, u"https://b.example/\u00e9"_s);
 }
 
 // No instance runs and there is no display to start one on (a terminal over SSH): the

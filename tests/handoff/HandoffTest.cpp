@@ -43,26 +43,37 @@ private:
 
 } // namespace
 
-// The application's CommandLine follows the same rules (app tests): a switch is never a link.
+// The application's CommandLine follows the same rules (app tests): a switch is never a link,
+// no option takes a link for its value, and Qt is given only its own options.
 TEST(LinkArguments, OnlyArgumentsThatCanBeLinks) {
     const struct {
         std::vector<std::string_view> arguments;
         std::vector<std::string> links;
+        std::vector<std::size_t> qt;
     } cases[] = {
-        {{"corvane"}, {}},
+        {{"corvane"}, {}, {}},
         {{"corvane", "https://a.example/", "http://b.example/"},
-         {"https://a.example/", "http://b.example/"}},
-        {{"corvane", "--", "--gpu-launcher=/bin/false", "not a link"}, {"not a link"}},
-        {{"corvane", "-new-window", "https://a.example/"}, {"https://a.example/"}},
-        {{"corvane", "-platform", "offscreen", "https://a.example/"}, {"https://a.example/"}},
+         {"https://a.example/", "http://b.example/"}, {}},
+        // After "--" everything is judged as a link, and what begins with "-" is refused there.
+        {{"corvane", "--", "--gpu-launcher=/bin/false", "-platform", "not a link"},
+         {"--gpu-launcher=/bin/false", "-platform", "not a link"}, {}},
+        {{"corvane", "-new-window", "https://a.example/"}, {"https://a.example/"}, {}},
+        {{"corvane", "-platform", "offscreen", "https://a.example/"}, {"https://a.example/"}, {1, 2}},
         {{"corvane", "--style", "fusion", "-reverse", "https://a.example/"},
-         {"https://a.example/"}},
+         {"https://a.example/"}, {1, 2, 3}},
         // With "=" the value is inside the option; a trailing option with a value takes nothing.
-        {{"corvane", "-platform=xcb", "https://a.example/", "-display"}, {"https://a.example/"}},
-        {{"corvane", "-title", "-name", "x", "https://ü.example/"}, {"x", "https://ü.example/"}},
+        {{"corvane", "-platform=xcb", "https://a.example/", "-display"}, {"https://a.example/"}, {1}},
+        {{"corvane", "-title", "-name", "x", "https://ü.example/"}, {"x", "https://ü.example/"},
+         {1, 2}},
+        // A link is nobody's value: the option goes unheard, Qt included.
+        {{"corvane", "-name", "https://a.example/"}, {"https://a.example/"}, {}},
+        {{"corvane", "-display", "mailto:a@example.com", "-platform", "xcb"},
+         {"mailto:a@example.com"}, {3, 4}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(linksIn(c.arguments), c.links) << c.arguments.size() << " arguments";
+        EXPECT_EQ(qtArgumentPositions(c.arguments), c.qt) << c.arguments.size() << " arguments";
+    }
 }
 
 // Options are Corvane's own (help, version) or Qt's, with or without a value; any other is a
@@ -125,9 +136,51 @@ TEST(LinkArguments, MayBeALinkOnlyWithASchemeAndNoControlCharacters) {
         {"a b:c", false},
         {"https://a.example/\n", false},
         {"https://a.example/\x7f", false},
+        // A port is a number a link can have, after a host; the instance refuses the rest,
+        // where nobody would hear of it.
+        {"https://a.example:8080/", true},
+        {"https://a.example:/", true},
+        {"HTTPS:\\\\a.example:443\\x", true},
+        {"https://[::1]:443/", true},
+        {"https://u:p@a.example:99/", true},
+        {"https://a.example:99999/", false},
+        {"https://a.example:65536", false},
+        {"https://a.example:8o/", false},
+        {"https:a.example:-1", false},
+        {"https://[::1]:70000/", false},
+        {"https://:80/", false},
+        {"https://", false},
+        {"https:///path", true}, // the host is "path", as browsers read it
+        {"https://u@/", false},
+        {"ftp://a.example:21x/", false},
+        {"ssh://a.example:99999", false},
+        {"ssh://a.example:22", true},
+        {"mailto:a@example.com:99999", true}, // no host and port in such a link
+        {"file:///etc/hosts", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mayBeLink(c.argument), c.mayBe) << c.argument;
+}
+
+// Bytes that are no UTF-8 are percent-encoded, as browsers encode them, and never replaced;
+// valid UTF-8 stays as it is.
+TEST(LinkArguments, BytesThatAreNoUtf8ArePercentEncoded) {
+    const struct {
+        std::string_view bytes;
+        std::string_view text;
+    } cases[] = {
+        {"https://a.example/caf\xc3\xa9?q=\xf0\x9f\x98\x80", "https://a.example/caf\xc3\xa9?q=\xf0\x9f\x98\x80"},
+        {"https://a.example/caf\xe9", "https://a.example/caf%E9"},
+        {"https://a.example/\xff\xfe", "https://a.example/%FF%FE"},
+        {"https://a.example/\xc0\xaf", "https://a.example/%C0%AF"},         // overlong
+        {"https://a.example/\xed\xa0\x80", "https://a.example/%ED%A0%80"}, // a surrogate
+        {"https://a.example/\xf4\x90\x80\x80", "https://a.example/%F4%90%80%80"},
+        {"https://a.example/\xe2\x82", "https://a.example/%E2%82"},          // cut short
+        {"https://a.example/\xe2\x82x\xe2\x82\xac", "https://a.example/%E2%82x\xe2\x82\xac"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(percentEncodeInvalidUtf8(c.bytes), c.text) << c.text;
 }
 
 TEST(LinkSocketPath, TheRuntimeFolderWhenItIsPrivateElseAFolderOfOurOwnInTheTemporaryFolder) {

@@ -26,7 +26,7 @@ std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
     return FirefoxProfiles::profiles(*entries, id());
 }
 
-QStringList FirefoxBrowser::arguments(const Url& url, const BrowserProfile& profile,
+std::optional<QStringList> FirefoxBrowser::arguments(const Url& url, const BrowserProfile& profile,
                                       bool newWindow, const QList<FirefoxProfiles::Entry>& known,
                                       const QString& dataFolder) {
     const FirefoxProfiles::Entry* entry = nullptr;
@@ -48,7 +48,11 @@ QStringList FirefoxBrowser::arguments(const Url& url, const BrowserProfile& prof
         // A profile's id is its folder as profiles.ini gives it.
         const QString& path = entry ? entry->path : profile.profileID;
         const bool relative = entry ? entry->isRelative : !path.startsWith(u'/');
-        args << u"--profile"_s << (relative ? dataFolder + path : path);
+        const QString folder = relative ? dataFolder + path : path;
+        // Only an absolute folder: anything else could be read as a switch ("-evil").
+        if (!folder.startsWith(u'/'))
+            return std::nullopt;
+        args << u"--profile"_s << folder;
     }
     if (newWindow)
         args.append(u"--new-window"_s);
@@ -60,9 +64,17 @@ QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserPro
                                                              bool newWindow, QString activationToken) {
     // Read now: the profile list decides how the profile is named to Firefox.
     const auto entries = readEntries();
-    return launch(arguments(url, profile, newWindow,
-                            entries ? *entries : QList<FirefoxProfiles::Entry>(), dataFolder()),
-                  std::move(activationToken));
+    auto args = arguments(url, profile, newWindow,
+                          entries ? *entries : QList<FirefoxProfiles::Entry>(), dataFolder());
+    if (!args)
+        return refuse(profile);
+    return launch(std::move(*args), std::move(activationToken));
+}
+
+QCoro::Task<std::expected<void, Error>> FirefoxBrowser::refuse(BrowserProfile profile) const {
+    co_return std::unexpected(PlatformError{
+        u"corvane.firefox"_s, 1,
+        u"%1’s profile “%2” has no folder it can be opened by."_s.arg(name(), profile.name)});
 }
 
 } // namespace corvane

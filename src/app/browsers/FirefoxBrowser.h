@@ -19,14 +19,17 @@ public:
     QCoro::Task<bool> requestAccess() override { co_return false; }
 
     // The command line for one link: the profile by its name ("-P Work") when Firefox can
-    // tell it by that name, else by its folder ("--profile /…/w0rk.work"); then
-    // "--new-window" when asked, then the link's exact text.
-    static QStringList arguments(const Url& url, const BrowserProfile& profile, bool newWindow,
-                                 const QList<FirefoxProfiles::Entry>& known,
-                                 const QString& dataFolder);
+    // tell it by that name, else by its absolute folder ("--profile /…/w0rk.work"); then
+    // "--new-window" when asked, then the link's exact text. None when the profile has
+    // neither a name nor an absolute folder to name it by.
+    static std::optional<QStringList> arguments(const Url& url, const BrowserProfile& profile,
+                                                bool newWindow,
+                                                const QList<FirefoxProfiles::Entry>& known,
+                                                const QString& dataFolder);
 
 private:
     std::expected<QList<FirefoxProfiles::Entry>, Error> readEntries();
+    QCoro::Task<std::expected<void, Error>> refuse(BrowserProfile profile) const;
 };
 
 } // namespace corvane

@@ -39,8 +39,13 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
     if (!event.directObject)
         return;
     const auto url = Url::fromString(*event.directObject);
-    if (!url)
-        return; // not a link: dropped without a trace
+    if (!url) {
+        // Not a link: it reaches no browser. `corvane` has told its terminal of what it can
+        // judge; the rest is written here, the text private as links are.
+        log_.error(u"Refused text that is no link: %{private}s"_s,
+                   {LogArgument::privateText(*event.directObject)});
+        return;
+    }
     LinkRequest request{*url, std::nullopt, std::nullopt, false, event.activationToken};
     // A link from mail or chat is routed by the link its redirector carries.
     if (store_.unwrapsLinks()) {

@@ -1,6 +1,7 @@
 #include "platform/ipc/LinkServer.h"
 
 #include "handoff/HandoffMessage.h"
+#include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 #include "handoff/ProcessChain.h"
 
@@ -113,13 +114,20 @@ const char* describe(handoff::WireError error) {
 
 } // namespace
 
-// One sender's connection: bytes gathered until a full message is there, then the next.
+// One sender's connection: bytes gathered until a full message is there, then the next. The
+// timer measures the sender's silence, never this instance's own work: it restarts with every
+// byte that comes, stops while a message's links are handled (however long that takes), and
+// when it runs out, what came meanwhile is read before the sender counts as silent.
 class LinkServer::Connection final : public QObject {
 public:
     Connection(int fd, LinkServer* server)
         : QObject(server), fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read, this) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
+            // While the instance was busy (with another sender's links, say), this sender's
+            // bytes may have waited unread: only one that sent nothing is silent.
+            if (readAvailable() || fd_ < 0)
+                return;
             server_->log_.error(u"Dropped a connection that sent no full message in time"_s);
             close();
         });
@@ -133,21 +141,26 @@ public:
     }
 
 private:
-    void readAvailable() {
+    // Reads what the socket holds, handling each full message; whether any byte came.
+    bool readAvailable() {
         char chunk[64 * 1024];
+        bool came = false;
         while (fd_ >= 0) {
             const ssize_t length = ::read(fd_, chunk, sizeof chunk);
             if (length > 0) {
+                came = true;
                 buffer_.append(chunk, std::size_t(length));
+                timer_.start(server_->readTimeout_);
                 takeMessages();
             } else if (length < 0 && errno == EINTR) {
                 continue;
             } else if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return;
+                break;
             } else {
                 close(); // the sender is done; a half message goes with it
             }
         }
+        return came;
     }
 
     void takeMessages() {
@@ -165,8 +178,11 @@ private:
             // Taken: the sender may go while the links are handled.
             const std::string ack = handoff::encodeAck(message->id);
             (void)::send(fd_, ack.data(), ack.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            timer_.start(server_->readTimeout_);
+            // Handling the links is this instance's time, not the sender's silence.
+            timer_.stop();
             server_->deliver(*message);
+            if (fd_ >= 0)
+                timer_.start(server_->readTimeout_);
         }
     }
 
@@ -385,7 +401,10 @@ void LinkServer::deliver(const handoff::HandoffMessage& message) {
     if (message.links.empty())
         Q_EMIT reopenRequested(token);
     for (const std::string& link : message.links)
-        Q_EMIT linkReceived(IncomingLink{QString::fromStdString(link), chain, token});
+        // Bytes that are no UTF-8 would read as U+FFFD and change the link: they are encoded
+        // as a browser encodes them instead.
+        Q_EMIT linkReceived(IncomingLink{
+            QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)), chain, token});
 }
 
 } // namespace corvane

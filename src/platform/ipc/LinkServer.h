@@ -35,8 +35,9 @@ struct IncomingLink {
 // One running Corvane per user: the first instance listens on a private local socket, later
 // ones hand their links to it (handoff/HandoffClient, in the format of handoff/HandoffMessage.h)
 // and exit. Only processes of the same user are listened to. The socket keeps listening
-// through a shortage of file descriptors, and a connection that sends no full message in time
-// is dropped, so nothing a sender does can stop the instance taking links.
+// through a shortage of file descriptors, and a connection whose sender falls silent before its
+// message is whole is dropped, so a sender that stops can't keep the instance from taking
+// links. The time spent handling a message's links never counts as the sender's silence.
 class LinkServer final : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +54,7 @@ public:
 
     Listen listen();
     QString errorString() const { return error_; }
-    // How long a connection may take to send a full message; 5 s unless set.
+    // How long a sender may stay silent while its message is not yet whole; 5 s unless set.
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
 
     // The pids from `pid` up through its parents (at most `depth` of them).

@@ -200,41 +200,63 @@ std::optional<QStringList> DesktopEntry::splitExec(const QString& exec) {
     return args;
 }
 
+namespace {
+
+bool isLinkCode(const QString& token) {
+    return token == u"%u"_s || token == u"%U"_s || token == u"%f"_s || token == u"%F"_s;
+}
+
+} // namespace
+
+bool DesktopEntry::putsLinkInsideArgument() const {
+    const auto tokens = splitExec(exec);
+    if (!tokens)
+        return false;
+    for (const QString& token : *tokens) {
+        if (token.size() <= 2)
+            continue;
+        for (qsizetype i = 0; i + 1 < token.size(); ++i) {
+            if (token[i] != u'%')
+                continue;
+            if (QStringView(u"uUfF").contains(token[i + 1]))
+                return true;
+            ++i; // "%%" and other codes
+        }
+    }
+    return false;
+}
+
 QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
                                               const QStringList& extra) const {
     const auto split = splitExec(exec);
     if (!split)
         return {};
     const QStringList& tokens = *split;
-    const bool takesOne = tokens.contains(u"%u"_s) || tokens.contains(u"%f"_s);
-    const bool takesMany = tokens.contains(u"%U"_s) || tokens.contains(u"%F"_s);
-    // A link code inside a longer argument (as in sh -c "open %u") breaks the rules; filling
-    // it in could run the link as a command, and leaving the link out would lose it.
-    if (!urls.isEmpty()) {
-        for (const QString& token : tokens) {
-            if (token.size() <= 2)
-                continue;
-            for (qsizetype i = 0; i + 1 < token.size(); ++i) {
-                if (token[i] != u'%')
-                    continue;
-                if (QStringView(u"uUfF").contains(token[i + 1]))
-                    return {};
-                ++i;  // "%%" and other codes
-            }
-        }
+    // Whatever is handed over (the links, or switches with the link among them) must reach the
+    // program as arguments of their own. A link code inside a longer argument (as in
+    // sh -c "open %u", or --app=%u) breaks the rules: filling it in could run the link as a
+    // command, and anything put elsewhere would reach the script, not the browser, and be lost.
+    if ((!urls.isEmpty() || !extra.isEmpty()) && putsLinkInsideArgument())
+        return {};
+
+    // The first link code is the place of the links: %u and %f take one (a command per link),
+    // %U and %F all of them. A link code is expanded once: any later one gets nothing, so no
+    // link is opened twice.
+    qsizetype linkAt = -1;
+    for (qsizetype i = 0; i < tokens.size() && linkAt < 0; ++i) {
+        if (isLinkCode(tokens[i]))
+            linkAt = i;
     }
+    const bool takesOne = linkAt >= 0 && (tokens[linkAt] == u"%u"_s || tokens[linkAt] == u"%f"_s);
 
     // Our arguments go just before the links: a browser reads its switches before the pages
     // to open, and with a Flatpak's file forwarding ("@@u %U @@") they must stay outside the
     // forwarded section, after the app id, to reach the browser at all.
     qsizetype extraAt = tokens.size();
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i] == u"%u"_s || tokens[i] == u"%U"_s || tokens[i] == u"%f"_s ||
-            tokens[i] == u"%F"_s) {
-            extraAt = i > 0 && (tokens[i - 1] == u"@@u"_s || tokens[i - 1] == u"@@"_s) ? i - 1 : i;
-            break;
-        }
-    }
+    if (linkAt >= 0)
+        extraAt = linkAt > 0 && (tokens[linkAt - 1] == u"@@u"_s || tokens[linkAt - 1] == u"@@"_s)
+                      ? linkAt - 1
+                      : linkAt;
 
     auto expand = [&](const QStringList& given) {
         QStringList out;
@@ -242,11 +264,9 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
             const QString& token = tokens[index];
             if (index == extraAt)
                 out.append(extra);
-            if (token == u"%u"_s || token == u"%f"_s) {
-                if (!given.isEmpty())
-                    out.append(given.first());
-            } else if (token == u"%U"_s || token == u"%F"_s) {
-                out.append(given);
+            if (isLinkCode(token)) {
+                if (index == linkAt)
+                    out.append(takesOne ? given.mid(0, 1) : given);
             } else if (token == u"%i"_s) {
                 if (!icon.isEmpty())
                     out << u"--icon"_s << icon;
@@ -255,8 +275,7 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
             } else if (token == u"%k"_s) {
                 out.append(path);
             } else {
-                // Field codes inside a longer argument are removed, never filled in: that is
-                // how a link could end up inside, say, an "sh -c" script.
+                // Other field codes are removed; "%%" is a percent sign.
                 QString plain;
                 for (qsizetype i = 0; i < token.size(); ++i) {
                     if (token[i] == u'%' && i + 1 < token.size()) {
@@ -272,13 +291,13 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList& urls,
         }
         if (extraAt == tokens.size())
             out.append(extra);
-        if (!takesOne && !takesMany)
+        if (linkAt < 0)
             out.append(given);
         return out;
     };
 
     QList<QStringList> lines;
-    if (takesOne && !takesMany && urls.size() > 1) {
+    if (takesOne && urls.size() > 1) {
         for (const QString& url : urls)
             lines.append(expand({url}));
     } else {

@@ -28,13 +28,18 @@ struct DesktopEntry {
     // Every visible entry, each id once.
     static QList<DesktopEntry> all();
 
-    // The command line for opening the entry: the Exec field split into arguments as the
-    // desktop-entry rules say (no shell involved), field codes expanded. `urls` fill %u/%U
-    // (and %f/%F); one command per URL when the entry takes a single one. Extra arguments
-    // come just before the links (before a Flatpak's "@@u %U @@" section), or at the end, then
-    // the links, when the entry names no place for them. Nothing is returned for an entry without a usable Exec, or one
-    // that would put a link inside a longer argument.
+    // The command lines for opening the entry: the Exec field split into arguments as the
+    // desktop-entry rules say (no shell involved), field codes expanded. `urls` fill the first
+    // of %u/%U/%f/%F (a later one gets nothing); one command per URL when that takes a single
+    // one. Extra arguments (a browser's switches, and the link when it is handed over with
+    // them) come just before the links (before a Flatpak's "@@u %U @@" section), or at the end,
+    // then the links, when the entry names no place for them. Every launch takes this one path.
+    // Nothing is returned for an entry without a usable Exec, nor for one that puts a link
+    // inside a longer argument when anything at all is handed to it.
     QList<QStringList> commandLines(const QStringList& urls, const QStringList& extra) const;
+    // Whether Exec puts a link code inside a longer argument (sh -c "open %u", --app=%u), where
+    // no link may go.
+    bool putsLinkInsideArgument() const;
 
     // One argument quoted for an Exec line, as the desktop-entry rules ask, and escaped as a
     // string value ("%" doubled), so that splitExec gives it back unchanged.

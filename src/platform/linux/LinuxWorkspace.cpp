@@ -88,6 +88,10 @@ std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& ent
     environment.remove(u"XDG_ACTIVATION_TOKEN"_s);
     environment.remove(u"DESKTOP_STARTUP_ID"_s);
     bool tokenGiven = false;
+    if (commandLines.isEmpty() && entry.putsLinkInsideArgument())
+        return std::unexpected(error(
+            1, u"“%1” can’t be handed a link: its desktop entry would put the link inside another "
+               u"argument, where it could run as a command or be lost."_s.arg(entry.name)));
     if (commandLines.isEmpty())
         return std::unexpected(error(1, u"“%1” has no command to start it."_s.arg(entry.name)));
     for (const QStringList& line : commandLines) {

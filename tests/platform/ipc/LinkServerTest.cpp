@@ -68,11 +68,14 @@ protected:
 
 TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
     const auto result = handOffServing(
-        path, {{"https://a.example/", "not even a link\nwith a newline"}, "token-1", {4242, 17}});
+        path, {{"https://a.example/", "not even a link\nwith a newline", "https://a.example/caf\xe9"},
+               "token-1", {4242, 17}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
-    ASSERT_EQ(received.size(), 2);
+    ASSERT_EQ(received.size(), 3);
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
     EXPECT_EQ(received[1].text, u"not even a link\nwith a newline"_s); // judged by the receiver
+    // A byte that is no UTF-8 is percent-encoded, never replaced.
+    EXPECT_EQ(received[2].text, u"https://a.example/caf%E9"_s);
     for (const IncomingLink& link : received) {
         EXPECT_EQ(link.senderChain, (QList<qint64>{4242, 17}));
         EXPECT_EQ(link.activationToken, u"token-1"_s);
@@ -82,7 +85,7 @@ TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
     // Started again without links: the running one is asked to come forward, nothing else.
     EXPECT_EQ(handOffServing(path, {{}, "token-2", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(reopenTokens, QStringList{u"token-2"_s});
-    EXPECT_EQ(received.size(), 2);
+    EXPECT_EQ(received.size(), 3);
 }
 
 TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
@@ -422,6 +425,47 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
     result = handOffServing(path, {{std::string(handoff::maxBodyBytes, 'x')}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
     EXPECT_EQ(result.tooLong, std::vector<std::size_t>{0});
+}
+
+// Routing thousands of links takes the instance time, during which it reads nothing: that time
+// is its own, not the sender's silence. A batch whose every message is handled for longer than
+// a sender may stay silent arrives whole, and so does what another sender sent meanwhile.
+TEST_F(LinkServerTest, LinksHandledSlowlyCostNoSenderItsNextMessage) {
+    server.setReadTimeout(200ms);
+    constexpr int count = 20000;
+    RawConnection waiting(path);
+    ASSERT_TRUE(waiting.connected());
+    const handoff::HandoffMessage meanwhile = aMessage({"https://meanwhile.example/"});
+    QObject::connect(&server, &LinkServer::linkReceived, [&](const IncomingLink& link) {
+        // Each message holds thousands: every one of them is handled slowly.
+        if (received.size() % 4000 != 1)
+            return;
+        QThread::msleep(500);
+        // The other sender's message comes while this one's links are handled.
+        if (received.size() == 1)
+            waiting.send(handoff::encodeMessage(meanwhile));
+        (void)link;
+    });
+    handoff::HandoffRequest request{{}, "token", {4242}};
+    for (int i = 0; i < count; ++i)
+        request.links.push_back("https://example.com/a/long/path/to/page/number/" +
+                                std::to_string(i) + "?with=a&query=string&that=makes&it=longer");
+    ASSERT_GT(handoff::planMessages(request).messages.size(), 1u);
+    const auto result = handOffServing(path, request);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
+    EXPECT_EQ(waiting.answer(handoff::ackBytes), handoff::encodeAck(meanwhile.id));
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected.append(QString::fromStdString(request.links[std::size_t(i)]));
+    QStringList texts = receivedTexts();
+    EXPECT_EQ(texts.removeAll(u"https://meanwhile.example/"_s), 1);
+    ASSERT_EQ(texts.size(), count);
+    EXPECT_EQ(texts, expected);
+
+    // A sender that is silent is still dropped, however busy the instance was before.
+    RawConnection stalled(path);
+    stalled.send(handoff::encodeMessage(aMessage()).substr(0, 20));
+    EXPECT_TRUE(stalled.closedWithoutAnswer());
 }
 
 TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {

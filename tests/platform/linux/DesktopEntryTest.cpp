@@ -84,6 +84,12 @@ TEST(DesktopEntry, ExecIsSplitAndExpandedWithoutAShell) {
         // One process per link when the entry takes a single one.
         {"browser --x %u", {u"https://a/"_s, u"https://b/"_s},
          {{u"browser"_s, u"--x"_s, u"https://a/"_s}, {u"browser"_s, u"--x"_s, u"https://b/"_s}}},
+        // The first link code takes the links; a later one gets nothing, so none opens twice.
+        {"browser %u %u", {u"https://a/"_s}, {{u"browser"_s, u"https://a/"_s}}},
+        {"browser %U %u %U", {u"https://a/"_s, u"https://b/"_s},
+         {{u"browser"_s, u"https://a/"_s, u"https://b/"_s}}},
+        {"browser %f %U", {u"https://a/"_s, u"https://b/"_s},
+         {{u"browser"_s, u"https://a/"_s}, {u"browser"_s, u"https://b/"_s}}},
         // No field code: the links follow the entry's own arguments.
         {"browser", {u"https://a/"_s}, {{u"browser"_s, u"https://a/"_s}}},
         {R"("/opt/My Browser/run" --name="a \"b\"" 100%%)", {}, {{u"/opt/My Browser/run"_s, u"--name=a \"b\""_s, u"100%"_s}}},

@@ -13,6 +13,10 @@
 #include "app/browsers/ChromeBrowser.h"
 #include "app/browsers/FirefoxBrowser.h"
 #include "app/prompt/PromptModel.h"
+#include "app/prompt/Prompter.h"
+#include "app/routing/Alerts.h"
+#include "app/routing/AppDelegate.h"
+#include "app/routing/ProfileRefresher.h"
 #include "handoff/HandoffClient.h"
 #include "InMemoryStorage.h"
 #include "kit/Store.h"
@@ -56,6 +60,95 @@ TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
     EXPECT_EQ(recordedArguments(recorded),
               (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
                            u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s}));
+}
+
+namespace {
+
+// Alerts kept and answered with Cancel.
+class KeptAlerts final : public Alerts {
+public:
+    QCoro::Task<int> run(Alert alert) override {
+        shown.append(alert);
+        co_return -1;
+    }
+    QList<Alert> shown;
+};
+
+// A prompt that no link here may need.
+class UnwantedPrompt final : public Prompter {
+public:
+    QCoro::Task<std::optional<Choice>> ask(PromptModel&) override {
+        ADD_FAILURE() << "the prompt was asked";
+        co_return std::nullopt;
+    }
+};
+
+} // namespace
+
+// A link by rule and a link with no profile known read the browser's Exec line alike, through
+// the real shell where the entry names one: where a link code stands inside a longer argument
+// no link can go, so the link ends in the alert that shows it, and the browser is not started
+// without it; a link code given twice opens the link once.
+TEST_F(LinuxDesktopTest, EveryLaunchReadsTheExecLineAlike) {
+    const QString recorded = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+    const QString program = path(u"bin/recorder"_s);
+    const QString link = u"https://example.com/a?b=1"_s;
+    const QString profileSwitch = u"--profile-directory=Profile 1"_s;
+    const struct {
+        QString exec;
+        std::optional<QStringList> withoutProfile; // none: refused
+        std::optional<QStringList> byRule;
+    } cases[] = {
+        {u"sh -c \"'"_s + program + u"' %u\""_s, std::nullopt, std::nullopt},
+        {program + u" --app=%u"_s, std::nullopt, std::nullopt},
+        {program + u" %u %u"_s, QStringList{link}, QStringList{profileSwitch, link}},
+        {program + u" %U --x %u"_s, QStringList{link, u"--x"_s},
+         QStringList{profileSwitch, link, u"--x"_s}},
+    };
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false,
+                          std::make_unique<TitlelessSession>());
+    RefusingChooser chooser;
+    for (const auto& c : cases) {
+        for (const bool profilesKnown : {false, true}) {
+            SCOPED_TRACE(c.exec.toStdString() + (profilesKnown ? " by rule" : " without profile"));
+            QFile::remove(recorded);
+            QFile::remove(path(u"config/google-chrome/Local State"_s));
+            if (profilesKnown)
+                writeFile(u"config/google-chrome/Local State"_s,
+                          R"({"profile":{"info_cache":{"Profile 1":{"name":"Work"}}}})");
+            writeFile(u"data/applications/google-chrome.desktop"_s,
+                      (u"[Desktop Entry]\nType=Application\nName=Chrome\nExec="_s + c.exec + u"\n"_s)
+                          .toUtf8());
+            InMemoryStorage storage;
+            BrowserRegistry browsers(desktop.platform(), chooser, {});
+            Store store(storage, browsers.defaultEnabledBrowsers(desktop.platform().conventions));
+            store.setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 1"_s}});
+            ProfileRefresher profiles(store, browsers, testLog());
+            UnwantedPrompt prompt;
+            KeptAlerts alerts;
+            AppDelegate delegate(desktop.platform(), store, browsers, profiles, prompt, alerts);
+            int handled = 0;
+            QObject::connect(&delegate, &AppDelegate::linkHandled, [&] { ++handled; });
+            delegate.handleGetURL({link, std::nullopt});
+            ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 1; }));
+
+            const auto& expected = profilesKnown ? c.byRule : c.withoutProfile;
+            if (expected) {
+                EXPECT_EQ(recordedArguments(recorded), *expected);
+                EXPECT_TRUE(alerts.shown.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(alerts.shown.size(), 1);
+            EXPECT_TRUE(alerts.shown[0].informativeText.contains(u"can’t be handed a link"_s))
+                << alerts.shown[0].informativeText.toStdString();
+            EXPECT_TRUE(alerts.shown[0].informativeText.endsWith(link));
+            EXPECT_TRUE(alerts.shown[0].buttons.contains(u"Copy Link"_s));
+            QElapsedTimer settle;
+            settle.start();
+            turnEventLoopUntil([&] { return settle.elapsed() > 300; });
+            EXPECT_FALSE(QFile::exists(recorded)) << "started without the link";
+        }
+    }
 }
 
 // Each installation pairs a program with its own data folder: a leftover folder of another
@@ -231,6 +324,16 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
                   c.expected + QStringList{u"https://a.example/"_s})
             << c.path.toStdString();
     }
+
+    // By folder, only an absolute one: a path that could read as a switch names nothing.
+    const QList<Entry> odd{{u"Twin"_s, u"-evil"_s, false, true}, {u"Twin"_s, u"t.one"_s, true, true}};
+    const BrowserProfile evil{BrowserProfile::firefoxBrowserID, u"-evil"_s, u"Twin"_s, std::nullopt};
+    EXPECT_EQ(FirefoxBrowser::arguments(link, evil, false, odd, folder), std::nullopt);
+    const BrowserProfile gone{BrowserProfile::firefoxBrowserID, u"-gone"_s, u"-x"_s, std::nullopt};
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, folder),
+              (QStringList{u"--profile"_s, folder + u"-gone"_s, u"https://a.example/"_s}));
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, {}), std::nullopt)
+        << "no data folder to find it in";
 }
 
 // The browser gets the token the desktop gave for this link, in both of the desktop's names
