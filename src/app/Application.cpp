@@ -155,7 +155,7 @@ void Application::start() {
 void Application::listen(LinkServer& server) {
     connect(&server, &LinkServer::linkReceived, this,
             [this](const IncomingLink& link) {
-                openLinks({link.text}, link.senderChain, link.activationToken);
+                openLinks({link.text}, link.senderChain, link.activationToken, link.parentWindow);
             });
     connect(&server, &LinkServer::reopenRequested, this, &Application::reopen);
 }
@@ -180,7 +180,7 @@ void Application::settingsNotSaved(const QString& filePath, const QString& reaso
 }
 
 void Application::openLinks(const QStringList& links, const QList<qint64>& senderChain,
-                            const QString& activationToken) {
+                            const QString& activationToken, const QString& parentWindow) {
     if (links.isEmpty())
         return;
     // Whether Option is held counts as it was when the links arrived; the display server
@@ -188,13 +188,19 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
     platform_.eventState.askModifierFlags();
     auto source = sourceApplication(senderChain, platform_.runningApplications);
     // GLib (gio open, GTK apps, xdg-open on GNOME) and the sandbox portal start the handler
-    // from a process of their own, so the chain names no application: the link came from
-    // the window the user was in when it arrived.
+    // from a process of their own, so the chain names no application: the link came from the
+    // window the portal names, else from the window the user was in when it arrived.
     if (!source) {
-        if (const auto active = platform_.windows.activeWindow())
-            if (const auto app = platform_.runningApplications.withPid(active->pid);
+        std::optional<FrontWindow> window;
+        if (!parentWindow.isEmpty())
+            window = platform_.windows.windowWithHandle(parentWindow);
+        if (!window)
+            window = platform_.windows.activeWindow();
+        if (window) {
+            if (const auto app = platform_.runningApplications.withPid(window->pid);
                 app && app->applicationID)
-                source = active->pid;
+                source = window->pid;
+        }
     }
     for (const QString& link : links)
         delegate_.handleGetURL({link, source, activationToken});

@@ -86,10 +86,11 @@ public:
     void reopen();
     // Takes the links other instances hand over.
     void listen(LinkServer& server);
-    // Links that reached us with the chain of processes they came through (nearest first) and
-    // the desktop's activation token that came with them, handed on to the browser.
+    // Links that reached us with the chain of processes they came through (nearest first), the
+    // desktop's activation token that came with them, handed on to the browser, and the window
+    // the desktop said they came from (PARENT_WINDOW_ID), if it did.
     void openLinks(const QStringList& links, const QList<qint64>& senderChain,
-                   const QString& activationToken = {});
+                   const QString& activationToken = {}, const QString& parentWindow = {});
     // The settings file at `filePath` could not be written (`reason`): tells the user.
     void settingsNotSaved(const QString& filePath, const QString& reason);
     // The settings file was written: what writing it took can go back to the system.

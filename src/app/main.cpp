@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     // The links of our own command line bring their browser forward with the token the
     // desktop gave this process, read before Qt could take it.
     application.openLinks(commandLine.links, LinkServer::launcherChain(),
-                          QString::fromStdString(request.activationToken));
+                          QString::fromStdString(request.activationToken),
+                          LinkServer::parentWindowOf(QCoreApplication::applicationPid()));
     return app.exec();
 }

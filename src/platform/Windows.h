@@ -39,6 +39,9 @@ public:
     // and the sandbox portal start the handler from a process of their own). None when it
     // can't be told.
     virtual std::optional<FrontWindow> activeWindow() = 0;
+    // The window a desktop names by its handle, as the sandbox portal passes the window a
+    // request came from ("x11:1e00003"); none for a handle of another kind or no such window.
+    virtual std::optional<FrontWindow> windowWithHandle(const QString&) { return std::nullopt; }
 };
 
 } // namespace corvane

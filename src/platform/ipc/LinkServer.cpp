@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QThread>
@@ -96,6 +97,26 @@ bool someoneListens(const QString& path) {
     return answered || (error != ENOENT && error != ECONNREFUSED);
 }
 
+} // namespace
+
+QString LinkServer::parentWindowOf(qint64 pid) {
+    // The sender's environment as it started: the client is alive, waiting for its answer.
+    QFile file(u"/proc/%1/environ"_s.arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray environment = file.read(256 * 1024);
+    static const QRegularExpression handle(u"^[a-z0-9]{1,16}:[0-9A-Za-z._-]{1,64}$"_s);
+    for (const QByteArray& entry : environment.split('\0')) {
+        if (!entry.startsWith("PARENT_WINDOW_ID="))
+            continue;
+        const QString value = QString::fromLatin1(entry.mid(17));
+        return handle.match(value).hasMatch() ? value : QString();
+    }
+    return {};
+}
+
+namespace {
+
 QList<qint64> toList(const std::vector<std::int64_t>& pids) {
     return QList<qint64>(pids.begin(), pids.end());
 }
@@ -120,8 +141,9 @@ const char* describe(handoff::WireError error) {
 // when it runs out, what came meanwhile is read before the sender counts as silent.
 class LinkServer::Connection final : public QObject {
 public:
-    Connection(int fd, LinkServer* server)
-        : QObject(server), fd_(fd), server_(server), notifier_(fd, QSocketNotifier::Read, this) {
+    Connection(int fd, LinkServer* server, QString parentWindow)
+        : QObject(server), fd_(fd), server_(server), parentWindow_(std::move(parentWindow)),
+          notifier_(fd, QSocketNotifier::Read, this) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
             // While the instance was busy (with another sender's links, say), this sender's
@@ -180,7 +202,7 @@ private:
             (void)::send(fd_, ack.data(), ack.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             // Handling the links is this instance's time, not the sender's silence.
             timer_.stop();
-            server_->deliver(*message);
+            server_->deliver(*message, parentWindow_);
             if (fd_ >= 0)
                 timer_.start(server_->readTimeout_);
         }
@@ -205,6 +227,7 @@ private:
 
     int fd_;
     LinkServer* server_;
+    QString parentWindow_; // the sender's PARENT_WINDOW_ID, where it had one
     QSocketNotifier notifier_;
     QTimer timer_;
     std::string buffer_;
@@ -359,7 +382,7 @@ void LinkServer::acceptPending() {
             continue;
         }
         ++connections_;
-        new Connection(fd, this);
+        new Connection(fd, this, parentWindowOf(peer.pid));
     }
     if (acceptNotifier_)
         acceptNotifier_->setEnabled(false); // full: the rest wait until a connection closes
@@ -392,7 +415,7 @@ bool LinkServer::seenBefore(const std::string& id) {
     return false;
 }
 
-void LinkServer::deliver(const handoff::HandoffMessage& message) {
+void LinkServer::deliver(const handoff::HandoffMessage& message, const QString& parentWindow) {
     if (seenBefore(std::string(message.id.begin(), message.id.end())))
         return; // sent again after all: it was opened the first time
     const QList<qint64> chain = toList(message.senderChain);
@@ -404,7 +427,8 @@ void LinkServer::deliver(const handoff::HandoffMessage& message) {
         // Bytes that are no UTF-8 would read as U+FFFD and change the link: they are encoded
         // as a browser encodes them instead.
         Q_EMIT linkReceived(IncomingLink{
-            QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)), chain, token});
+            QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)), chain, token,
+            parentWindow});
 }
 
 } // namespace corvane

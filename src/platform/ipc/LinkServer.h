@@ -30,6 +30,9 @@ struct IncomingLink {
     QString text;
     QList<qint64> senderChain;
     QString activationToken;
+    // The window the link came from, where the desktop said ("x11:1e00003"): the sandbox
+    // portal names the requesting app's window in the handler's PARENT_WINDOW_ID.
+    QString parentWindow = {};
 };
 
 // One running Corvane per user: the first instance listens on a private local socket, later
@@ -62,6 +65,9 @@ public:
     // The chain of the process that started this one: where links given on our own command
     // line came from.
     static QList<qint64> launcherChain();
+    // The window handle in the environment a process started with (PARENT_WINDOW_ID); empty
+    // when it has none or one of no known shape.
+    static QString parentWindowOf(qint64 pid);
 
 Q_SIGNALS:
     void linkReceived(const IncomingLink& link);
@@ -78,7 +84,7 @@ private:
     void acceptPending();
     void pauseAccepting(const char* why);
     void connectionClosed();
-    void deliver(const handoff::HandoffMessage& message);
+    void deliver(const handoff::HandoffMessage& message, const QString& parentWindow);
     // Whether a message with this id was taken lately; remembers it if not.
     bool seenBefore(const std::string& id);
 

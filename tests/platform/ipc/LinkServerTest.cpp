@@ -88,6 +88,32 @@ TEST_F(LinkServerTest, HandsLinksOverInOrderWithTheirSenderAndToken) {
     EXPECT_EQ(received.size(), 3);
 }
 
+// The sandbox portal names the window a link came from in the handler's environment; the
+// instance reads it from the sender's, taking only a handle of a known shape.
+TEST(LinkServerSender, TheParentWindowComesFromTheSendersEnvironment) {
+    const struct {
+        const char* value;
+        QString expected;
+    } cases[] = {
+        {"x11:1e00003", u"x11:1e00003"_s},
+        {"wayland:Ab-9_x.y", u"wayland:Ab-9_x.y"_s},
+        {"x11:1e00003;rm -rf ~", QString()},
+        {"", QString()},
+    };
+    for (const auto& c : cases) {
+        QProcess sender;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PARENT_WINDOW_ID"_s, QString::fromUtf8(c.value));
+        sender.setProcessEnvironment(environment);
+        sender.start(u"sleep"_s, {u"30"_s});
+        ASSERT_TRUE(sender.waitForStarted());
+        EXPECT_EQ(LinkServer::parentWindowOf(sender.processId()), c.expected) << c.value;
+        sender.kill();
+        sender.waitForFinished();
+    }
+    EXPECT_EQ(LinkServer::parentWindowOf(0x7ffffff0), QString());
+}
+
 TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"links"_s);

@@ -2,6 +2,7 @@
 // programs.
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/x11/X11Session.h"
+#include "platform/linux/x11/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -91,6 +92,14 @@ TEST(X11Titles, AnOldXProgramsCompoundTextTitleIsRead) {
     ASSERT_TRUE(x11.isConnected());
     EXPECT_EQ(x11.title(window), title);
     EXPECT_EQ(x11.applicationID(window), u"XTerm"_s);
+    // The window the portal names by its handle is the xterm, its process and title.
+    X11Windows windows(x11);
+    const auto named = windows.windowWithHandle(u"x11:"_s + QString::number(window, 16));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->pid, program.processId());
+    EXPECT_EQ(named->title, title);
+    for (const QString& other : {u"wayland:abc"_s, u"x11:zz"_s, u"x11:0"_s, u"x11:7fffffff"_s})
+        EXPECT_EQ(windows.windowWithHandle(other), std::nullopt) << other.toStdString();
 
     // The window's owner is the process the server knows, whatever pid the window claims (a
     // sandboxed app writes the one it sees in its own namespace).

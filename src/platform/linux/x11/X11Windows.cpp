@@ -43,4 +43,17 @@ std::optional<FrontWindow> X11Windows::activeWindow() {
     return FrontWindow{*pid, x11_.applicationID(*active), x11_.title(*active).value_or(QString())};
 }
 
+std::optional<FrontWindow> X11Windows::windowWithHandle(const QString& handle) {
+    if (!x11_.isConnected() || !handle.startsWith(u"x11:"))
+        return std::nullopt;
+    bool isNumber = false;
+    const quint64 window = handle.mid(4).toULongLong(&isNumber, 16);
+    if (!isNumber || window == 0 || window > 0x1fffffff) // X ids are 29 bits
+        return std::nullopt;
+    const auto pid = x11_.pid(window);
+    if (!pid || *pid <= 0)
+        return std::nullopt;
+    return FrontWindow{*pid, x11_.applicationID(window), x11_.title(window).value_or(QString())};
+}
+
 } // namespace corvane::linux_desktop

@@ -18,6 +18,7 @@ public:
     std::optional<FrontWindow> frontWindow(qint64 pid) override;
     // _NET_ACTIVE_WINDOW, with the pid it names (_NET_WM_PID).
     std::optional<FrontWindow> activeWindow() override;
+    std::optional<FrontWindow> windowWithHandle(const QString& handle) override;
 
 private:
     X11Session& x11_;
