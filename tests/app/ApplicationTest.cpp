@@ -9,14 +9,21 @@
 #include "SimSourceApp.h"
 #include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"
+#include "platform/ipc/LinkServer.h"
+#include "handoff/HandoffClient.h"
+#include "TestLog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <future>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +71,51 @@ TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
     storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.google.Chrome"_s});
+}
+
+// One `corvane` call with 20,000 links (several messages) into the real routing, a rule for
+// each: every link opens, once and in order, even with the link server dropping a sender that
+// is silent for a tenth of a second, since routing thousands of links is the instance's time,
+// not the sender's silence. Nor does the sender wait for that routing: its messages are taken
+// while the links are still being opened.
+TEST_F(ApplicationTest, ABatchOfTwentyThousandLinksOpensWhole) {
+    installSimChromeWithThreeProfiles(mac, home.path());
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 1"_s}});
+    LinkServer server(home.filePath(u"links"_s), testLog());
+    ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
+    server.setReadTimeout(std::chrono::milliseconds(100));
+    application.listen(server);
+
+    constexpr int count = 20000;
+    handoff::HandoffRequest request{{}, "", {}};
+    for (int i = 0; i < count; ++i)
+        request.links.push_back("https://example.com/batch/path/to/page/" + std::to_string(i) +
+                                "?with=a&query=string&that=makes&it=longer");
+    ASSERT_GT(handoff::planMessages(request).messages.size(), 1u);
+    auto sent = std::async(std::launch::async, [&] {
+        return handoff::handOff(home.filePath(u"links"_s).toStdString(), request);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<qsizetype> openedWhenTaken;
+    while (waited.elapsed() < 240'000 && (!openedWhenTaken || mac.apps.launches().size() < count)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!openedWhenTaken && sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            openedWhenTaken = mac.apps.launches().size();
+    }
+    ASSERT_TRUE(openedWhenTaken);
+    const handoff::HandoffResult result = sent.get();
+    EXPECT_EQ(result.outcome, handoff::HandoffOutcome::Delivered) << result.error;
+    EXPECT_LT(*openedWhenTaken, count / 2) << "the sender waited for its links to be routed";
+    ASSERT_EQ(mac.apps.launches().size(), count);
+    for (int i = 0; i < count; ++i) {
+        const QStringList& arguments = mac.apps.launches()[i].configuration.arguments;
+        ASSERT_EQ(arguments, (QStringList{u"--profile-directory=Profile 1"_s,
+                                          QString::fromStdString(request.links[std::size_t(i)])}))
+            << "launch " << i;
+    }
 }
 
 // Opening Corvane again while it runs: the Welcome window while it is on screen, else Settings.

@@ -8,7 +8,20 @@ LinkQueue::LinkQueue(Handler handler, QObject* parent)
 void LinkQueue::append(LinkRequest request) {
     waiting_.append(std::move(request));
     Q_EMIT waitingChanged();
-    next();
+    scheduleNext();
+}
+
+void LinkQueue::scheduleNext() {
+    if (busy_ || scheduled_ || waiting_.isEmpty())
+        return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scheduled_ = false;
+            next();
+        },
+        Qt::QueuedConnection);
 }
 
 void LinkQueue::next() {
@@ -24,7 +37,7 @@ QCoro::Task<> LinkQueue::run(LinkRequest request) {
     co_await handler_(std::move(request));
     busy_ = false;
     Q_EMIT linkHandled();
-    next();
+    scheduleNext();
 }
 
 } // namespace corvane

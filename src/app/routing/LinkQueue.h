@@ -11,7 +11,10 @@
 namespace corvane {
 
 // Links wait here and are handled strictly one at a time, in arrival order: the next one starts
-// once the handler has finished with the one before.
+// once the handler has finished with the one before. Each starts on a turn of the event loop of
+// its own, never inside append(): whoever hands links in (the link server, reading a batch of
+// thousands) is not held up while they are routed, and the loop serves its other work (the
+// next message of that batch, another sender, a window) between one link and the next.
 class LinkQueue final : public QObject {
     Q_OBJECT
 public:
@@ -31,12 +34,14 @@ Q_SIGNALS:
     void waitingChanged();
 
 private:
+    void scheduleNext();
     void next();
     QCoro::Task<> run(LinkRequest request);
 
     Handler handler_;
     QList<LinkRequest> waiting_;
     bool busy_ = false;
+    bool scheduled_ = false; // the next start waits for the event loop
 };
 
 } // namespace corvane
