@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -46,7 +47,11 @@ private:
         }
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [notifier, fd, pid] {
-            ::waitpid(pid, nullptr, WNOHANG);
+            // The pidfd tells of the exit a moment before the process can be waited for: a
+            // look without waiting could find nothing yet and leave a zombie. It has ended, so
+            // this wait is short.
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
             notifier->setEnabled(false);
             notifier->deleteLater();
             ::close(fd);
