@@ -35,6 +35,42 @@ ReleaseNotesView::ReleaseNotesView(QWidget* parent) : QTextBrowser(parent) {
     connect(this, &QTextBrowser::anchorClicked, this, &ReleaseNotesView::linkActivated);
 }
 
+namespace {
+
+// Qt's rich-text layout takes time that grows fast with how deep elements nest: notes of a
+// megabyte of nested tags would hold up the instance, and every link behind it, for minutes.
+// Notes are cut to a length, and tags nested deeper than any real notes go (their text stays).
+QString bounded(const QString& html) {
+    QString text = html.left(ReleaseNotesView::maxLength);
+    static const QRegularExpression tag(uR"(<\s*(/?)\s*([A-Za-z][A-Za-z0-9]*)[^>]*?(/?)\s*>)"_s);
+    static const QStringList voidElements{u"br"_s, u"hr"_s, u"wbr"_s, u"col"_s, u"area"_s};
+    QString out;
+    out.reserve(text.size());
+    QList<bool> open; // each open element: whether it was kept
+    qsizetype from = 0;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
+        const bool closing = !match.capturedView(1).isEmpty();
+        const bool selfClosing = !match.capturedView(3).isEmpty() ||
+                                 voidElements.contains(match.captured(2).toLower());
+        bool keep = true;
+        if (closing) {
+            keep = open.isEmpty() || open.takeLast();
+        } else if (!selfClosing) {
+            keep = open.size() < ReleaseNotesView::maxDepth;
+            open.append(keep);
+        }
+        if (keep)
+            out += match.capturedView(0);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+} // namespace
+
 QString ReleaseNotesView::sanitized(const QString& html) {
     // Elements whose content is code or another document go with their content; the rest of
     // these only embed something and go alone. Unclosed ones take everything after them.
@@ -44,7 +80,7 @@ QString ReleaseNotesView::sanitized(const QString& html) {
     static const QRegularExpression embedding(
         uR"(<\s*/?\s*(img|link|meta|base|frame|source|video|audio|picture|form|input|button)\b[^>]*>)"_s,
         QRegularExpression::CaseInsensitiveOption);
-    QString clean = html;
+    QString clean = bounded(html);
     clean.remove(withContent);
     clean.remove(embedding);
     return clean;

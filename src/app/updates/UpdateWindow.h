@@ -19,8 +19,11 @@ public:
     explicit ReleaseNotesView(QWidget* parent = nullptr);
 
     void setReleaseNotes(const QString& html);
-    // The notes with every active or embedding element removed.
+    // The notes with every active or embedding element removed, cut to `maxLength` characters
+    // and to `maxDepth` nested elements.
     static QString sanitized(const QString& html);
+    static constexpr qsizetype maxLength = 128 * 1024;
+    static constexpr int maxDepth = 32;
 
     // How many resources the notes asked for (all refused).
     int refusedResources() const { return refusedResources_; }

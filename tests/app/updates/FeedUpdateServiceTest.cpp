@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 #include "TestKeyPair.h"
 #include "app/updates/AppUpdater.h"
+#include "app/updates/UpdateWindow.h"
 #include "InMemoryStorage.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimLog.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -366,6 +368,45 @@ TEST_F(FeedUpdateServiceTest, AnAutomaticDownloadWaitsQuietlyForQuit) {
     EXPECT_TRUE(!service->window() || !service->window()->isVisible());
     service->installDownloadedUpdate();
     EXPECT_TRUE(InstallationFixture::programText(root).contains(u"2.0"_s));
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Notes are bounded before Qt lays them out: cut to a length, and tags nested deeper than any
+// real notes taken out with their text kept. Ordinary notes pass as they are.
+TEST(ReleaseNotes, HostileNotesAreBoundedBeforeTheyAreLaidOut) {
+    const QString ordinary = u"<h2>2.1</h2><p>Faster &amp; <b>safer</b><br>and <i>smaller</i>.</p><ul><li>One</li></ul>"_s;
+    EXPECT_EQ(ReleaseNotesView::sanitized(ordinary), ordinary);
+
+    const auto depth = [](const QString& html) {
+        int deepest = 0;
+        int level = 0;
+        static const QRegularExpression tag(u"<(/?)b>"_s);
+        for (auto it = tag.globalMatch(html); it.hasNext();) {
+            level += it.next().capturedView(1).isEmpty() ? 1 : -1;
+            deepest = std::max(deepest, level);
+        }
+        return deepest;
+    };
+    const QString forty = u"<b>"_s.repeated(40) + u"deep"_s + u"</b>"_s.repeated(40) + u"<p>after</p>"_s;
+    const QString bounded = ReleaseNotesView::sanitized(forty);
+    EXPECT_EQ(depth(bounded), ReleaseNotesView::maxDepth);
+    EXPECT_EQ(bounded.count(u"<b>"_s), bounded.count(u"</b>"_s));
+    EXPECT_TRUE(bounded.contains(u"deep"_s));
+    EXPECT_TRUE(bounded.endsWith(u"<p>after</p>"_s));
+
+    // A megabyte of nested tags: what reaches the view is short and shallow (here: tags only).
+    const QString huge = u"<b>"_s.repeated(350'000) + u"x"_s;
+    const QString cut = ReleaseNotesView::sanitized(huge);
+    EXPECT_LE(cut.size(), ReleaseNotesView::maxLength);
+    EXPECT_LE(depth(cut), ReleaseNotesView::maxDepth);
+    ReleaseNotesView view;
+    view.setReleaseNotes(huge);
+    EXPECT_TRUE(view.toPlainText().isEmpty());
 }
 
 } // namespace
