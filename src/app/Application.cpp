@@ -10,6 +10,7 @@
 #include "app/updates/UnconfiguredUpdateService.h"
 #include "app/updates/UpdateFeed.h"
 #include "platform/AppIcon.h"
+#include "platform/LinkJournal.h"
 #include "platform/ipc/LinkServer.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
     // the icon theme has.
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(appIconResource()));
+    delegate_.setJournal(options.linkJournal);
     if (options.showTrayIcon) {
         statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, profiles_,
                                                    updater_, [this] { showSettingsWindow(); });
@@ -148,15 +150,23 @@ void Application::start() {
         showSettingsWindow();
     }
     profiles_.refresh();
+    // Links the last instance acknowledged and ended before handling (a crash, kill -9): the
+    // senders were told they were taken, so they are opened now. Where they came from and the
+    // desktop's token are of another time.
+    if (options_.linkJournal) {
+        for (const JournaledLink& link : options_.linkJournal->left())
+            delegate_.handleGetURL({link.text, std::nullopt, {}, link.entry});
+    }
     // Reading the settings and profiles is done; what it needed on the way can go.
     freedMemory_.releaseWhenIdle();
 }
 
 void Application::listen(LinkServer& server) {
-    connect(&server, &LinkServer::linkReceived, this,
-            [this](const IncomingLink& link) {
-                openLinks({link.text}, link.senderChain, link.activationToken, link.parentWindow);
-            });
+    server.setJournal(options_.linkJournal);
+    connect(&server, &LinkServer::linkReceived, this, [this](const IncomingLink& link) {
+        route({link.text}, link.senderChain, link.activationToken, link.parentWindow,
+              {link.journalEntry});
+    });
     connect(&server, &LinkServer::reopenRequested, this, &Application::reopen);
 }
 
@@ -181,6 +191,12 @@ void Application::settingsNotSaved(const QString& filePath, const QString& reaso
 
 void Application::openLinks(const QStringList& links, const QList<qint64>& senderChain,
                             const QString& activationToken, const QString& parentWindow) {
+    route(links, senderChain, activationToken, parentWindow, {});
+}
+
+void Application::route(const QStringList& links, const QList<qint64>& senderChain,
+                        const QString& activationToken, const QString& parentWindow,
+                        const QList<std::optional<quint64>>& entries) {
     if (links.isEmpty())
         return;
     // Whether Option is held counts as it was when the links arrived; the display server
@@ -202,8 +218,8 @@ void Application::openLinks(const QStringList& links, const QList<qint64>& sende
                 source = window->pid;
         }
     }
-    for (const QString& link : links)
-        delegate_.handleGetURL({link, source, activationToken});
+    for (qsizetype i = 0; i < links.size(); ++i)
+        delegate_.handleGetURL({links[i], source, activationToken, entries.value(i)});
     // Opening and remembering a choice rewrite the settings file.
     freedMemory_.releaseWhenIdle();
 }

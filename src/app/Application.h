@@ -24,12 +24,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 
 class QNetworkAccessManager;
 
 namespace corvane {
 
+class LinkJournal;
 class LinkServer;
 class SettingsWindow;
 struct IncomingLink;
@@ -53,6 +55,9 @@ public:
         QString updatePublicKey = corvane::updatePublicKey();
         // The browsers only this desktop can serve (Safari on a Mac); none on Linux.
         BrowserRegistry::BrowserMaker moreBrowsers = {};
+        // Where links handed over are kept until they are handled; what an earlier instance
+        // left there is handled at start. None: links live in memory only.
+        LinkJournal* linkJournal = nullptr;
     };
 
     Application(Platform& platform, KeyValueStorage& defaults, Options options,
@@ -71,8 +76,8 @@ public:
     StatusMenu* statusMenu() const { return statusMenu_.get(); }
 
     // After launch: the Welcome window when other windows' titles can't be read, the Settings
-    // window on a first run while Corvane is not the default browser, and the profiles of the
-    // enabled browsers read once.
+    // window on a first run while Corvane is not the default browser, the profiles of the
+    // enabled browsers read once, and the links an earlier instance took and never handled.
     void start();
     // Makes the Settings window on first use and brings it forward, on the tab it had.
     void showSettingsWindow();
@@ -98,6 +103,10 @@ public:
 
 private:
     void showAbout();
+    // `links` with their journal entries (none, or one per link).
+    void route(const QStringList& links, const QList<qint64>& senderChain,
+               const QString& activationToken, const QString& parentWindow,
+               const QList<std::optional<quint64>>& entries);
     std::unique_ptr<UpdateService> makeUpdateService(KeyValueStorage& settings);
 
     Platform& platform_;

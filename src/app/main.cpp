@@ -6,6 +6,7 @@
 #include "handoff/HandoffClient.h"
 #include "handoff/LinkSocketPath.h"
 #include "platform/ipc/LinkServer.h"
+#include "platform/linux/LinkJournalFile.h"
 #include "platform/linux/LinuxLog.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PlistFileStorage.h"
@@ -125,11 +126,14 @@ int main(int argc, char** argv) {
     const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
     const bool firstRun = !QFileInfo::exists(settingsFile);
     linux_desktop::PlistFileStorage storage(settingsFile, log);
+    // Opened only by the instance that listens: no other writes it.
+    linux_desktop::LinkJournalFile journal(linux_desktop::LinkJournalFile::besideSettings(settingsFile), log);
     linux_desktop::LinuxPlatform desktop(handoffProgram());
     Application application(desktop.platform(), storage,
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
                              .showTrayIcon = true,
-                             .firstRun = firstRun});
+                             .firstRun = firstRun,
+                             .linkJournal = &journal});
     // A settings file that can't be written is told once, not at every change.
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed, &application,
                      [&application, &storage](const QString& reason) {

@@ -118,6 +118,58 @@ TEST_F(ApplicationTest, ABatchOfTwentyThousandLinksOpensWhole) {
     }
 }
 
+namespace {
+
+// A journal in memory: what an earlier instance left, and what was marked done.
+class KeptJournal final : public LinkJournal {
+public:
+    std::optional<QList<quint64>> keep(const QStringList& links) override {
+        QList<quint64> entries;
+        for (qsizetype i = 0; i < links.size(); ++i)
+            entries.append(next++);
+        return entries;
+    }
+    void done(quint64 entry) override { finished.append(entry); }
+    QList<JournaledLink> left() const override { return leftBefore; }
+
+    QList<JournaledLink> leftBefore;
+    QList<quint64> finished;
+    quint64 next = 100;
+};
+
+} // namespace
+
+// The links an earlier instance took and never handled open at start; each link's entry is done
+// once it is handled: opened, or refused as no link.
+TEST_F(ApplicationTest, LinksAnEarlierInstanceLeftOpenAtStart) {
+    installSimChromeWithThreeProfiles(mac, home.path());
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    KeptJournal journal;
+    journal.leftBefore = {{3, u"https://example.com/left"_s}, {4, u"--not-a-link"_s}};
+    Application application(mac.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false, .linkJournal = &journal});
+    application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 1"_s}});
+    LinkServer server(home.filePath(u"links"_s), testLog());
+    ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
+    application.listen(server);
+    application.start();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return journal.finished.size() == 2; }));
+    EXPECT_EQ(journal.finished, (QList<quint64>{4, 3}));
+    ASSERT_EQ(mac.apps.launches().size(), 1);
+    EXPECT_EQ(mac.apps.launches()[0].configuration.arguments,
+              (QStringList{u"--profile-directory=Profile 1"_s, u"https://example.com/left"_s}));
+
+    auto sent = std::async(std::launch::async, [&] {
+        return handoff::handOff(home.filePath(u"links"_s).toStdString(),
+                                {{"https://example.com/handed"}, "", {}});
+    });
+    ASSERT_TRUE(turnEventLoopUntil([&] { return journal.finished.size() == 3; }));
+    EXPECT_EQ(sent.get().outcome, handoff::HandoffOutcome::Delivered);
+    EXPECT_EQ(journal.finished.last(), 100u);
+    ASSERT_EQ(mac.apps.launches().size(), 2);
+    EXPECT_EQ(mac.apps.launches()[1].configuration.arguments.last(), u"https://example.com/handed"_s);
+}
+
 // Opening Corvane again while it runs: the Welcome window while it is on screen, else Settings.
 TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
     mac.accessibility.setTrusted(false);

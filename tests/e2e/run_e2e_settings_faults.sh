@@ -105,7 +105,9 @@ if [ "$CORVANE_E2E_OWN_MOUNTS" = yes ]; then
   wait_for_alert
   route_through_prompt "https://one.example/a" 2 "Profile 1"
   route_through_prompt "https://two.example/b" 1 "Default"
-  expect_told_once "com.nerlo.corvane.plist filler "
+  # The journal of links taken is made, and stays empty: nothing fits, and links route anyway.
+  expect_told_once "com.nerlo.corvane.plist filler pending-links "
+  [ ! -s "$settings_dir/pending-links" ] || fail "the journal holds links on a full disk"
   rm "$settings_dir/filler"
   route_through_prompt "https://three.example/c" 2 "Profile 1"
   for _ in $(seq 50); do

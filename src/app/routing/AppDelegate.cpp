@@ -8,7 +8,10 @@
 #include "app/routing/PromptContent.h"
 #include "app/routing/RoutingDecision.h"
 #include "kit/LinkUnwrapping.h"
+#include "platform/LinkJournal.h"
 #include "platform/Platform.h"
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +22,7 @@ AppDelegate::AppDelegate(Platform& platform, Store& store, BrowserRegistry& brow
                          QObject* parent)
     : QObject(parent), platform_(platform), store_(store), browsers_(browsers),
       profiles_(profiles), prompt_(prompt), failures_(alerts),
-      queue_([this](LinkRequest request) { return handle(std::move(request)); }),
+      queue_([this](LinkRequest request) { return handleJournaled(std::move(request)); }),
       log_(platform.log, u"Links"_s) {
     connect(&queue_, &LinkQueue::linkHandled, this, &AppDelegate::linkHandled);
 }
@@ -44,9 +47,12 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
         // judge; the rest is written here, the text private as links are.
         log_.error(u"Refused text that is no link: %{private}s"_s,
                    {LogArgument::privateText(*event.directObject)});
+        if (event.journalEntry && journal_)
+            journal_->done(*event.journalEntry);
         return;
     }
     LinkRequest request{*url, std::nullopt, std::nullopt, false, event.activationToken};
+    request.journalEntry = event.journalEntry;
     // A link from mail or chat is routed by the link its redirector carries.
     if (store_.unwrapsLinks()) {
         if (auto unwrapped = unwrapLink(*url)) {
@@ -87,6 +93,15 @@ void AppDelegate::openTestLink() {
 void AppDelegate::forgetLastRule() {
     if (lastLink_ && lastLink_->pin)
         store_.forget(*lastLink_->pin);
+}
+
+QCoro::Task<> AppDelegate::handleJournaled(LinkRequest request) {
+    // Taken off the request, so the last link kept for choosing again holds no entry.
+    const std::optional<quint64> entry = std::exchange(request.journalEntry, std::nullopt);
+    co_await handle(std::move(request));
+    // Opened, shown in an alert, or left in the prompt by the user: no start needs it again.
+    if (entry && journal_)
+        journal_->done(*entry);
 }
 
 QCoro::Task<> AppDelegate::handle(LinkRequest request) {

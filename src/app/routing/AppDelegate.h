@@ -17,6 +17,7 @@ namespace corvane {
 class Alerts;
 class Browser;
 class BrowserRegistry;
+class LinkJournal;
 class ProfileRefresher;
 class Prompter;
 struct Platform;
@@ -33,6 +34,8 @@ public:
 
     // The system's get-URL request: a link with the process that sent it.
     void handleGetURL(const GetURLEvent& event);
+    // Where each link's journal entry is marked done once the link is handled; none unless set.
+    void setJournal(LinkJournal* journal) { journal_ = journal; }
 
     Store& store() { return store_; }
     const Store& store() const { return store_; }
@@ -55,6 +58,8 @@ Q_SIGNALS:
     void linkHandled();
 
 private:
+    // Handles the request, then marks its journal entry done.
+    QCoro::Task<> handleJournaled(LinkRequest request);
     QCoro::Task<> handle(LinkRequest request);
     QCoro::Task<> openWithoutAnyProfile(const Url& url, QString activationToken);
     // Another installed browser that could take a link the `failed` one didn't; null if none.
@@ -72,6 +77,7 @@ private:
     LinkFailures failures_;
     LinkQueue queue_;
     std::optional<LastLink> lastLink_;
+    LinkJournal* journal_ = nullptr;
     Logger log_;
 };
 

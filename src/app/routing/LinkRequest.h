@@ -22,6 +22,9 @@ struct LinkRequest {
     // and the redirectors' hosts.
     std::optional<Url> cameAs = {};
     QStringList redirectors = {};
+    // Its entry in the link journal, marked done once the link is handled; none when the link
+    // is not journaled.
+    std::optional<quint64> journalEntry = {};
 
     std::optional<QString> sourceApplicationID() const {
         return source ? source->applicationID : std::nullopt;
@@ -43,6 +46,7 @@ struct GetURLEvent {
     std::optional<QString> directObject;
     std::optional<qint64> senderPid;
     QString activationToken = {};
+    std::optional<quint64> journalEntry = {}; // where the link journal keeps it, if it does
 };
 
 } // namespace corvane

@@ -197,12 +197,15 @@ private:
             if (!message)
                 return refuse(message.error());
             buffer_.erase(0, handoff::headerBytes + *length);
-            // Taken: the sender may go while the links are handled.
+            // Journaled, then acknowledged: the sender may go, and the links outlive this
+            // instance until they are handled.
+            const auto taken = server_->take(*message);
             const std::string ack = handoff::encodeAck(message->id);
             (void)::send(fd_, ack.data(), ack.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             // Handling the links is this instance's time, not the sender's silence.
             timer_.stop();
-            server_->deliver(*message, parentWindow_);
+            if (taken)
+                server_->deliver(*message, *taken, parentWindow_);
             if (fd_ >= 0)
                 timer_.start(server_->readTimeout_);
         }
@@ -415,20 +418,31 @@ bool LinkServer::seenBefore(const std::string& id) {
     return false;
 }
 
-void LinkServer::deliver(const handoff::HandoffMessage& message, const QString& parentWindow) {
+std::optional<LinkServer::Taken> LinkServer::take(const handoff::HandoffMessage& message) {
     if (seenBefore(std::string(message.id.begin(), message.id.end())))
-        return; // sent again after all: it was opened the first time
+        return std::nullopt; // sent again after all: it was opened the first time
+    Taken taken;
+    // Bytes that are no UTF-8 would read as U+FFFD and change the link: they are encoded as a
+    // browser encodes them instead.
+    for (const std::string& link : message.links)
+        taken.links.append(QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)));
+    if (journal_ && !taken.links.isEmpty())
+        taken.entries = journal_->keep(taken.links);
+    return taken;
+}
+
+void LinkServer::deliver(const handoff::HandoffMessage& message, const Taken& taken,
+                         const QString& parentWindow) {
     const QList<qint64> chain = toList(message.senderChain);
     const QString token = QString::fromStdString(message.activationToken);
     // No links at all: the user started Corvane again, as one opens an app once more.
-    if (message.links.empty())
+    if (taken.links.isEmpty())
         Q_EMIT reopenRequested(token);
-    for (const std::string& link : message.links)
-        // Bytes that are no UTF-8 would read as U+FFFD and change the link: they are encoded
-        // as a browser encodes them instead.
-        Q_EMIT linkReceived(IncomingLink{
-            QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)), chain, token,
-            parentWindow});
+    for (qsizetype i = 0; i < taken.links.size(); ++i) {
+        const std::optional<quint64> entry =
+            taken.entries ? std::optional(taken.entries->at(i)) : std::nullopt;
+        Q_EMIT linkReceived(IncomingLink{taken.links[i], chain, token, parentWindow, entry});
+    }
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LinkJournal.h"
 #include "platform/Log.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,6 +35,9 @@ struct IncomingLink {
     // The window the link came from, where the desktop said ("x11:1e00003"): the sandbox
     // portal names the requesting app's window in the handler's PARENT_WINDOW_ID.
     QString parentWindow = {};
+    // Its entry in the link journal, to be marked done once the link is handled; none without
+    // a journal, or when it could not be kept.
+    std::optional<quint64> journalEntry = {};
 };
 
 // One running Corvane per user: the first instance listens on a private local socket, later
@@ -59,6 +64,8 @@ public:
     QString errorString() const { return error_; }
     // How long a sender may stay silent while its message is not yet whole; 5 s unless set.
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
+    // Where the links of a message are kept before it is acknowledged; none unless set.
+    void setJournal(LinkJournal* journal) { journal_ = journal; }
 
     // The pids from `pid` up through its parents (at most `depth` of them).
     static QList<qint64> processChain(qint64 pid, int depth = 12);
@@ -84,7 +91,15 @@ private:
     void acceptPending();
     void pauseAccepting(const char* why);
     void connectionClosed();
-    void deliver(const handoff::HandoffMessage& message, const QString& parentWindow);
+    // Takes a message that was not taken before: its links are journaled, and told once it
+    // has been acknowledged (`deliver`). Nothing to tell when it was taken before.
+    struct Taken {
+        QStringList links;
+        std::optional<QList<quint64>> entries;
+    };
+    std::optional<Taken> take(const handoff::HandoffMessage& message);
+    void deliver(const handoff::HandoffMessage& message, const Taken& taken,
+                 const QString& parentWindow);
     // Whether a message with this id was taken lately; remembers it if not.
     bool seenBefore(const std::string& id);
 
@@ -92,6 +107,7 @@ private:
     Logger log_;
     QString error_;
     std::chrono::milliseconds readTimeout_{5000};
+    LinkJournal* journal_ = nullptr;
     std::unique_ptr<QLockFile> lock_; // held while this instance is the one
     int listenFd_ = -1;
     QSocketNotifier* acceptNotifier_ = nullptr;

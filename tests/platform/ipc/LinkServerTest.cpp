@@ -494,6 +494,56 @@ TEST_F(LinkServerTest, LinksHandledSlowlyCostNoSenderItsNextMessage) {
     EXPECT_TRUE(stalled.closedWithoutAnswer());
 }
 
+namespace {
+
+// A journal in memory that can be made to fail, as a full disk does.
+class RecordingJournal final : public LinkJournal {
+public:
+    std::optional<QList<quint64>> keep(const QStringList& links) override {
+        if (full)
+            return std::nullopt;
+        QList<quint64> entries;
+        for (const QString& link : links) {
+            kept.append({next, link});
+            entries.append(next++);
+        }
+        return entries;
+    }
+    void done(quint64) override {}
+    QList<JournaledLink> left() const override { return {}; }
+
+    QList<JournaledLink> kept;
+    quint64 next = 7;
+    bool full = false;
+};
+
+} // namespace
+
+// A message's links are journaled before it is acknowledged, each link carrying its entry; a
+// message sent again is not journaled again, and one the journal can't keep is taken all the
+// same.
+TEST_F(LinkServerTest, LinksAreJournaledBeforeTheyAreAcknowledged) {
+    RecordingJournal journal;
+    server.setJournal(&journal);
+    const handoff::HandoffMessage message = aMessage({"https://a.example/", "https://b.example/"});
+    RawConnection sender(path);
+    sender.send(handoff::encodeMessage(message));
+    ASSERT_EQ(sender.answer(handoff::ackBytes), handoff::encodeAck(message.id));
+    EXPECT_EQ(journal.kept, (QList<JournaledLink>{{7, u"https://a.example/"_s}, {8, u"https://b.example/"_s}}));
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].journalEntry, 7u);
+    EXPECT_EQ(received[1].journalEntry, 8u);
+
+    sender.send(handoff::encodeMessage(message));
+    ASSERT_EQ(sender.answer(handoff::ackBytes), handoff::encodeAck(message.id));
+    EXPECT_EQ(journal.kept.size(), 2);
+
+    journal.full = true;
+    EXPECT_EQ(handOffServing(path, {{"https://c.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    ASSERT_EQ(received.size(), 3);
+    EXPECT_EQ(received[2].journalEntry, std::nullopt);
+}
+
 TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {
     server.setReadTimeout(60s); // no connection is dropped to make room
     // A sender's message waits in the backlog while every descriptor of this process is taken.

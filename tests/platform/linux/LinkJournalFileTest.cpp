@@ -1,0 +1,107 @@
+// The journal of links taken and not yet handled: what survives the instance, read back by the
+// next one; what a crash cuts short; a place it can't write.
+#include "QtPrinters.h"
+#include "TestLog.h"
+#include "platform/linux/LinkJournalFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::linux_desktop;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList textsOf(const QList<JournaledLink>& links) {
+    QStringList texts;
+    for (const JournaledLink& link : links)
+        texts.append(link.text);
+    return texts;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+TEST(LinkJournalFile, WhatWasTakenAndNotHandledIsLeftForTheNextStart) {
+    QTemporaryDir dir;
+    const QString path = LinkJournalFile::besideSettings(dir.filePath(u"corvane/settings.plist"_s));
+    EXPECT_EQ(path, dir.filePath(u"corvane/pending-links"_s));
+    // Any text a sender may send, line breaks and all.
+    const QStringList links{u"https://a.example/"_s, u"https://ü.example/?q=%E9"_s,
+                            u"not a link\nwith a line break"_s, u"https://d.example/"_s};
+    quint64 last = 0;
+    {
+        LinkJournalFile journal(path, testLog());
+        EXPECT_TRUE(journal.left().isEmpty());
+        const auto first = journal.keep(links.mid(0, 3));
+        const auto second = journal.keep(links.mid(3));
+        ASSERT_TRUE(first && second);
+        ASSERT_EQ(first->size(), 3);
+        journal.done(first->at(1));
+        journal.done(first->at(1)); // again: nothing more
+        last = second->last();
+    }
+    QList<quint64> entries;
+    {
+        LinkJournalFile journal(path, testLog());
+        EXPECT_EQ(textsOf(journal.left()), (QStringList{links[0], links[2], links[3]}));
+        for (const JournaledLink& link : journal.left())
+            entries.append(link.entry);
+        // New entries never take an old one's number.
+        const auto next = journal.keep({u"https://e.example/"_s});
+        ASSERT_TRUE(next);
+        EXPECT_GT(next->first(), last);
+        entries.append(next->first());
+        for (const quint64 entry : entries.mid(0, 3))
+            journal.done(entry);
+    }
+    {
+        LinkJournalFile journal(path, testLog());
+        EXPECT_EQ(textsOf(journal.left()), QStringList{u"https://e.example/"_s});
+        journal.done(journal.left().first().entry);
+        // Nothing pending: the file is empty, never growing past one burst.
+        EXPECT_EQ(contents(path), QByteArray());
+    }
+    LinkJournalFile journal(path, testLog());
+    EXPECT_TRUE(journal.left().isEmpty());
+}
+
+// A crash in the middle of a line leaves it cut short: it counts for nothing, nor do lines that
+// are not the journal's; the whole lines before it are read.
+TEST(LinkJournalFile, ALineCutShortOrDamagedCountsForNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pending-links"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("+1 " + QByteArray("https://a.example/").toBase64() + "\n"
+               "garbage\n+x aGk=\n+2 !!not base64!!\n-\n"
+               "+3 " + QByteArray("https://c.example/").toBase64() + "\n"
+               "+4 " + QByteArray("https://cut.example/").toBase64().left(8));
+    file.close();
+    LinkJournalFile journal(path, testLog());
+    EXPECT_EQ(textsOf(journal.left()), (QStringList{u"https://a.example/"_s, u"https://c.example/"_s}));
+    const auto next = journal.keep({u"https://after.example/"_s});
+    ASSERT_TRUE(next);
+    EXPECT_GT(next->first(), 3u);
+    LinkJournalFile reread(path, testLog());
+    EXPECT_EQ(textsOf(reread.left()), (QStringList{u"https://a.example/"_s, u"https://c.example/"_s,
+                                                   u"https://after.example/"_s}));
+}
+
+// Where nothing can be written, links are not kept (the caller takes them all the same).
+TEST(LinkJournalFile, NowhereToWriteKeepsNothing) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(u"not-a-folder"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LinkJournalFile journal(dir.filePath(u"not-a-folder/pending-links"_s), testLog());
+    EXPECT_TRUE(journal.left().isEmpty());
+    EXPECT_EQ(journal.keep({u"https://a.example/"_s}), std::nullopt);
+}
