@@ -207,8 +207,11 @@ TEST_F(LinuxDesktopTest, LinksReachCorvaneThroughXdgOpenAndGio) {
     for (const QString& folder : {u"bin"_s, u"Cor vane’s build (2)"_s}) {
         SCOPED_TRACE(folder.toStdString());
         const QString program = path(folder + u"/corvane"_s);
+        // Written aside and moved in place, so the file is never seen half written.
         writeFile(folder + u"/corvane"_s,
-                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.toUtf8() + "'\n", true);
+                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.toUtf8() + ".tmp' && mv '" +
+                      record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n",
+                  true);
         LinuxWorkspace workspace(program);
         for (const QString& scheme : {u"http"_s, u"https"_s})
             ASSERT_TRUE(QCoro::waitFor(workspace.setDefaultApplication(workspace.mainApplicationLocation(), scheme)));
@@ -315,7 +318,10 @@ TEST_F(LinuxDesktopTest, AStaleEntryIsNoDefaultUntilRepaired) {
     const QString xdgOpen = QStandardPaths::findExecutable(u"xdg-open"_s);
     ASSERT_FALSE(xdgOpen.isEmpty()) << "xdg-utils is not installed";
     const QString record = path(u"record"_s);
-    writeFile(u"bin/corvane"_s, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.toUtf8() + "'\n", true);
+    // Written aside and moved in place, so the file is never seen half written.
+    writeFile(u"bin/corvane"_s, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.toUtf8() + ".tmp' && mv '" +
+                                    record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n",
+              true);
     writeFile(u"data/applications/corvane.desktop"_s,
               "[Desktop Entry]\nType=Application\nName=Corvane\nExec=" +
                   path(u"old-build/corvane"_s).toUtf8() + " %U\nMimeType=x-scheme-handler/https;\n");
