@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QThread>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -107,6 +108,15 @@ TEST(LinkServerSender, TheParentWindowComesFromTheSendersEnvironment) {
         sender.setProcessEnvironment(environment);
         sender.start(u"sleep"_s, {u"30"_s});
         ASSERT_TRUE(sender.waitForStarted());
+        // "Started" comes as the new program replaces the old, a moment before the kernel
+        // shows its environment; a real sender has long been running.
+        const QString shownEnvironment = u"/proc/%1/environ"_s.arg(sender.processId());
+        for (int i = 0; i < 200; ++i) {
+            QFile file(shownEnvironment);
+            if (file.open(QIODevice::ReadOnly) && !file.readAll().isEmpty())
+                break;
+            QThread::msleep(10);
+        }
         EXPECT_EQ(LinkServer::parentWindowOf(sender.processId()), c.expected) << c.value;
         sender.kill();
         sender.waitForFinished();
