@@ -98,6 +98,21 @@ settings_plist() {
   printf '%s\n' '</dict>' '</plist>'
 }
 
+# Chrome with two profiles, Work (Default) and Home (Profile 1), and Corvane's settings with
+# Chrome on and a site rule sending example.org to Home.
+chrome_with_a_rule_for_example_org() {
+  mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
+  cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
+{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
+            "profiles_order":["Default","Profile 1"]}}
+JSON
+  settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
+  <key>version</key><integer>2</integer>
+  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
+  <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
+PLIST
+}
+
 # Corvane as the https handler: its entry installed and named in the user's mimeapps.list.
 make_corvane_default() {
   printf '[Desktop Entry]\nType=Application\nName=Corvane\nExec=%s %%U\n' "$corvane" \

@@ -115,12 +115,7 @@ command -v openbox >/dev/null || fail "openbox is not installed"
 command -v xterm >/dev/null || fail "xterm is not installed"
 rm -rf "$XDG_CONFIG_HOME/corvane" "$work/chrome-args"
 make_corvane_default
-mkdir -p "$XDG_CONFIG_HOME/corvane"
-settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
-  <key>version</key><integer>2</integer>
-  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
-  <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
-PLIST
+chrome_with_a_rule_for_example_org
 printf '[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\n' >"$XDG_DATA_HOME/applications/xterm.desktop"
 # openbox reads its theme from the system's data folders.
 XDG_DATA_DIRS="$XDG_DATA_DIRS:/usr/share" openbox --sm-disable >"$work/openbox.log" 2>&1 &

@@ -16,15 +16,7 @@ SCRIPT
 chmod +x "$work/bin/fake-chrome"
 : >"$work/launches"
 
-mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
-cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
-{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}}}}
-JSON
-settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
-  <key>version</key><integer>2</integer>
-  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
-  <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
-PLIST
+chrome_with_a_rule_for_example_org
 seq "$count" | sed 's|.*|https://www.example.org/crash/&?q=&|' >"$work/expected"
 
 echo "1. One call hands over $count links; Corvane is killed while it opens them."

@@ -37,16 +37,7 @@ wait_for_launches() { # count seconds
   done
 }
 
-mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
-cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
-{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
-            "profiles_order":["Default","Profile 1"]}}
-JSON
-settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
-  <key>version</key><integer>2</integer>
-  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
-  <key>pinned</key><dict><key>example.org</key><string>com.google.Chrome:Profile 1</string></dict>
-PLIST
+chrome_with_a_rule_for_example_org
 start_corvane
 
 link_of() { printf 'https://www.example.org/load/%s/%s?n=%s-%s\n' "$1" "$2" "$1" "$2"; }

@@ -115,20 +115,21 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
 
     page->addWidget(SettingsForm::header(u"Links"_s, this));
     QGroupBox* linksBox = SettingsForm::section(this);
-    newWindow_ = new QCheckBox(u"Open links in a new window by default"_s, linksBox);
-    newWindow_->setObjectName(u"defaultNewWindow"_s);
-    newWindow_->setChecked(store.defaultNewWindow());
-    connect(newWindow_, &QCheckBox::toggled, &store, &Store::setDefaultNewWindow);
-    connect(&store, &Store::defaultNewWindowChanged, newWindow_,
-            [this] { newWindow_->setChecked(store_.defaultNewWindow()); });
-    linksBox->layout()->addWidget(newWindow_);
-    unwrap_ = new QCheckBox(u"Unwrap links from mail and chat redirectors"_s, linksBox);
-    unwrap_->setObjectName(u"unwrapsLinks"_s);
-    unwrap_->setChecked(store.unwrapsLinks());
-    connect(unwrap_, &QCheckBox::toggled, &store, &Store::setUnwrapsLinks);
-    connect(&store, &Store::unwrapsLinksChanged, unwrap_,
-            [this] { unwrap_->setChecked(store_.unwrapsLinks()); });
-    linksBox->layout()->addWidget(unwrap_);
+    // A box that shows one setting of the Store and writes it.
+    const auto settingBox = [&](const QString& text, const QString& name, bool (Store::*get)() const,
+                                void (Store::*set)(bool), void (Store::*changed)()) {
+        auto* box = new QCheckBox(text, linksBox);
+        box->setObjectName(name);
+        box->setChecked((store.*get)());
+        connect(box, &QCheckBox::toggled, &store, set);
+        connect(&store, changed, box, [box, &store, get] { box->setChecked((store.*get)()); });
+        linksBox->layout()->addWidget(box);
+        return box;
+    };
+    settingBox(u"Open links in a new window by default"_s, u"defaultNewWindow"_s,
+               &Store::defaultNewWindow, &Store::setDefaultNewWindow, &Store::defaultNewWindowChanged);
+    settingBox(u"Unwrap links from mail and chat redirectors"_s, u"unwrapsLinks"_s,
+               &Store::unwrapsLinks, &Store::setUnwrapsLinks, &Store::unwrapsLinksChanged);
     linksBox->layout()->addWidget(SettingsForm::caption(
         u"A link wrapped by Outlook’s Safe Links, Google, Facebook, Slack, LinkedIn or Proofpoint "
         u"opens as the link inside it, and rules see that link’s site. Nothing is sent anywhere "
@@ -198,11 +199,10 @@ void GeneralSettings::refresh() {
 }
 
 void GeneralSettings::readDefaultBrowser() {
-    isDefaultBrowser_ = defaultBrowserCheck();
+    const DefaultBrowserState state = defaultBrowserState(platform_.workspace);
+    isDefaultBrowser_ = state.isDefault();
     // Named, but its entry can't start Corvane: no tick, and the button mends the entry.
-    const bool named = platform_.workspace.applicationToOpen(probeLink) ==
-                       platform_.workspace.mainApplicationID();
-    entryProblem_ = named ? platform_.workspace.ownEntryProblem() : std::nullopt;
+    entryProblem_ = state.entryProblem;
     caveat_ = entryProblem_ ? entryProblem_ : platform_.workspace.defaultBrowserCaveat();
 }
 
@@ -231,12 +231,15 @@ QCoro::Task<> GeneralSettings::makeDefault() {
     showStates();
 }
 
-bool isDefaultBrowser(Workspace& workspace) {
-    const auto handler = workspace.applicationToOpen(probeLink);
-    return handler && *handler == workspace.mainApplicationID() && !workspace.ownEntryProblem();
+DefaultBrowserState defaultBrowserState(Workspace& workspace) {
+    DefaultBrowserState state;
+    state.named = workspace.applicationToOpen(probeLink) == workspace.mainApplicationID();
+    if (state.named)
+        state.entryProblem = workspace.ownEntryProblem();
+    return state;
 }
 
-bool GeneralSettings::defaultBrowserCheck() const { return corvane::isDefaultBrowser(platform_.workspace); }
+bool isDefaultBrowser(Workspace& workspace) { return defaultBrowserState(workspace).isDefault(); }
 
 void GeneralSettings::grantAccess() {
     // The system may show its own request; the row changes when Corvane is active again.

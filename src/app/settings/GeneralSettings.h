@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QCheckBox;
@@ -16,7 +17,13 @@ class Workspace;
 struct Platform;
 
 // Whether Corvane opens https links (http is not looked at): the application that would open
-// a fixed probe link is Corvane itself, and its entry can start it.
+// a fixed probe link is Corvane itself (`named`), and its entry can start it (no problem).
+struct DefaultBrowserState {
+    bool named = false;
+    std::optional<QString> entryProblem;
+    bool isDefault() const { return named && !entryProblem; }
+};
+DefaultBrowserState defaultBrowserState(Workspace& workspace);
 bool isDefaultBrowser(Workspace& workspace);
 
 // The General tab: the default web browser, reading other windows' titles, launch at login,
@@ -33,7 +40,6 @@ public:
     void refresh();
     // Makes Corvane the handler of http, then https; a refused scheme does not stop the next.
     QCoro::Task<> makeDefault();
-    bool defaultBrowserCheck() const;
 
     bool isDefaultBrowser() const { return isDefaultBrowser_; }
     bool accessibilityGranted() const { return accessibilityGranted_; }
@@ -63,8 +69,6 @@ private:
     QWidget* grantedLabel_ = nullptr;
     QLabel* unreadableLabel_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
-    QCheckBox* newWindow_ = nullptr;
-    QCheckBox* unwrap_ = nullptr;
     QComboBox* promptModifier_ = nullptr;
 };
 

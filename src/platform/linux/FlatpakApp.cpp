@@ -2,6 +2,7 @@
 
 #include "platform/linux/RegularFile.h"
 
+#include <QDir>
 #include <QList>
 #include <QRegularExpression>
 
@@ -48,10 +49,15 @@ std::optional<QString> flatpakAppIDFromCgroup(const QByteArray& cgroup) {
 }
 
 std::optional<QString> flatpakAppID(qint64 pid) {
-    const QString proc = u"/proc/%1"_s.arg(pid);
-    if (const auto info = RegularFile::read(proc + u"/root/.flatpak-info"_s, 64 * 1024))
+    const QDir proc(u"/proc/%1"_s.arg(pid));
+    // The process's own root folder, as it sees it: every sandbox has the file at its top.
+    const auto info = RegularFile::read(proc.filePath(u"root"_s) + u"/.flatpak-info"_s, 64 * 1024);
+    if (info)
         return flatpakAppIDFromInfo(*info);
-    if (const auto cgroup = RegularFile::read(proc + u"/cgroup"_s, 64 * 1024))
+    // Not there: no sandbox. Only where its root can't be looked into does the cgroup tell.
+    if (info.error().reason != RegularFile::Error::Reason::noPermission)
+        return std::nullopt;
+    if (const auto cgroup = RegularFile::read(proc.filePath(u"cgroup"_s), 64 * 1024))
         return flatpakAppIDFromCgroup(*cgroup);
     return std::nullopt;
 }
