@@ -23,8 +23,8 @@ public:
     // The window manager's own name; none where the session can't tell.
     virtual std::optional<QString> windowManagerName() const { return std::nullopt; }
 
-    // X11 when a display answers; otherwise (Wayland without X access, or no display at all)
-    // a session that reads no window titles and never blocks.
+    // A Wayland session's compositor (with XWayland beside it), else X11 when a display
+    // answers, else a session that reads no window titles and never blocks.
     static std::unique_ptr<DisplaySession> open();
 };
 

@@ -1,0 +1,158 @@
+#include "platform/linux/wayland/HyprlandWindows.h"
+
+#include "platform/linux/wayland/UnixSocketStream.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::linux_desktop {
+
+namespace {
+
+// An answer past this is no list of windows; a request that takes longer is given up.
+constexpr qsizetype maxReply = 8 * 1024 * 1024;
+constexpr int requestTimeoutMs = 2000;
+constexpr qsizetype maxEventLine = 64 * 1024;
+// Requests are few (one per change); a burst of changes doesn't open sockets without end.
+constexpr int maxRequestsInFlight = 4;
+
+QString withoutPrefix(QString address) {
+    if (address.startsWith(u"0x"_s))
+        address.remove(0, 2);
+    return address;
+}
+
+std::optional<WindowTracker::Report> reportOf(const QJsonObject& window) {
+    const QJsonValue pid = window.value(u"pid"_s);
+    const QString address = window.value(u"address"_s).toString();
+    if (!pid.isDouble() || address.isEmpty())
+        return std::nullopt;
+    WindowTracker::Report report;
+    report.key = withoutPrefix(address);
+    report.pid = pid.toInteger();
+    report.title = window.value(u"title"_s).toString();
+    if (const QString windowClass = window.value(u"class"_s).toString(); !windowClass.isEmpty())
+        report.applicationID = windowClass;
+    return report;
+}
+
+} // namespace
+
+std::optional<QString> HyprlandWindows::socketFolder(const QProcessEnvironment& environment) {
+    const QString signature = environment.value(u"HYPRLAND_INSTANCE_SIGNATURE"_s);
+    if (signature.isEmpty() || signature.contains(u'/') || signature == u".." || signature == u".")
+        return std::nullopt;
+    if (const QString runtime = environment.value(u"XDG_RUNTIME_DIR"_s); !runtime.isEmpty()) {
+        const QString folder = runtime + u"/hypr/"_s + signature;
+        if (QFileInfo::exists(folder + u"/.socket2.sock"_s))
+            return folder;
+    }
+    return u"/tmp/hypr/"_s + signature;
+}
+
+HyprlandWindows::HyprlandWindows(QString socketFolder, qint64 ownPid, QObject* parent)
+    : QObject(parent), folder_(std::move(socketFolder)), tracker_(ownPid),
+      events_(new UnixSocketStream(this)), retry_(new QTimer(this)) {
+    connect(events_, &UnixSocketStream::arrived, this, &HyprlandWindows::readEvents);
+    connect(events_, &UnixSocketStream::closed, this, [this] {
+        listening_ = false;
+        tracker_.clear();
+        retry_->start();
+    });
+    retry_->setInterval(5000);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &HyprlandWindows::listen);
+    listen();
+}
+
+HyprlandWindows::~HyprlandWindows() = default;
+
+void HyprlandWindows::listen() {
+    if (!events_->connectTo(folder_ + u"/.socket2.sock"_s)) {
+        retry_->start();
+        return;
+    }
+    events_->received().clear();
+    listening_ = true;
+    request("j/clients");
+    request("j/activewindow");
+}
+
+void HyprlandWindows::readEvents() {
+    QByteArray& bytes = events_->received();
+    qsizetype end = 0;
+    while ((end = bytes.indexOf('\n')) >= 0) {
+        const QByteArray line = bytes.left(end);
+        bytes.remove(0, end + 1);
+        const qsizetype split = line.indexOf(">>");
+        if (split < 0)
+            continue;
+        const QByteArray event = line.left(split);
+        const QString data = QString::fromUtf8(line.mid(split + 2));
+        if (event == "activewindowv2" || event == "windowtitle" || event == "windowtitlev2")
+            request("j/activewindow");
+        else if (event == "openwindow")
+            request("j/clients");
+        else if (event == "closewindow")
+            tracker_.closed(withoutPrefix(data.section(u',', 0, 0)));
+    }
+    // A line without end that never ends is no event.
+    if (bytes.size() > maxEventLine)
+        bytes.clear();
+}
+
+void HyprlandWindows::request(const QByteArray& command) {
+    if (requestsInFlight_ >= maxRequestsInFlight)
+        return;
+    auto* stream = new UnixSocketStream(this);
+    if (!stream->connectTo(folder_ + u"/.socket.sock"_s)) {
+        stream->deleteLater();
+        return;
+    }
+    ++requestsInFlight_;
+    auto* timeout = new QTimer(stream);
+    timeout->setSingleShot(true);
+    auto finish = [this, stream] {
+        if (stream->property("finished").toBool())
+            return;
+        stream->setProperty("finished", true);
+        --requestsInFlight_;
+        stream->close();
+        stream->deleteLater();
+    };
+    connect(timeout, &QTimer::timeout, this, finish);
+    connect(stream, &UnixSocketStream::arrived, this, [stream, finish] {
+        if (stream->received().size() > maxReply)
+            finish();
+    });
+    // One request per connection: the answer is whole when Hyprland closes its end.
+    connect(stream, &UnixSocketStream::closed, this, [this, stream, command, finish] {
+        if (stream->property("finished").toBool())
+            return;
+        const QByteArray reply = stream->received();
+        finish();
+        answered(command, reply);
+    });
+    timeout->start(requestTimeoutMs);
+    stream->write(command);
+}
+
+void HyprlandWindows::answered(const QByteArray& command, const QByteArray& reply) {
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    if (command == "j/clients") {
+        for (const QJsonValue window : document.array())
+            if (const auto report = reportOf(window.toObject()))
+                tracker_.seen(*report);
+    } else if (const auto report = reportOf(document.object())) {
+        tracker_.focused(*report);
+    }
+    Q_EMIT updated();
+}
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace corvane::linux_desktop {
+
+// A client's end of a local stream socket, driven by the event loop: what arrives is added to
+// `received()` and announced, what is written goes out as the peer takes it. Compositors'
+// sockets are local and answer at once, but a stalled peer never blocks the caller.
+class UnixSocketStream final : public QObject {
+    Q_OBJECT
+public:
+    explicit UnixSocketStream(QObject* parent = nullptr);
+    ~UnixSocketStream() override;
+
+    // False when nothing listens at `path` (or the path is too long for a socket address).
+    bool connectTo(const QString& path);
+    bool isOpen() const { return fd_ >= 0; }
+    void write(const QByteArray& bytes);
+    void close();
+
+    QByteArray& received() { return received_; }
+
+Q_SIGNALS:
+    void arrived();
+    // The peer closed its end or the connection failed; emitted once.
+    void closed();
+
+private:
+    void readAvailable();
+    void writePending();
+    void fail();
+
+    int fd_ = -1;
+    QSocketNotifier* reader_ = nullptr;
+    QSocketNotifier* writer_ = nullptr;
+    QByteArray received_;
+    QByteArray pending_;
+};
+
+} // namespace corvane::linux_desktop

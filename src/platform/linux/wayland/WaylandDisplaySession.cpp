@@ -1,0 +1,110 @@
+#include "platform/linux/wayland/WaylandDisplaySession.h"
+
+#include "platform/linux/wayland/HyprlandWindows.h"
+#include "platform/linux/wayland/SwayWindows.h"
+#include "platform/linux/x11/X11DisplaySession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::linux_desktop {
+
+Compositor compositorOf(const QProcessEnvironment& environment) {
+    if (!environment.value(u"SWAYSOCK"_s).isEmpty() || !environment.value(u"I3SOCK"_s).isEmpty())
+        return Compositor::sway;
+    if (!environment.value(u"HYPRLAND_INSTANCE_SIGNATURE"_s).isEmpty())
+        return Compositor::hyprland;
+    const QStringList desktops = environment.value(u"XDG_CURRENT_DESKTOP"_s).split(u':', Qt::SkipEmptyParts);
+    for (const QString& desktop : desktops) {
+        if (desktop.compare(u"KDE"_s, Qt::CaseInsensitive) == 0)
+            return Compositor::kwin;
+        if (desktop.compare(u"GNOME"_s, Qt::CaseInsensitive) == 0)
+            return Compositor::gnomeShell;
+    }
+    return Compositor::none;
+}
+
+std::unique_ptr<Windows> WaylandDisplaySession::compositorWindows(Compositor compositor,
+                                                                  const QProcessEnvironment& environment) {
+    const qint64 ownPid = QCoreApplication::applicationPid();
+    switch (compositor) {
+    case Compositor::sway: {
+        QString socket = environment.value(u"SWAYSOCK"_s);
+        if (socket.isEmpty())
+            socket = environment.value(u"I3SOCK"_s);
+        return std::make_unique<SwayWindows>(socket, ownPid);
+    }
+    case Compositor::hyprland:
+        if (auto folder = HyprlandWindows::socketFolder(environment))
+            return std::make_unique<HyprlandWindows>(*folder, ownPid);
+        return nullptr;
+    case Compositor::kwin:
+    case Compositor::gnomeShell:
+    case Compositor::none:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<WaylandDisplaySession> WaylandDisplaySession::connect(const QProcessEnvironment& environment) {
+    if (environment.value(u"WAYLAND_DISPLAY"_s).isEmpty() &&
+        environment.value(u"XDG_SESSION_TYPE"_s) != u"wayland")
+        return nullptr;
+    auto compositor = compositorWindows(compositorOf(environment), environment);
+    auto xwayland = X11DisplaySession::connect();
+    return std::unique_ptr<WaylandDisplaySession>(
+        new WaylandDisplaySession(std::move(compositor), std::move(xwayland)));
+}
+
+WaylandDisplaySession::WaylandDisplaySession(std::unique_ptr<Windows> compositor,
+                                             std::unique_ptr<X11DisplaySession> xwayland)
+    : compositor_(std::move(compositor)), xwayland_(std::move(xwayland)),
+      windows_(compositor_.get(), xwayland_ ? &xwayland_->windows() : nullptr) {}
+
+WaylandDisplaySession::~WaylandDisplaySession() = default;
+
+// Wayland lets no client raise another's window: the browser comes forward by the activation
+// token it is started with.
+bool WaylandDisplaySession::activate(qint64 pid) { return xwayland_ && xwayland_->activate(pid); }
+
+std::optional<bool> WaylandDisplaySession::layoutIsLatin() const {
+    return xwayland_ ? xwayland_->layoutIsLatin() : std::nullopt;
+}
+
+std::optional<QString> WaylandDisplaySession::windowManagerName() const {
+    return xwayland_ ? xwayland_->windowManagerName() : std::nullopt;
+}
+
+// Only XWayland's titles would leave every native window dark: that is no reading of titles.
+bool WaylandDisplaySession::LayeredWindows::canReadTitles() const {
+    return compositor_ && compositor_->canReadTitles();
+}
+
+bool WaylandDisplaySession::LayeredWindows::canReadTitlesAskingUser() {
+    return compositor_ && compositor_->canReadTitlesAskingUser();
+}
+
+std::optional<FrontWindow> WaylandDisplaySession::LayeredWindows::frontWindow(qint64 pid) {
+    if (compositor_)
+        if (auto window = compositor_->frontWindow(pid))
+            return window;
+    return xwayland_ ? xwayland_->frontWindow(pid) : std::nullopt;
+}
+
+std::optional<FrontWindow> WaylandDisplaySession::LayeredWindows::activeWindow() {
+    // XWayland's active window stays active there while a native window has the focus: only
+    // where the compositor can't tell is it asked.
+    if (canReadTitles())
+        return compositor_->activeWindow();
+    return xwayland_ ? xwayland_->activeWindow() : std::nullopt;
+}
+
+std::optional<FrontWindow> WaylandDisplaySession::LayeredWindows::windowWithHandle(const QString& handle) {
+    // The portal names an XWayland window by its X id ("x11:…"); a native window's handle
+    // ("wayland:…") is an export only the portal can resolve.
+    return xwayland_ ? xwayland_->windowWithHandle(handle) : std::nullopt;
+}
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,294 @@
+// Window titles on Wayland: what compositors report, kept between reports; a real headless
+// Sway with real native windows (foot); Hyprland's sockets played as its documentation says.
+#include "platform/linux/wayland/HyprlandWindows.h"
+#include "platform/linux/wayland/SwayWindows.h"
+#include "platform/linux/wayland/WaylandDisplaySession.h"
+#include "platform/linux/wayland/WindowTracker.h"
+
+#include "HeadlessSway.h"
+
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+using namespace corvane;
+using namespace corvane::linux_desktop;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 ownPid = 4242;
+
+WindowTracker::Report window(const QString& key, qint64 pid, const QString& title) {
+    return {key, pid, u"app.%1"_s.arg(pid), title};
+}
+
+} // namespace
+
+TEST(WindowTracker, KeepsTheLastFocusedWindowThatIsNotCorvanes) {
+    WindowTracker tracker(ownPid);
+    EXPECT_EQ(tracker.activeWindow(), std::nullopt);
+    tracker.seen(window(u"1"_s, 10, u"Work — Inbox"_s));
+    tracker.seen(window(u"2"_s, 10, u"Work — Calendar"_s));
+    tracker.focused(window(u"3"_s, 20, u"Personal — Chat"_s));
+    EXPECT_EQ(tracker.activeWindow()->title, u"Personal — Chat"_s);
+    // A process's front window is its most recently focused one.
+    EXPECT_EQ(tracker.frontWindow(10)->title, u"Work — Inbox"_s);
+    tracker.focused(window(u"2"_s, 10, u"Work — Calendar"_s));
+    EXPECT_EQ(tracker.frontWindow(10)->title, u"Work — Calendar"_s);
+
+    // The prompt taking the focus leaves the source where it was.
+    tracker.focused(window(u"9"_s, ownPid, u"Corvane"_s));
+    EXPECT_EQ(tracker.activeWindow()->pid, 10);
+    EXPECT_EQ(tracker.frontWindow(ownPid), std::nullopt);
+
+    tracker.retitled(u"2"_s, u"Work — Notes"_s);
+    EXPECT_EQ(tracker.activeWindow()->title, u"Work — Notes"_s);
+    tracker.closed(u"2"_s);
+    EXPECT_EQ(tracker.activeWindow(), std::nullopt) << "the focused window is gone";
+    EXPECT_EQ(tracker.frontWindow(10)->title, u"Work — Inbox"_s);
+    tracker.clear();
+    EXPECT_EQ(tracker.frontWindow(10), std::nullopt);
+}
+
+TEST(WindowTracker, WhatNoWindowCouldSayCountsAsMissing) {
+    WindowTracker tracker(ownPid);
+    const QString megabyteTitle(1024 * 1024, u'x');
+    tracker.focused(window(u"1"_s, 10, megabyteTitle));
+    ASSERT_TRUE(tracker.activeWindow());
+    EXPECT_TRUE(tracker.activeWindow()->title.isEmpty());
+    EXPECT_EQ(tracker.frontWindow(10), std::nullopt) << "a window without a title is no front window";
+
+    tracker.focused({u"2"_s, 11, QString(300, u'a'), u"Title"_s});
+    EXPECT_EQ(tracker.activeWindow()->applicationID, std::nullopt);
+    for (const qint64 pid : {0, -1}) {
+        tracker.focused(window(u"3"_s, pid, u"Lies"_s));
+        EXPECT_EQ(tracker.activeWindow()->pid, 11);
+    }
+    tracker.focused(window(QString(), 12, u"No id"_s));
+    EXPECT_EQ(tracker.activeWindow()->pid, 11);
+}
+
+TEST(WaylandSession, TheCompositorIsKnownFromTheSessionsEnvironment) {
+    struct Case {
+        QList<std::pair<QString, QString>> variables;
+        Compositor expected;
+    };
+    const QList<Case> cases{
+        {{{u"SWAYSOCK"_s, u"/run/sway.sock"_s}, {u"XDG_CURRENT_DESKTOP"_s, u"sway"_s}}, Compositor::sway},
+        {{{u"I3SOCK"_s, u"/run/i3.sock"_s}}, Compositor::sway},
+        {{{u"HYPRLAND_INSTANCE_SIGNATURE"_s, u"abc_1_2"_s}, {u"XDG_CURRENT_DESKTOP"_s, u"Hyprland"_s}},
+         Compositor::hyprland},
+        {{{u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s}}, Compositor::kwin},
+        {{{u"XDG_CURRENT_DESKTOP"_s, u"ubuntu:GNOME"_s}}, Compositor::gnomeShell},
+        {{{u"XDG_CURRENT_DESKTOP"_s, u"LXQt"_s}}, Compositor::none},
+        {{}, Compositor::none},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        for (const auto& [name, value] : c.variables)
+            environment.insert(name, value);
+        EXPECT_EQ(compositorOf(environment), c.expected) << environment.toStringList().join(u' ').toStdString();
+    }
+
+    QProcessEnvironment hostile;
+    hostile.insert(u"HYPRLAND_INSTANCE_SIGNATURE"_s, u"../../etc"_s);
+    EXPECT_EQ(HyprlandWindows::socketFolder(hostile), std::nullopt);
+}
+
+namespace {
+
+// A native Wayland window with a title of its own: foot, a terminal, running `command`.
+class FootWindow {
+public:
+    FootWindow(const HeadlessSway& sway, const QString& title, const QString& command = u"sleep 60"_s) {
+        const QString foot = QStandardPaths::findExecutable(u"foot"_s);
+        if (foot.isEmpty())
+            return;
+        program_.setProcessEnvironment(sway.clientEnvironment());
+        program_.setStandardOutputFile(QProcess::nullDevice());
+        program_.setStandardErrorFile(QProcess::nullDevice());
+        program_.start(foot, {u"--title"_s, title, u"sh"_s, u"-c"_s, command});
+        program_.waitForStarted();
+    }
+    ~FootWindow() {
+        program_.kill();
+        program_.waitForFinished();
+    }
+    qint64 pid() const { return program_.processId(); }
+    void close() {
+        program_.terminate();
+        program_.waitForFinished();
+    }
+
+private:
+    QProcess program_;
+};
+
+} // namespace
+
+TEST(SwayTitles, NativeWindowsFocusAndTitlesAreFollowed) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"foot"_s).isEmpty()) << "foot is not installed";
+    HeadlessSway sway;
+    ASSERT_TRUE(sway.problem().isEmpty()) << sway.problem().toStdString();
+
+    SwayWindows windows(sway.ipcSocket(), ownPid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 10'000));
+    EXPECT_EQ(windows.activeWindow(), std::nullopt) << "nothing is open yet";
+
+    FootWindow work(sway, u"Work — Inbox"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.frontWindow(work.pid()).has_value(); }, 10'000));
+    EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
+    EXPECT_EQ(windows.activeWindow()->pid, work.pid());
+    EXPECT_EQ(windows.activeWindow()->applicationID, u"foot"_s);
+
+    // A second window takes the focus and renames itself the way terminals do.
+    FootWindow personal(sway, u"Personal — Chat"_s, u"sleep 1; printf '\\033]2;Personal — Renamed\\007'; sleep 60"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow() && windows.activeWindow()->pid == personal.pid(); }, 10'000));
+    EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windows.frontWindow(personal.pid())->title == u"Personal — Renamed"_s; }, 10'000));
+
+    // Closed, it gives the focus back.
+    personal.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow() && windows.activeWindow()->pid == work.pid(); }, 10'000));
+    EXPECT_EQ(windows.frontWindow(personal.pid()), std::nullopt);
+
+    // The session picked from this environment reads Sway's windows.
+    const auto session = WaylandDisplaySession::connect(sway.clientEnvironment());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->windows().canReadTitles(); }, 10'000));
+    EXPECT_EQ(session->windows().frontWindow(work.pid())->title, u"Work — Inbox"_s);
+}
+
+namespace {
+
+// A listening socket of the test's own. `answer` sees each connection and its request; a reply
+// it returns is written from a thread of its own (a large one would fill the socket while the
+// client, on this thread, can't read) and the connection closed after it.
+class StandInSocket {
+public:
+    using Answer = std::function<std::optional<QByteArray>(int connection, const QByteArray& request)>;
+    enum class Request { read, none };
+    StandInSocket(const QString& path, Answer answer, Request reads = Request::read) : answer_(std::move(answer)) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = path.toLocal8Bit();
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(qintptr(fd_), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, reads] {
+            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                return;
+            // Requests are a few bytes; the client writes them right after connecting.
+            QByteArray request(reads == Request::read ? 4096 : 0, '\0');
+            timeval wait{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            const ssize_t got = request.isEmpty() ? 0 : ::recv(connection, request.data(), size_t(request.size()), 0);
+            request.resize(got > 0 ? got : 0);
+            if (auto reply = answer_(connection, request)) {
+                std::thread([connection, reply = std::move(*reply)] {
+                    (void)!::write(connection, reply.constData(), size_t(reply.size()));
+                    ::close(connection);
+                }).detach();
+            }
+        });
+    }
+    ~StandInSocket() {
+        notifier_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+    Answer answer_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+void send(int fd, const QByteArray& bytes) { (void)!::write(fd, bytes.constData(), size_t(bytes.size())); }
+
+} // namespace
+
+// Hyprland isn't packaged here: its two sockets are played as its documentation describes them.
+TEST(HyprlandTitles, EventsLeadToTheActiveWindowBeingAsked) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray active = R"({"address":"0x5a01","pid":301,"class":"org.gnome.Evolution","title":"Work — Inbox"})";
+    int eventConnection = -1;
+    StandInSocket events(folder.path() + u"/.socket2.sock"_s,
+                         [&](int connection, const QByteArray&) -> std::optional<QByteArray> {
+                             eventConnection = connection;
+                             return std::nullopt;
+                         },
+                         StandInSocket::Request::none);
+    StandInSocket requests(folder.path() + u"/.socket.sock"_s, [&](int, const QByteArray& request) {
+        if (request == "j/activewindow")
+            return active;
+        if (request == "j/clients")
+            return QByteArray(R"([{"address":"0x5a01","pid":301,"class":"org.gnome.Evolution","title":"Work — Inbox"},
+                                  {"address":"0x5a02","pid":302,"class":"firefox","title":"Docs"}])");
+        return QByteArray("unknown request");
+    });
+
+    HyprlandWindows windows(folder.path(), ownPid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow().has_value(); }, 5000));
+    EXPECT_TRUE(windows.canReadTitles());
+    EXPECT_EQ(windows.activeWindow()->title, u"Work — Inbox"_s);
+    EXPECT_EQ(windows.activeWindow()->applicationID, u"org.gnome.Evolution"_s);
+    EXPECT_EQ(windows.frontWindow(302)->title, u"Docs"_s);
+    ASSERT_GE(eventConnection, 0);
+
+    active = R"({"address":"0x5a02","pid":302,"class":"firefox","title":"Docs — Shared"})";
+    send(eventConnection, "activewindow>>firefox,Docs — Shared\nactivewindowv2>>5a02\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow()->pid == 302; }, 5000));
+    EXPECT_EQ(windows.activeWindow()->title, u"Docs — Shared"_s);
+
+    // A hostile answer (not JSON, a title of megabytes) is no window.
+    active = "{\"address\":\"0x5a03\",\"pid\":303,\"title\":\"" + QByteArray(3 * 1024 * 1024, 'x') + "\"}";
+    send(eventConnection, "activewindowv2>>5a03\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow()->pid == 303; }, 5000));
+    EXPECT_EQ(windows.frontWindow(303), std::nullopt);
+
+    send(eventConnection, "closewindow>>5a03\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.activeWindow(); }, 5000));
+    ::close(eventConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.canReadTitles(); }, 5000));
+}
+
+TEST(SwayTitles, APeerThatIsNoCompositorGivesNoTitles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // An empty tree, then a message that claims four gigabytes and never comes.
+    // The connection stays open: only the claim can end it.
+    int connection = -1;
+    StandInSocket liar(folder.path() + u"/ipc.sock"_s, [&](int accepted, const QByteArray&) -> std::optional<QByteArray> {
+        connection = accepted;
+        send(accepted, SwayWindows::message(4, "{}") + SwayWindows::message(4, {}).left(6) +
+                           QByteArray("\xff\xff\xff\xff\x04\0\0\0", 8));
+        return std::nullopt;
+    });
+    const auto closeConnection = qScopeGuard([&] {
+        if (connection >= 0)
+            ::close(connection);
+    });
+    SwayWindows windows(folder.path() + u"/ipc.sock"_s, ownPid);
+    bool treeRead = false;
+    QObject::connect(&windows, &SwayWindows::ready, [&] { treeRead = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeRead; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.canReadTitles(); }, 5000));
+    EXPECT_EQ(windows.activeWindow(), std::nullopt);
+}
