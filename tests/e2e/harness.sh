@@ -15,21 +15,24 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2; exit 1; }
 
-# A display of our own: the first free number from 90 on.
-display=""
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -noreset -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && { display="$n"; break; }
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
+# A display of our own: the first free number from 90 on. A test of a Wayland session sets
+# E2E_WITHOUT_X=1 and starts its compositor itself.
+if [ "${E2E_WITHOUT_X:-}" != 1 ]; then
+  display=""
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -noreset -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -S "/tmp/.X11-unix/X$n" ] && { display="$n"; break; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$display" ] && break
   done
-  [ -n "$display" ] && break
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=":$display"
+  [ -n "$display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$display"
+fi
 
 # A user of our own: home, settings, data, runtime folder.
 export HOME="$work/home"
@@ -45,6 +48,7 @@ cat >"$work/bin/fake-chrome" <<SCRIPT
 #!/bin/sh
 for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/chrome-args"
 echo >>"$work/chrome-args"
+printf '%s\n' "\${XDG_ACTIVATION_TOKEN:-none}" >>"$work/chrome-tokens"
 SCRIPT
 chmod +x "$work/bin/fake-chrome"
 cat >"$XDG_DATA_HOME/applications/google-chrome.desktop" <<ENTRY
@@ -54,6 +58,15 @@ Name=Google Chrome
 Exec=$work/bin/fake-chrome %U
 Terminal=false
 ENTRY
+
+# Waits until the stand-in Chrome's record is the expected text.
+wait_for_args() { # expected text
+  for _ in $(seq 100); do
+    if [ -f "$work/chrome-args" ] && [ "$(cat "$work/chrome-args")" = "$1" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "Chrome got: $(cat "$work/chrome-args" 2>/dev/null || echo nothing); expected: $1"
+}
 
 start_corvane() { # [arguments]
   "$corvane" "$@" >>"$work/app.log" 2>&1 &

@@ -5,14 +5,6 @@ set -euo pipefail
 
 source "$(dirname "$0")/harness.sh" "$1"
 
-wait_for_args() { # expected text
-  for _ in $(seq 100); do
-    if [ -f "$work/chrome-args" ] && [ "$(cat "$work/chrome-args")" = "$1" ]; then return 0; fi
-    sleep 0.1
-  done
-  fail "Chrome got: $(cat "$work/chrome-args" 2>/dev/null || echo nothing); expected: $1"
-}
-
 make_corvane_default
 
 echo "1. No profiles known: the link goes to Chrome without a profile."

@@ -12,7 +12,7 @@
 
 // A real Sway on wlroots' headless backend, drawn in memory, with a runtime folder of its own.
 // Sway refuses to run as root: there it runs as the unprivileged "nobody" (through setpriv),
-// and root's clients reach its sockets all the same.
+// and root's clients reach its sockets all the same, by their whole paths.
 class HeadlessSway {
 public:
     HeadlessSway() {
@@ -72,8 +72,7 @@ public:
             return;
         }
         ipcSocket_ = folder.absoluteFilePath(folder.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System).first());
-        display_ = folder.entryList({QStringLiteral("wayland-?")}, QDir::System).first();
-        runtime_ = runtime;
+        display_ = folder.absoluteFilePath(folder.entryList({QStringLiteral("wayland-?")}, QDir::System).first());
     }
     ~HeadlessSway() {
         server_.terminate();
@@ -91,7 +90,6 @@ public:
     QProcessEnvironment clientEnvironment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
         environment.insert(QStringLiteral("SWAYSOCK"), ipcSocket_);
         environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
@@ -107,5 +105,4 @@ private:
     QString problem_;
     QString ipcSocket_;
     QString display_;
-    QString runtime_;
 };
