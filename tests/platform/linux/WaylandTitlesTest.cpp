@@ -1,11 +1,16 @@
 // Window titles on Wayland: what compositors report, kept between reports; a real headless
-// Sway with real native windows (foot); Hyprland's sockets played as its documentation says.
+// Sway and KWin with real native windows (Qt's); Hyprland's sockets played as its documentation says.
 #include "platform/linux/wayland/HyprlandWindows.h"
+#include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
 #include "platform/linux/wayland/WaylandDisplaySession.h"
 #include "platform/linux/wayland/WindowTracker.h"
 
+#include "HeadlessKWin.h"
 #include "HeadlessSway.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -108,37 +113,42 @@ TEST(WaylandSession, TheCompositorIsKnownFromTheSessionsEnvironment) {
 
 namespace {
 
-// A native Wayland window with a title of its own: foot, a terminal, running `command`.
-class FootWindow {
+// A native Wayland window of Qt's: titled_window, renamed to `laterTitle` a second after it
+// shows. (foot, the terminal, fails on KWin's virtual output, which has no physical size.)
+class QtWindow {
 public:
-    FootWindow(const HeadlessSway& sway, const QString& title, const QString& command = u"sleep 60"_s) {
-        const QString foot = QStandardPaths::findExecutable(u"foot"_s);
-        if (foot.isEmpty())
-            return;
-        program_.setProcessEnvironment(sway.clientEnvironment());
+    QtWindow(QProcessEnvironment session, const QString& title, const QString& laterTitle = {}) {
+        session.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+        program_.setProcessEnvironment(session);
         program_.setStandardOutputFile(QProcess::nullDevice());
         program_.setStandardErrorFile(QProcess::nullDevice());
-        program_.start(foot, {u"--title"_s, title, u"sh"_s, u"-c"_s, command});
+        QStringList arguments{title};
+        if (!laterTitle.isEmpty())
+            arguments.append(laterTitle);
+        program_.start(QStringLiteral(TITLED_WINDOW), arguments);
         program_.waitForStarted();
     }
-    ~FootWindow() {
-        program_.kill();
-        program_.waitForFinished();
-    }
-    qint64 pid() const { return program_.processId(); }
+    ~QtWindow() { close(); }
+    qint64 pid() const { return pid_ ? pid_ : program_.processId(); }
     void close() {
+        if (program_.state() == QProcess::NotRunning)
+            return;
+        pid_ = program_.processId();
         program_.terminate();
-        program_.waitForFinished();
+        if (!program_.waitForFinished(5000)) {
+            program_.kill();
+            program_.waitForFinished();
+        }
     }
 
 private:
     QProcess program_;
+    qint64 pid_ = 0;
 };
 
 } // namespace
 
 TEST(SwayTitles, NativeWindowsFocusAndTitlesAreFollowed) {
-    ASSERT_FALSE(QStandardPaths::findExecutable(u"foot"_s).isEmpty()) << "foot is not installed";
     HeadlessSway sway;
     ASSERT_TRUE(sway.problem().isEmpty()) << sway.problem().toStdString();
 
@@ -146,14 +156,14 @@ TEST(SwayTitles, NativeWindowsFocusAndTitlesAreFollowed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 10'000));
     EXPECT_EQ(windows.activeWindow(), std::nullopt) << "nothing is open yet";
 
-    FootWindow work(sway, u"Work — Inbox"_s);
+    QtWindow work(sway.clientEnvironment(), u"Work — Inbox"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.frontWindow(work.pid()).has_value(); }, 10'000));
     EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
     EXPECT_EQ(windows.activeWindow()->pid, work.pid());
-    EXPECT_EQ(windows.activeWindow()->applicationID, u"foot"_s);
+    EXPECT_EQ(windows.activeWindow()->applicationID, u"titled_window"_s);
 
-    // A second window takes the focus and renames itself the way terminals do.
-    FootWindow personal(sway, u"Personal — Chat"_s, u"sleep 1; printf '\\033]2;Personal — Renamed\\007'; sleep 60"_s);
+    // A second window takes the focus and renames itself.
+    QtWindow personal(sway.clientEnvironment(), u"Personal — Chat"_s, u"Personal — Renamed"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow() && windows.activeWindow()->pid == personal.pid(); }, 10'000));
     EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -291,4 +301,50 @@ TEST(SwayTitles, APeerThatIsNoCompositorGivesNoTitles) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return treeRead; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.canReadTitles(); }, 5000));
     EXPECT_EQ(windows.activeWindow(), std::nullopt);
+}
+
+TEST(KWinTitles, AScriptInKWinReportsTheActiveWindowAndGoesAtQuit) {
+    HeadlessKWin kwin;
+    ASSERT_TRUE(kwin.problem().isEmpty()) << kwin.problem().toStdString();
+    QDBusConnection bus = QDBusConnection::connectToBus(kwin.busAddress(), u"kwin-test"_s);
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"kwin-test"_s); });
+    ASSERT_TRUE(bus.isConnected());
+    const auto scriptLoaded = [&] {
+        QDBusMessage ask = QDBusMessage::createMethodCall(u"org.kde.KWin"_s, u"/Scripting"_s,
+                                                          u"org.kde.kwin.Scripting"_s, u"isScriptLoaded"_s);
+        ask << KWinWindows::pluginName;
+        const QDBusMessage reply = bus.call(ask, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    };
+    {
+        KWinWindows windows(bus, kwin.sharedFolder() + u"/scripts"_s, ownPid);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 20'000)) << "the script did not run";
+        EXPECT_TRUE(scriptLoaded());
+
+        QtWindow work(kwin.clientEnvironment(), u"Work — Inbox"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows.frontWindow(work.pid()).has_value(); }, 20'000));
+        EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
+        EXPECT_EQ(windows.activeWindow()->pid, work.pid());
+        EXPECT_EQ(windows.activeWindow()->applicationID, u"titled_window"_s);
+
+        QtWindow personal(kwin.clientEnvironment(), u"Personal — Chat"_s, u"Personal — Renamed"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow() && windows.activeWindow()->pid == personal.pid(); }, 20'000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return windows.frontWindow(personal.pid())->title == u"Personal — Renamed"_s; }, 10'000));
+
+        // Another client of the bus calling Corvane as if it were KWin is not heard.
+        QDBusConnection other = QDBusConnection::connectToBus(kwin.busAddress(), u"impostor"_s);
+        QDBusMessage forged = QDBusMessage::createMethodCall(bus.baseService(), KWinWindows::objectPath,
+                                                             u"com.nerlo.corvane.Windows"_s, u"windowActivated"_s);
+        forged << u"Forged — Work"_s << u"evil"_s << u"evil"_s << QString::number(work.pid()) << u"{forged}"_s;
+        other.call(forged, QDBus::Block, 5000);
+        QDBusConnection::disconnectFromBus(u"impostor"_s);
+        QTest::qWait(100);
+        EXPECT_EQ(windows.activeWindow()->pid, personal.pid());
+        EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
+
+        personal.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow() && windows.activeWindow()->pid == work.pid(); }, 10'000));
+    }
+    EXPECT_FALSE(scriptLoaded()) << "the script stays in KWin after Corvane is gone";
 }

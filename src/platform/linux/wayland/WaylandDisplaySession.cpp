@@ -1,11 +1,13 @@
 #include "platform/linux/wayland/WaylandDisplaySession.h"
 
 #include "platform/linux/wayland/HyprlandWindows.h"
+#include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
 #include "platform/linux/x11/X11DisplaySession.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QDBusConnection>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,16 @@ Compositor compositorOf(const QProcessEnvironment& environment) {
     return Compositor::none;
 }
 
+namespace {
+
+// Corvane's own folder in the user's runtime folder (one only the user can enter), where
+// files for the compositor go.
+QString runtimeFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u"/corvane"_s;
+}
+
+} // namespace
+
 std::unique_ptr<Windows> WaylandDisplaySession::compositorWindows(Compositor compositor,
                                                                   const QProcessEnvironment& environment) {
     const qint64 ownPid = QCoreApplication::applicationPid();
@@ -41,6 +53,7 @@ std::unique_ptr<Windows> WaylandDisplaySession::compositorWindows(Compositor com
             return std::make_unique<HyprlandWindows>(*folder, ownPid);
         return nullptr;
     case Compositor::kwin:
+        return std::make_unique<KWinWindows>(QDBusConnection::sessionBus(), runtimeFolder(), ownPid);
     case Compositor::gnomeShell:
     case Compositor::none:
         return nullptr;

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+// A real KWin (Plasma's compositor) on its virtual backend, with a session bus of its own.
+// As root, KWin runs as the unprivileged "nobody": from a copy of its program, since the
+// installed one carries file capabilities that an unprivileged start may be refused for. The
+// bus lets both users in, so a test running as root talks to it.
+class HeadlessKWin {
+public:
+    HeadlessKWin() {
+        const QString kwin = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (kwin.isEmpty() || daemon.isEmpty()) {
+            problem_ = QStringLiteral("kwin_wayland or dbus-daemon is not installed");
+            return;
+        }
+        const QString root = folder_.path();
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const QString runtime = root + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        busSocket_ = root + QStringLiteral("/bus");
+        QFile config(root + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly)) {
+            problem_ = QStringLiteral("no bus configuration");
+            return;
+        }
+        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                         .arg(busSocket_)
+                         .toUtf8());
+        config.close();
+        bus_.setStandardOutputFile(QProcess::nullDevice());
+        bus_.setStandardErrorFile(QProcess::nullDevice());
+        bus_.start(daemon, {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config.fileName()});
+        if (!bus_.waitForStarted() || !QTest::qWaitFor([&] { return QFile::exists(busSocket_); }, 5000)) {
+            problem_ = QStringLiteral("the session bus did not start");
+            return;
+        }
+        QFile::setPermissions(busSocket_, QFile::permissions(busSocket_) | QFileDevice::WriteOther |
+                                              QFileDevice::ReadOther);
+
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("HOME"), root);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        server_.setProcessEnvironment(environment);
+        server_.setStandardOutputFile(QProcess::nullDevice());
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        const QStringList arguments{QStringLiteral("--virtual"), QStringLiteral("--width"), QStringLiteral("1280"),
+                                    QStringLiteral("--height"), QStringLiteral("800"), QStringLiteral("--socket"),
+                                    QStringLiteral("wayland-kwin")};
+        if (::geteuid() == 0) {
+            const QString copy = root + QStringLiteral("/kwin_wayland");
+            if (!QFile::copy(kwin, copy) || ::chown(runtime.toLocal8Bit().constData(), nobody, nobody) != 0) {
+                problem_ = QStringLiteral("KWin can't be set up for nobody");
+                return;
+            }
+            QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOther | QFileDevice::ReadOther);
+            server_.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(nobody),
+                                                                 QStringLiteral("--regid=%1").arg(nobody),
+                                                                 QStringLiteral("--clear-groups"), copy} +
+                                                         arguments);
+        } else {
+            server_.start(kwin, arguments);
+        }
+        display_ = runtime + QStringLiteral("/wayland-kwin");
+        if (!server_.waitForStarted() || !QTest::qWaitFor([&] { return QFile::exists(display_); }, 20'000)) {
+            problem_ = QStringLiteral("kwin_wayland did not start");
+            return;
+        }
+    }
+    ~HeadlessKWin() {
+        for (QProcess* process : {&server_, &bus_}) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    // Empty when KWin runs.
+    const QString& problem() const { return problem_; }
+    QString busAddress() const { return QStringLiteral("unix:path=") + busSocket_; }
+    // A folder KWin can read files from.
+    QString sharedFolder() const { return folder_.path(); }
+
+    QProcessEnvironment clientEnvironment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        return environment;
+    }
+
+private:
+    static constexpr uid_t nobody = 65534;
+    QTemporaryDir folder_;
+    QProcess bus_;
+    QProcess server_;
+    QString problem_;
+    QString busSocket_;
+    QString display_;
+};
