@@ -53,6 +53,7 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(appIconResource()));
     delegate_.setJournal(options.linkJournal);
+    prompt_.setWindowActivation(platform.windowActivation);
     if (options.showTrayIcon) {
         statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, profiles_,
                                                    updater_, [this] { showSettingsWindow(); });

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/LoginItem.h"
 #include "platform/RunningApplications.h"
+#include "platform/WindowActivation.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
 
@@ -26,6 +27,7 @@ struct Platform {
     Log& log;
     Clock& clock;
     FileSystem& fileSystem;
+    WindowActivation& windowActivation;
     const DesktopConventions& conventions;
     // The Mac's Dock presence; none where windows show in the task bar by themselves (Linux).
     AppActivation* activation;

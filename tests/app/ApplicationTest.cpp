@@ -367,7 +367,7 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
     nothingToGrant.accessibilitySettingsURL.clear();
     Platform& p = mac.platform();
     Platform elsewhere{p.windows,    p.workspace, p.runningApplications, p.eventState,
-                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, nothingToGrant,
+                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, nothingToGrant,
                        p.activation};
     for (const bool firstRun : {true, false}) {
         Application application(elsewhere, storage,

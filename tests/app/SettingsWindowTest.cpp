@@ -98,7 +98,7 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     withoutTitles.titlesUnreadable = u"Titles can’t be read here."_s;
     Platform& p = mac.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState,
-                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, withoutTitles,
+                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, withoutTitles,
                       p.activation};
     InMemoryStorage storage;
     Store store(storage);

@@ -93,6 +93,9 @@ prompt_focused || fail "the prompt did not take the focus"
 wtype -s 300 -k Return || fail "could not type into the prompt"
 wait_for_args "--profile-directory=Default
 https://docs.example.com/from-wayland"
+# The browser comes forward by a token the prompt asked Sway for as the user answered it.
+token="$(cat "$work/chrome-tokens")"
+[ -n "$token" ] && [ "$token" != none ] || fail "Chrome was started without an activation token"
 kill "$window_pid" 2>/dev/null || true
 stop_corvane
 rm -f "$work/chrome-args" "$work/chrome-tokens"

@@ -12,6 +12,9 @@ struct Choice {
     bool newWindow = false;
     bool always = false;
     bool alwaysFromApp = false;
+    // What the browser takes the focus with: the desktop's token, asked for by the prompt as
+    // the user answered it; empty where the desktop gives none.
+    QString activationToken = {};
 
     friend bool operator==(const Choice&, const Choice&) = default;
 };

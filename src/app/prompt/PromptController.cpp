@@ -140,7 +140,10 @@ void PromptController::present(PromptModel& model) {
     monitoring_ = true;
     panel->show();
     panel->raise();
-    panel->activateWindow();
+    if (QWindow* window = panel->windowHandle())
+        activation_->activate(*window, model.activationToken());
+    else
+        panel->activateWindow();
     panel->setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -260,10 +263,28 @@ bool PromptController::handleKey(QKeyEvent* event) {
 }
 
 void PromptController::choose(int row, bool newWindow) {
-    if (!model_)
+    if (!model_ || choosing_)
         return;
-    if (auto choice = model_->choice(row, newWindow))
+    auto choice = model_->choice(row, newWindow);
+    if (!choice)
+        return;
+    QWindow* window = panel_ ? panel_->windowHandle() : nullptr;
+    if (!window) {
         finish(std::move(choice));
+        return;
+    }
+    // The browser may take the focus by a token the prompt asks for now, while the user's
+    // answer is its last input: the token the link came with was spent on the prompt.
+    choosing_ = true;
+    monitoring_ = false;
+    QPointer<PromptController> self(this);
+    activation_->requestToken(*window, [self, choice = std::move(*choice)](QString token) mutable {
+        if (!self)
+            return;
+        self->choosing_ = false;
+        choice.activationToken = std::move(token);
+        self->finish(std::move(choice));
+    });
 }
 
 void PromptController::finish(std::optional<Choice> choice) {
@@ -290,7 +311,7 @@ void PromptController::finish(std::optional<Choice> choice) {
 void PromptController::windowDidBecomeKey() { panelWasKey_ = true; }
 
 void PromptController::windowDidResignKey() {
-    if (panelWasKey_)
+    if (panelWasKey_ && !choosing_)
         finish(std::nullopt);
 }
 
@@ -308,7 +329,8 @@ bool PromptController::eventFilter(QObject* watched, QEvent* event) {
         windowDidResignKey();
         return false;
     case QEvent::Close:
-        finish(std::nullopt);
+        if (!choosing_)
+            finish(std::nullopt);
         return false;
     default:
         return false;

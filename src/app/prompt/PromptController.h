@@ -4,6 +4,7 @@
 #include "app/prompt/PromptPanel.h"
 #include "app/prompt/Prompter.h"
 #include "platform/DesktopConventions.h"
+#include "platform/WindowActivation.h"
 
 #include <QObject>
 #include <QHash>
@@ -31,6 +32,10 @@ public:
                      const DesktopConventions& conventions, bool translucentWindows = true,
                      QObject* parent = nullptr);
     ~PromptController() override;
+
+    // How the prompt takes the focus and asks a token for the browser; by default it asks the
+    // window system for the focus and gets no token.
+    void setWindowActivation(WindowActivation& activation) { activation_ = &activation; }
 
     // Shows the prompt for `model` (kept alive by the caller until this completes).
     QCoro::Task<std::optional<Choice>> ask(PromptModel& model) override;
@@ -64,6 +69,10 @@ private:
     bool monitoring_ = false;
     bool pending_ = false;
     bool panelWasKey_ = false;
+    // Chosen, and waiting for the browser's token: the prompt neither takes keys nor cancels.
+    bool choosing_ = false;
+    WindowActivation plainActivation_;
+    WindowActivation* activation_ = &plainActivation_;
     // The last release of each key (by scan code) while this prompt is open, by the event's
     // time: a press at the same time is the other half of a held key's repeat.
     QHash<quint32, ulong> lastRelease_;

@@ -31,6 +31,9 @@ public:
         // The link as it came, where a redirector wrapped it, and that redirector's host.
         std::optional<QString> cameAs = {};
         QString redirector = {};
+        // The desktop's proof that the user asked for this link, for the prompt to take the
+        // focus with.
+        QString activationToken = {};
     };
 
     PromptModel(Content content, int selection, bool newWindow, bool optionHeld,
@@ -47,6 +50,7 @@ public:
     const std::optional<AppPinOffer>& appPinOffer() const { return content_.appPinOffer; }
     const std::optional<QString>& cameAs() const { return content_.cameAs; }
     const QString& redirector() const { return content_.redirector; }
+    const QString& activationToken() const { return content_.activationToken; }
 
     int selection() const { return selection_; }
     void setSelection(int value);

@@ -142,6 +142,8 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
                       choice->always, choice->alwaysFromApp);
         profile = choice->profile;
         newWindow = choice->newWindow;
+        if (!choice->activationToken.isEmpty())
+            request.activationToken = choice->activationToken;
     }
 
     // Set before opening, so a failed open can still be chosen again.

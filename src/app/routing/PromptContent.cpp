@@ -47,6 +47,7 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
     content.suggested = store.groundedSuggestion(request.url, request.sourceApplicationID(),
                                                  request.sourceWindowTitle);
     content.appPinOffer = appPinOffer(request, store);
+    content.activationToken = request.activationToken;
     if (request.cameAs) {
         content.cameAs = request.cameAs->absoluteString();
         content.redirector = request.redirectors.value(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WindowActivation.h"
 #include "platform/Windows.h"
 
 #include <memory>
@@ -14,6 +15,8 @@ public:
     virtual ~DisplaySession() = default;
 
     virtual Windows& windows() = 0;
+    // How Corvane's own windows take the focus and hand it to a browser.
+    virtual WindowActivation& activation() { return plainActivation_; }
     // Brings one of the process's windows to the front; false when it has none or can't.
     virtual bool activate(qint64 pid) = 0;
     // Whether the active keyboard layout types Latin letters; none when the session can't tell.
@@ -26,6 +29,9 @@ public:
     // A Wayland session's compositor (with XWayland beside it), else X11 when a display
     // answers, else a session that reads no window titles and never blocks.
     static std::unique_ptr<DisplaySession> open();
+
+private:
+    WindowActivation plainActivation_;
 };
 
 // The session without X access: no window titles, no raising; modifiers, keys and the layout

@@ -69,6 +69,6 @@ LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
       conventions_(conventionsFor(*session_)),
       // Windows show in the task bar by themselves: there is no Dock presence to switch.
       platform_{session_->windows(), workspace_, running_, input_,     input_, loginItem_,
-                log_,                clock_,     files_,   conventions_, nullptr} {}
+                log_,                clock_,     files_,   session_->activation(), conventions_, nullptr} {}
 
 } // namespace corvane::linux_desktop

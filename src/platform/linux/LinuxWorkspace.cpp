@@ -290,7 +290,10 @@ std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
                          DesktopEntry::execProgram(launchablePath(program)) +
                          u" %U\nIcon="_s + (installOwnIcon() ? u"corvane"_s : u"web-browser"_s) +
                          u"\nTerminal=false\nCategories=Network;WebBrowser;\n"
-                         u"MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"_s;
+                         u"MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+                         // GLib and the portal hand a program an activation token only when its
+                         // entry says it takes part: the prompt and the browser come forward by it.
+                         u"StartupNotify=true\n"_s;
     file.write(text.toUtf8());
     if (!file.commit())
         return std::unexpected(error(5, file.errorString()));

@@ -8,7 +8,7 @@ namespace corvane::sim {
 
 SimulatedMac::SimulatedMac(QString homePath)
     : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
-      platform_{windows, apps, apps, input, input, loginItem, log, clock, files, conventions,
+      platform_{windows, apps, apps, input, input, loginItem, log, clock, files, windowActivation, conventions,
                 &activation} {}
 
 void SimulatedMac::installSafari(std::optional<std::chrono::nanoseconds> launchTime) {

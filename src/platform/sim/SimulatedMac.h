@@ -43,6 +43,8 @@ public:
     SimLog log;
     SimFileSystem files;
     SimActivation activation;
+    // Windows on the Mac come forward when asked.
+    WindowActivation windowActivation;
     SimAccessibility accessibility;
     SimWindows windows{accessibility, [this] { return apps.frontmost(); }};
     SimApps apps{clock, [this] { return files.homePath(); }};

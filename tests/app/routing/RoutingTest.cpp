@@ -237,7 +237,7 @@ TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
     openboxLike.promptModifiers = {{Modifier::super, u"Super"_s}, {Modifier::shift, u"Shift"_s}};
     Platform& p = mac.platform();
     Platform platform{p.windows,    p.workspace, p.runningApplications, p.eventState,
-                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, openboxLike,
+                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, openboxLike,
                       p.activation};
     delegate = std::make_unique<AppDelegate>(platform, *store, registry, *refresher, prompter, alerts);
     const auto beforePlatformGoes = qScopeGuard([this] { delegate.reset(); });

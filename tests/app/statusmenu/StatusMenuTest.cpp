@@ -161,7 +161,7 @@ TEST_F(StatusMenuTest, ShortcutsShowOnlyWhereTheMenuTakesThem) {
     noKeys.statusMenuTakesShortcuts = false;
     Platform& p = mac.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
-                      p.loginItem, p.log, p.clock, p.fileSystem, noKeys, p.activation};
+                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, noKeys, p.activation};
     StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
     Q_EMIT trayMenu.menu().aboutToShow();
     for (const QAction* action : trayMenu.menu().actions())

@@ -209,6 +209,7 @@ TEST_F(HostileInputTest, WindowTitlesAndLinksStayOutOfTheLog) {
                       .log = log,
                       .clock = real.clock,
                       .fileSystem = real.fileSystem,
+                      .windowActivation = real.windowActivation,
                       .conventions = real.conventions,
                       .activation = real.activation};
     const QString ruleLink = u"https://rule.example/doc?token="_s + marker;

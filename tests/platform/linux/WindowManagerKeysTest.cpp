@@ -72,7 +72,7 @@ TEST_F(LinuxDesktopTest, TheChosenModifierIsStoredAndNamedEverywhere) {
         modifiersTakenByWindowManager({u"Openbox"_s, {}, {}}));
     Platform& p = desktop.platform();
     Platform platform{p.windows,  p.workspace, p.runningApplications, p.eventState,
-                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, openbox,
+                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, openbox,
                       p.activation};
     InMemoryStorage storage;
     Store store(storage, {});

@@ -3,6 +3,7 @@
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
+#include "platform/linux/wayland/WaylandActivation.h"
 #include "platform/linux/x11/X11DisplaySession.h"
 
 #include <QCoreApplication>
@@ -74,9 +75,12 @@ std::unique_ptr<WaylandDisplaySession> WaylandDisplaySession::connect(const QPro
 WaylandDisplaySession::WaylandDisplaySession(std::unique_ptr<Windows> compositor,
                                              std::unique_ptr<X11DisplaySession> xwayland)
     : compositor_(std::move(compositor)), xwayland_(std::move(xwayland)),
-      windows_(compositor_.get(), xwayland_ ? &xwayland_->windows() : nullptr) {}
+      windows_(compositor_.get(), xwayland_ ? &xwayland_->windows() : nullptr),
+      activation_(std::make_unique<WaylandActivation>()) {}
 
 WaylandDisplaySession::~WaylandDisplaySession() = default;
+
+WindowActivation& WaylandDisplaySession::activation() { return *activation_; }
 
 // Wayland lets no client raise another's window: the browser comes forward by the activation
 // token it is started with.

@@ -8,6 +8,7 @@
 
 namespace corvane::linux_desktop {
 
+class WaylandActivation;
 class X11DisplaySession;
 
 // Which compositor a Wayland session runs, as far as its reading of windows goes.
@@ -26,6 +27,7 @@ public:
     ~WaylandDisplaySession() override;
 
     Windows& windows() override { return windows_; }
+    WindowActivation& activation() override;
     bool activate(qint64 pid) override;
     std::optional<bool> layoutIsLatin() const override;
     bool windowsCanBeTranslucent() const override { return true; }
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<Windows> compositor_;
     std::unique_ptr<X11DisplaySession> xwayland_;
     LayeredWindows windows_;
+    std::unique_ptr<WaylandActivation> activation_;
 };
 
 } // namespace corvane::linux_desktop

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/WindowActivation.h"
+
+#include <memory>
+
+namespace corvane::linux_desktop {
+
+class XdgActivation;
+
+// Activation on a Wayland compositor (xdg-activation-v1): a window takes the focus with the
+// token its link came with, and a browser started from the prompt gets a fresh token asked
+// for from the prompt, which the user's key has just answered. Where Qt doesn't speak Wayland
+// (XWayland, off screen), windows come forward as they always do.
+class WaylandActivation final : public WindowActivation {
+public:
+    WaylandActivation();
+    ~WaylandActivation() override;
+
+    void activate(QWindow& window, const QString& token) override;
+    void requestToken(QWindow& window, std::function<void(QString)> done) override;
+
+    // How long a token is waited for before the browser starts without one.
+    static constexpr int tokenTimeoutMs = 500;
+
+private:
+    std::unique_ptr<XdgActivation> extension_;
+};
+
+} // namespace corvane::linux_desktop
