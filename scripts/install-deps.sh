@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qcoro-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6svg6 qcoro-qt6-dev
+  qt6-wayland-dev qt6-wayland-dev-tools wayland-protocols libwayland-dev
   libplist++-dev libplist-dev
   libgtest-dev libbenchmark-dev
   libsodium-dev libarchive-dev
