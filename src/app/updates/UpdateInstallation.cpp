@@ -136,7 +136,8 @@ std::optional<QString> UpdateInstallation::recordedVersion(const QString& root) 
             }
             break;
         case QXmlStreamReader::EndElement:
-            path.removeLast();
+            if (!path.isEmpty())
+                path.removeLast();
             break;
         default:
             break;
