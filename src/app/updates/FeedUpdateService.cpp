@@ -135,11 +135,11 @@ std::optional<QString> FeedUpdateService::downloadedVersion() const {
 void FeedUpdateService::installDownloadedUpdate() {
     if (!downloaded_)
         return;
-    if (const auto installed = env_.installation.install(downloaded_->path); installed) {
-        env_.log.info(u"Installed Corvane %{public}s"_s,
-                      {LogArgument::publicText(downloaded_->version)});
+    const auto installed = env_.installation.install(downloaded_->path, env_.currentVersion);
+    if (installed) {
+        env_.log.info(u"Installed Corvane %{public}s"_s, {LogArgument::publicText(*installed)});
     } else {
-        env_.log.error(u"Could not install Corvane %{public}s: %{public}s"_s,
+        env_.log.error(u"Could not install the update offered as Corvane %{public}s: %{public}s"_s,
                        {LogArgument::publicText(downloaded_->version),
                         LogArgument::publicText(installed.error())});
     }

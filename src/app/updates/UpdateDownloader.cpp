@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -115,10 +116,28 @@ void UpdateDownloader::onFinished() {
         fail(Error::cannotWrite);
         return;
     }
-    const auto verified = UpdateSignature::verifyFile(file_->fileName(), enclosure_.length,
-                                                      enclosure_.signature, publicKey_);
-    if (!verified) {
-        signatureError_ = verified.error();
+    reply_->deleteLater();
+    reply_ = nullptr;
+    // The file stays open meanwhile, and is still removed when the download is cancelled or
+    // this goes away: the check only reads it.
+    verifying_ = new QFutureWatcher<std::optional<UpdateSignature::Error>>(this);
+    connect(verifying_, &QFutureWatcherBase::finished, this, &UpdateDownloader::onVerified);
+    verifying_->setFuture(QtConcurrent::run(
+        [path = file_->fileName(), length = enclosure_.length, signature = enclosure_.signature,
+         key = publicKey_]() -> std::optional<UpdateSignature::Error> {
+            const auto verified = UpdateSignature::verifyFile(path, length, signature, key);
+            return verified ? std::nullopt : std::optional(verified.error());
+        }));
+}
+
+void UpdateDownloader::onVerified() {
+    if (!verifying_ || !file_)
+        return;
+    const std::optional<UpdateSignature::Error> problem = verifying_->result();
+    verifying_->deleteLater();
+    verifying_ = nullptr;
+    if (problem) {
+        signatureError_ = *problem;
         fail(Error::signature);
         return;
     }
@@ -126,8 +145,6 @@ void UpdateDownloader::onFinished() {
     const QString path = file_->fileName();
     file_->close();
     file_.reset();
-    reply_->deleteLater();
-    reply_ = nullptr;
     Q_EMIT downloaded(path);
 }
 
@@ -143,6 +160,12 @@ void UpdateDownloader::clear() {
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
+    }
+    // A check still running finishes unheard.
+    if (verifying_) {
+        verifying_->disconnect(this);
+        verifying_->deleteLater();
+        verifying_ = nullptr;
     }
     // Auto-removed: nothing unverified stays on disk.
     file_.reset();

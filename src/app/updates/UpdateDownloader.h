@@ -3,6 +3,7 @@
 #include "app/updates/UpdateSignature.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <expected>
 #include <memory>
+#include <optional>
 
 class QNetworkReply;
 class QTemporaryFile;
@@ -20,6 +22,7 @@ namespace corvane {
 
 // Fetches one release's file over https into a folder and keeps it only once its signature is
 // good. Every failure deletes what was written: a file left behind is always a verified one.
+// The signature is checked on a worker thread: it reads the whole file, up to hundreds of MB.
 class UpdateDownloader final : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +73,7 @@ private:
     void onRedirected(const QUrl& url);
     void onReadyRead();
     void onFinished();
+    void onVerified();
     void fail(Error error);
     void clear();
 
@@ -81,6 +85,8 @@ private:
 
     Enclosure enclosure_;
     QPointer<QNetworkReply> reply_;
+    // The signature check of the file, while it runs: what is wrong with the file, or nothing.
+    QPointer<QFutureWatcher<std::optional<UpdateSignature::Error>>> verifying_;
     std::unique_ptr<QTemporaryFile> file_;
     qint64 received_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/updates/UpdateInstallation.h"
 
+#include "app/updates/Appcast.h"
 #include "app/updates/ArchiveUnpacker.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -106,6 +108,44 @@ QString UpdateInstallation::markerPath() {
     return u"share/corvane/installation"_s;
 }
 
+QString UpdateInstallation::metainfoPath() {
+    return u"share/metainfo/com.nerlo.corvane.metainfo.xml"_s;
+}
+
+std::optional<QString> UpdateInstallation::recordedVersion(const QString& root) {
+    QFile file(QDir(root).filePath(metainfoPath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A few KB; anything far past that is no metainfo of ours.
+    constexpr qint64 largest = 256 * 1024;
+    const QByteArray text = file.read(largest + 1);
+    if (text.size() > largest)
+        return std::nullopt;
+    // component > releases > release: AppStream lists the newest release first.
+    QXmlStreamReader xml(text);
+    QStringList path;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            return std::nullopt;
+        case QXmlStreamReader::StartElement:
+            path.append(xml.name().toString());
+            if (path == QStringList{u"component"_s, u"releases"_s, u"release"_s}) {
+                const QString version = xml.attributes().value(u"version"_s).toString();
+                return version.isEmpty() ? std::nullopt : std::optional(version);
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!path.isEmpty())
+                path.removeLast();
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 UpdateInstallation UpdateInstallation::detect(const QString& executableFolder) {
     QDir dir(QFileInfo(executableFolder).canonicalFilePath());
     for (int level = 0; level < 3 && !dir.path().isEmpty(); ++level) {
@@ -122,7 +162,8 @@ UpdateInstallation UpdateInstallation::detect(const QString& executableFolder) {
     return {};
 }
 
-std::expected<void, QString> UpdateInstallation::install(const QString& archive) const {
+std::expected<QString, QString> UpdateInstallation::install(const QString& archive,
+                                                            const QString& runningVersion) const {
     if (!canInstall())
         return std::unexpected(u"this installation does not update itself"_s);
     if (!userCanReplace(root_) || !holdsOnlyCorvane(root_))
@@ -134,11 +175,23 @@ std::expected<void, QString> UpdateInstallation::install(const QString& archive)
     if (!staging.isValid())
         return std::unexpected(u"cannot make a folder beside the installation"_s);
     if (auto unpacked = ArchiveUnpacker().unpack(archive, staging.path()); !unpacked)
-        return unpacked;
+        return std::unexpected(unpacked.error());
     // Only a whole user installation may take the old one's place.
     const QFileInfo program(QDir(staging.path()).filePath(u"bin/corvane"_s));
     if (readMarker(staging.path()) != u"user" || !program.isFile() || !program.isExecutable())
         return std::unexpected(u"the update is not a Corvane installation"_s);
+    // The version the tree itself records, never the feed's word for it.
+    const std::optional<QString> version = recordedVersion(staging.path());
+    if (!version)
+        return std::unexpected(u"the update does not say which version it is"_s);
+    const auto order = compareVersions(*version, runningVersion);
+    if (!order)
+        return std::unexpected(u"the update's version %1 can't be compared with the running %2"_s
+                                   .arg(*version, runningVersion));
+    if (*order != std::strong_ordering::greater)
+        return std::unexpected(
+            u"the update is Corvane %1, which is not newer than the running %2"_s.arg(
+                *version, runningVersion));
     // A temporary folder is private; the new root keeps the old one's mode.
     struct stat rootStat {};
     if (::stat(QFile::encodeName(root).constData(), &rootStat) != 0 ||
@@ -146,9 +199,9 @@ std::expected<void, QString> UpdateInstallation::install(const QString& archive)
         return std::unexpected(u"cannot set the new installation's permissions"_s);
 
     if (auto swapped = swapFolders(staging.path(), root); !swapped)
-        return swapped;
+        return std::unexpected(swapped.error());
     // The staging folder now holds the old installation; QTemporaryDir removes it.
-    return {};
+    return *version;
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <expected>
+#include <optional>
 
 namespace corvane {
 
@@ -19,6 +20,11 @@ public:
 
     // The marker's path inside an installation's root.
     static QString markerPath();
+    // Where an installation records its version: the AppStream metainfo, whose first release
+    // is the version the tree was built as.
+    static QString metainfoPath();
+    // The version the installation at `root` records; none when it records none readable.
+    static std::optional<QString> recordedVersion(const QString& root);
 
     // Looks for the marker from the executable's folder up (three levels at most).
     static UpdateInstallation detect(const QString& executableFolder);
@@ -32,10 +38,14 @@ public:
     bool canInstall() const { return kind_ == Kind::user; }
 
     // Replaces the installation with the tree in `archive`: a tar archive (plain or gzip) of a
-    // user installation's root, already verified. The tree is unpacked beside the installation
-    // (ArchiveUnpacker) and swapped in with one rename, so a failure at any step leaves the old
-    // one as it was. The error says what went wrong, for the log.
-    std::expected<void, QString> install(const QString& archive) const;
+    // user installation's root, already verified, whose own recorded version is newer than
+    // `runningVersion`. The signature covers the archive's bytes but not the feed that names
+    // its version, so an older signed release offered as a newer one is refused here. The tree
+    // is unpacked beside the installation (ArchiveUnpacker) and swapped in with one rename, so
+    // a failure at any step leaves the old one as it was. Gives the version installed; the
+    // error says what went wrong, for the log.
+    std::expected<QString, QString> install(const QString& archive,
+                                            const QString& runningVersion) const;
 
 private:
     Kind kind_ = Kind::unmanaged;

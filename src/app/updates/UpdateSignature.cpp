@@ -38,23 +38,19 @@ std::expected<void, Error> verifyFile(const QString& path, qint64 declaredLength
         return std::unexpected(Error::unreadable);
     if (file.size() != declaredLength)
         return std::unexpected(Error::sizeMismatch);
-
-    // One byte past the declared length shows a file that grew since its size was read.
-    QByteArray bytes;
-    bytes.reserve(declaredLength);
-    constexpr qint64 chunk = 1024 * 1024;
-    while (bytes.size() <= declaredLength) {
-        const QByteArray part = file.read(std::min(chunk, declaredLength + 1 - bytes.size()));
-        if (part.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                return std::unexpected(Error::unreadable);
-            break;
-        }
-        bytes.append(part);
-    }
-    if (bytes.size() != declaredLength)
-        return std::unexpected(Error::sizeMismatch);
-    return verify(bytes, signature, publicKeyBase64);
+    // Ed25519 as signed (not its pre-hashed variant) hashes the signature's R and the key
+    // before the bytes, so libsodium checks it over one buffer. The file is mapped rather than
+    // copied: the kernel reads it in as the hash goes, and a release of hundreds of MB takes no
+    // memory of its own. Only the declared length is mapped, so a file that grows is never
+    // read past it; the file is a private download, not changed by anyone meanwhile.
+    uchar* bytes = file.map(0, declaredLength);
+    if (!bytes)
+        return std::unexpected(Error::unreadable);
+    const auto verified = verify(
+        QByteArrayView(reinterpret_cast<const char*>(bytes), declaredLength), signature,
+        publicKeyBase64);
+    file.unmap(bytes);
+    return verified;
 }
 
 } // namespace corvane::UpdateSignature

@@ -27,7 +27,8 @@ std::expected<void, Error> verify(QByteArrayView bytes, QByteArrayView signature
                                   QStringView publicKeyBase64);
 
 // The file at `path` must be exactly `declaredLength` bytes; no more than that is ever read,
-// so a file that grows on disk is refused rather than read without bound.
+// so a file that grows on disk is refused rather than read without bound. The file is mapped,
+// never read into memory whole; this reads all of it, so it is meant for a worker thread.
 std::expected<void, Error> verifyFile(const QString& path, qint64 declaredLength,
                                       QByteArrayView signature, QStringView publicKeyBase64);
 

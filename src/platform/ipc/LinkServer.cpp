@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,8 +34,12 @@ namespace corvane {
 
 namespace {
 
-// More connections than this wait in the socket's backlog until one closes.
+// More connections than this wait in the socket's backlog until one closes, or until one that
+// has sent nothing goes to make room.
 constexpr int maxConnections = 64;
+// A sender writes as soon as it is connected: one that has sent nothing for this long since it
+// was accepted is idle, and goes when another connection needs its slot.
+constexpr std::chrono::milliseconds idleGrace{100};
 // Ids of messages taken lately: far more than any burst of clicks.
 constexpr std::size_t rememberedIds = 1024;
 // Accepting again after running out of descriptors: soon, then less often.
@@ -143,6 +148,7 @@ class LinkServer::Connection final : public QObject {
 public:
     Connection(int fd, LinkServer* server, QString parentWindow)
         : QObject(server), fd_(fd), server_(server), parentWindow_(std::move(parentWindow)),
+          acceptedAt_(std::chrono::steady_clock::now()),
           notifier_(fd, QSocketNotifier::Read, this) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
@@ -162,6 +168,21 @@ public:
             ::close(fd_);
     }
 
+    std::chrono::steady_clock::time_point acceptedAt() const { return acceptedAt_; }
+
+    enum class Idle { spoke, closed, dropped };
+    // Closes the connection if its sender has sent nothing. Bytes that waited unread while the
+    // instance was busy count: such a sender is served, and one that hung up is simply gone.
+    Idle dropIfSilent() {
+        readAvailable();
+        if (fd_ < 0)
+            return Idle::closed;
+        if (!silent_)
+            return Idle::spoke;
+        close();
+        return Idle::dropped;
+    }
+
 private:
     // Reads what the socket holds, handling each full message; whether any byte came.
     bool readAvailable() {
@@ -171,6 +192,10 @@ private:
             const ssize_t length = ::read(fd_, chunk, sizeof chunk);
             if (length > 0) {
                 came = true;
+                if (silent_) {
+                    silent_ = false;
+                    server_->connectionSpoke(this);
+                }
                 buffer_.append(chunk, std::size_t(length));
                 timer_.start(server_->readTimeout_);
                 takeMessages();
@@ -224,13 +249,15 @@ private:
         timer_.stop();
         ::close(fd_);
         fd_ = -1;
-        server_->connectionClosed();
+        server_->connectionClosed(this);
         deleteLater();
     }
 
     int fd_;
     LinkServer* server_;
     QString parentWindow_; // the sender's PARENT_WINDOW_ID, where it had one
+    std::chrono::steady_clock::time_point acceptedAt_;
+    bool silent_ = true; // no byte came yet
     QSocketNotifier notifier_;
     QTimer timer_;
     std::string buffer_;
@@ -238,7 +265,9 @@ private:
 
 LinkServer::LinkServer(QString socketPath, Log& log, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)), log_(log, u"Links"_s),
-      retry_(new QTimer(this)) {
+      retry_(new QTimer(this)), roomWait_(new QTimer(this)) {
+    roomWait_->setSingleShot(true);
+    connect(roomWait_, &QTimer::timeout, this, &LinkServer::acceptPending);
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, [this] {
         if (listenFd_ < 0 && !startListening())
@@ -359,19 +388,39 @@ void LinkServer::closeListening() {
 }
 
 void LinkServer::acceptPending() {
-    while (listenFd_ >= 0 && connections_ < maxConnections) {
+    // Level-triggered: what is left after a round is taken on the loop's next turn, so senders
+    // already connected are read in between.
+    for (int accepted = 0; listenFd_ >= 0 && accepted < maxConnections;) {
+        if (connections_ >= maxConnections) {
+            if (!connectionWaiting())
+                break;
+            if (!makeRoom())
+                return waitForRoom();
+        }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 retryDelay_ = {};
+                if (droppedForRoom_ > 1)
+                    log_.info(u"Dropped %{public}s connections that sent nothing to make room"_s,
+                              {LogArgument::publicText(QString::number(droppedForRoom_))});
+                droppedForRoom_ = 0;
                 acceptNotifier_->setEnabled(true); // after a pause, wait for the next one
                 return;
             }
-            // Out of descriptors or memory: the connection waits in the backlog while we wait
-            // a little. Any other failure means the socket itself broke: it is made again.
+            // Out of descriptors: one held by a connection that sends nothing is freed for the
+            // one waiting. With none to free, or out of memory, the connection waits in the
+            // backlog while we wait a little. Any other failure means the socket itself broke:
+            // it is made again.
             const int error = errno;
+            if (error == EMFILE || error == ENFILE) {
+                if (makeRoom())
+                    continue;
+                if (!silent_.isEmpty())
+                    return waitForRoom();
+            }
             if (error != EMFILE && error != ENFILE && error != ENOBUFS && error != ENOMEM)
                 closeListening();
             return pauseAccepting(std::strerror(error));
@@ -385,10 +434,45 @@ void LinkServer::acceptPending() {
             continue;
         }
         ++connections_;
-        new Connection(fd, this, parentWindowOf(peer.pid));
+        ++accepted;
+        silent_.append(new Connection(fd, this, parentWindowOf(peer.pid)));
     }
+    // Full, and nobody waits: the notifier says when someone comes, and room is made then. Full
+    // of senders that all spoke: the rest wait until a connection closes.
     if (acceptNotifier_)
-        acceptNotifier_->setEnabled(false); // full: the rest wait until a connection closes
+        acceptNotifier_->setEnabled(connections_ < maxConnections || !silent_.isEmpty());
+}
+
+bool LinkServer::connectionWaiting() const {
+    pollfd listening{listenFd_, POLLIN, 0};
+    return ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
+}
+
+bool LinkServer::makeRoom() {
+    const auto idleSince = std::chrono::steady_clock::now() - idleGrace;
+    while (!silent_.isEmpty() && silent_.front()->acceptedAt() <= idleSince) {
+        switch (silent_.front()->dropIfSilent()) {
+        case Connection::Idle::spoke:
+            continue; // it had sent after all, and left the list
+        case Connection::Idle::dropped:
+            if (droppedForRoom_++ == 0)
+                log_.error(u"Dropped a connection that sent nothing to make room for another"_s);
+            return true;
+        case Connection::Idle::closed:
+            return true;
+        }
+    }
+    return false;
+}
+
+void LinkServer::waitForRoom() {
+    if (acceptNotifier_)
+        acceptNotifier_->setEnabled(false);
+    if (silent_.isEmpty())
+        return; // only a connection that closes makes room
+    const auto due = silent_.front()->acceptedAt() + idleGrace - std::chrono::steady_clock::now();
+    roomWait_->start(std::max(std::chrono::milliseconds(1),
+                              std::chrono::ceil<std::chrono::milliseconds>(due)));
 }
 
 void LinkServer::pauseAccepting(const char* why) {
@@ -401,7 +485,12 @@ void LinkServer::pauseAccepting(const char* why) {
     retry_->start(retryDelay_);
 }
 
-void LinkServer::connectionClosed() {
+void LinkServer::connectionSpoke(Connection* connection) {
+    silent_.removeOne(connection);
+}
+
+void LinkServer::connectionClosed(Connection* connection) {
+    silent_.removeOne(connection);
     --connections_;
     if (acceptNotifier_ && !retry_->isActive())
         acceptNotifier_->setEnabled(true);

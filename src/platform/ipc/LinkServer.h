@@ -46,6 +46,8 @@ struct IncomingLink {
 // through a shortage of file descriptors, and a connection whose sender falls silent before its
 // message is whole is dropped, so a sender that stops can't keep the instance from taking
 // links. The time spent handling a message's links never counts as the sender's silence.
+// Connections that have sent nothing hold no slot another sender needs: while every slot is
+// taken (or every descriptor) and another connection waits, the oldest of them goes.
 class LinkServer final : public QObject {
     Q_OBJECT
 public:
@@ -90,7 +92,15 @@ private:
     void closeListening();
     void acceptPending();
     void pauseAccepting(const char* why);
-    void connectionClosed();
+    // Whether a connection waits to be accepted.
+    bool connectionWaiting() const;
+    // Drops the oldest connection that has sent nothing since it was accepted at least
+    // `idleGrace` ago; whether a slot is free now.
+    bool makeRoom();
+    // Accepts again once the oldest connection that has sent nothing can be dropped.
+    void waitForRoom();
+    void connectionSpoke(Connection* connection);
+    void connectionClosed(Connection* connection);
     // Takes a message that was not taken before: its links are journaled, and told once it
     // has been acknowledged (`deliver`). Nothing to tell when it was taken before.
     struct Taken {
@@ -114,6 +124,10 @@ private:
     QTimer* retry_ = nullptr;
     std::chrono::milliseconds retryDelay_{0};
     int connections_ = 0;
+    // Connections that have sent nothing yet, oldest first.
+    QList<Connection*> silent_;
+    QTimer* roomWait_ = nullptr;
+    int droppedForRoom_ = 0; // since the backlog was last empty
     std::set<std::string> recentIds_;
     std::deque<std::string> recentOrder_;
 };

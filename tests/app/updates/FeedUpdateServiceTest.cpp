@@ -272,6 +272,33 @@ TEST_F(FeedUpdateServiceTest, AVerifiedUpdateInstallsWhenCorvaneQuits) {
     EXPECT_EQ(service->downloadedVersion(), std::nullopt);
 }
 
+// Only the archive is signed, not the feed that names its version: a validly signed older
+// release, or this very one, offered as 2.0 downloads and verifies, but is refused when it
+// would be installed, and the copy that runs stays as it was.
+TEST_F(FeedUpdateServiceTest, AnOlderSignedReleaseOfferedAsNewerIsNotInstalled) {
+    for (const QString& version : {u"0.9"_s, u"1.0"_s}) {
+        SCOPED_TRACE(version.toStdString());
+        const QString tree = QDir(work.path()).filePath(u"release-"_s + version);
+        ASSERT_TRUE(InstallationFixture::makeTree(tree, version));
+        serve({.version = "2.0", .archive = InstallationFixture::archive(tree)});
+        make();
+        userCheck(State::available);
+        choose(Choice::install);
+        ASSERT_TRUE(waitForState(State::ready));
+        EXPECT_EQ(service->downloadedVersion(), u"2.0"_s);
+
+        service->installDownloadedUpdate();
+        EXPECT_EQ(InstallationFixture::programText(root), u"#!/bin/sh\necho 1.0\n"_s);
+        EXPECT_EQ(UpdateInstallation::recordedVersion(root), u"1.0"_s);
+        EXPECT_EQ(filesIn(downloads()), QStringList());
+        EXPECT_EQ(service->downloadedVersion(), std::nullopt);
+        EXPECT_EQ(log.lines(u"Updates"_s).filter(u"Could not install"_s).value(0),
+                  u"Could not install the update offered as Corvane 2.0: the update is Corvane "
+                  u"%1, which is not newer than the running 1.0"_s.arg(version));
+        log.clear();
+    }
+}
+
 TEST_F(FeedUpdateServiceTest, ABadDownloadIsDeletedAndNothingInstalls) {
     TestKeyPair otherKeys;
     const struct {

@@ -12,19 +12,33 @@ namespace corvane {
 
 // Installation trees and update archives on disk, as `cmake --install` and a release make them.
 struct InstallationFixture {
-    // Makes an installation under `root`: bin/corvane printing `version`, and the marker.
+    // Makes an installation under `root`: bin/corvane printing `version`, the marker, and the
+    // metainfo that records `version` as its newest release, after an older one.
     static bool makeTree(const QString& root, const QString& version,
                          const QString& manager = QStringLiteral("user")) {
         QDir dir;
         if (!dir.mkpath(root + QStringLiteral("/bin")) ||
-            !dir.mkpath(root + QStringLiteral("/share/corvane")))
+            !dir.mkpath(root + QStringLiteral("/share/corvane")) ||
+            !dir.mkpath(root + QStringLiteral("/share/metainfo")))
             return false;
         QFile program(root + QStringLiteral("/bin/corvane"));
         QFile marker(QDir(root).filePath(UpdateInstallation::markerPath()));
-        if (!program.open(QIODevice::WriteOnly) || !marker.open(QIODevice::WriteOnly))
+        QFile metainfo(QDir(root).filePath(UpdateInstallation::metainfoPath()));
+        if (!program.open(QIODevice::WriteOnly) || !marker.open(QIODevice::WriteOnly) ||
+            !metainfo.open(QIODevice::WriteOnly))
             return false;
         program.write("#!/bin/sh\necho " + version.toUtf8() + "\n");
         marker.write(manager.toUtf8() + "\n");
+        metainfo.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<component type="desktop-application">
+  <id>com.nerlo.corvane</id>
+  <name>Corvane</name>
+  <releases>
+    <release version=")" + version.toUtf8() + R"(" date="2026-12-17"/>
+    <release version="0.0.1" date="2026-01-01"/>
+  </releases>
+</component>
+)");
         return program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
     }
 

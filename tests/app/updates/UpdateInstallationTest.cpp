@@ -103,8 +103,10 @@ TEST_F(UpdateInstallationTest, SwapsInTheNewTreeAndLeavesNothingBeside) {
         ASSERT_TRUE(QFile(root + u"/share/corvane/only-in-old"_s).open(QIODevice::WriteOnly));
         const QString archive = writeArchive(InstallationFixture::archive(path(u"next"_s), gzip));
 
-        const auto installed = UpdateInstallation::detect(root + u"/bin"_s).install(archive);
+        const auto installed =
+            UpdateInstallation::detect(root + u"/bin"_s).install(archive, u"1.0"_s);
         ASSERT_TRUE(installed) << installed.error().toStdString();
+        EXPECT_EQ(*installed, u"2.0"_s);
         EXPECT_TRUE(InstallationFixture::programText(root).contains(u"2.0"_s));
         EXPECT_TRUE(QFileInfo(root + u"/bin/corvane"_s).isExecutable());
         EXPECT_FALSE(QFile::exists(root + u"/share/corvane/only-in-old"_s));
@@ -133,7 +135,7 @@ TEST_F(UpdateInstallationTest, AnythingButAWholeUserInstallationLeavesTheOldOneA
     };
     const UpdateInstallation installation = UpdateInstallation::detect(root + u"/bin"_s);
     for (const auto& c : cases) {
-        EXPECT_FALSE(installation.install(writeArchive(c.archive))) << c.why;
+        EXPECT_FALSE(installation.install(writeArchive(c.archive), u"1.0"_s)) << c.why;
         EXPECT_TRUE(InstallationFixture::programText(root).contains(u"1.0"_s)) << c.why;
         EXPECT_EQ(strayEntries({u"corvane"_s, u"packaged"_s, u"empty"_s, u"leaky"_s,
                                 u"update.tar"_s}),
@@ -141,7 +143,81 @@ TEST_F(UpdateInstallationTest, AnythingButAWholeUserInstallationLeavesTheOldOneA
             << c.why;
     }
     EXPECT_FALSE(UpdateInstallation(Kind::package, root).install(
-        writeArchive(InstallationFixture::archive(root))));
+        writeArchive(InstallationFixture::archive(root)), u"1.0"_s));
+}
+
+// The signature covers the archive's bytes, not the feed that names its version: the version
+// the tree itself records decides, and only one newer than the running one takes its place.
+TEST_F(UpdateInstallationTest, OnlyATreeOfANewerVersionReplacesTheRunningOne) {
+    const QString root = path(u"corvane"_s);
+    const QString next = path(u"next"_s);
+    const struct {
+        const char* why;
+        QString version; // empty: the tree records none
+        bool installs;
+        QString error = {};
+    } cases[] = {
+        {"an older release", u"0.9"_s, false,
+         u"the update is Corvane 0.9, which is not newer than the running 1.0"_s},
+        {"the same release", u"1.0"_s, false,
+         u"the update is Corvane 1.0, which is not newer than the running 1.0"_s},
+        {"the same release, written longer", u"1.0.0"_s, false,
+         u"the update is Corvane 1.0.0, which is not newer than the running 1.0"_s},
+        {"no version recorded", QString(), false, u"the update does not say which version it is"_s},
+        {"no dotted version", u"2.0-beta"_s, false,
+         u"the update's version 2.0-beta can't be compared with the running 1.0"_s},
+        {"a newer release", u"1.10"_s, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(QDir(root).removeRecursively() && QDir(next).removeRecursively());
+        ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
+        ASSERT_TRUE(InstallationFixture::makeTree(next, c.version.isEmpty() ? u"3.0"_s : c.version));
+        if (c.version.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(QDir(next).filePath(UpdateInstallation::metainfoPath())));
+        }
+        const QString archive = writeArchive(InstallationFixture::archive(next, true));
+
+        const auto installed = UpdateInstallation::detect(root + u"/bin"_s).install(archive, u"1.0"_s);
+        EXPECT_EQ(bool(installed), c.installs);
+        if (installed) {
+            EXPECT_EQ(*installed, c.version);
+            EXPECT_TRUE(InstallationFixture::programText(root).contains(c.version));
+        } else {
+            EXPECT_TRUE(InstallationFixture::programText(root).contains(u"1.0"_s));
+            EXPECT_EQ(installed.error(), c.error);
+        }
+        EXPECT_EQ(strayEntries({u"corvane"_s, u"next"_s, u"update.tar"_s}), QStringList());
+    }
+}
+
+// The version is read where a real installation records it: the metainfo this repository
+// installs names the version it builds.
+TEST(UpdateInstallationVersion, TheInstalledMetainfoRecordsTheBuiltVersion) {
+    QTemporaryDir root;
+    const QString metainfo = QDir(root.path()).filePath(UpdateInstallation::metainfoPath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(metainfo).absolutePath()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_METAINFO), metainfo));
+    EXPECT_EQ(UpdateInstallation::recordedVersion(root.path()), QStringLiteral(CORVANE_VERSION));
+
+    // Nothing else passes for a version: a release outside <releases>, a type declaration.
+    const struct {
+        const char* why;
+        QByteArray text;
+    } unreadable[] = {
+        {"no releases", "<component><release version=\"9.0\"/></component>"},
+        {"a document type", "<!DOCTYPE component [<!ENTITY v \"9.0\">]><component><releases>"
+                            "<release version=\"&v;\"/></releases></component>"},
+        {"not XML", "\xff\xfe garbage"},
+        {"an empty version", "<component><releases><release version=\"\"/></releases></component>"},
+    };
+    for (const auto& c : unreadable) {
+        QFile file(metainfo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(UpdateInstallation::recordedVersion(root.path()), std::nullopt) << c.why;
+    }
 }
 
 } // namespace

@@ -596,6 +596,72 @@ TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
     EXPECT_EQ(received.size(), 1);
 }
 
+// Connections that send nothing hold no slot a sender needs. Far more of them than the server
+// serves at once, each allowed to stay much longer than the sender waits: a click's link still
+// arrives, and a sender that has begun its message keeps its place meanwhile.
+TEST_F(LinkServerTest, IdleConnectionsMakeRoomForSendersThatSend) {
+    server.setReadTimeout(60s);
+    const handoff::HandoffMessage slow = aMessage({"https://slow.example/"});
+    const std::string slowBytes = handoff::encodeMessage(slow);
+    RawConnection begun(path);
+    ASSERT_TRUE(begun.send(slowBytes.substr(0, 20)));
+    serveFor(50ms); // taken before the others come
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(path));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+
+    const auto result = handOffServing(path, {{"https://clicked.example/"}, "", {}});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
+    EXPECT_EQ(receivedTexts(), QStringList{u"https://clicked.example/"_s});
+
+    ASSERT_TRUE(begun.send(slowBytes.substr(20)));
+    EXPECT_EQ(begun.answer(handoff::ackBytes), handoff::encodeAck(slow.id));
+    EXPECT_EQ(receivedTexts(),
+              (QStringList{u"https://clicked.example/"_s, u"https://slow.example/"_s}));
+}
+
+// Out of descriptors, those held by connections that send nothing are freed for the ones
+// waiting, rather than waiting for them to time out.
+TEST_F(LinkServerTest, OutOfDescriptorsIdleConnectionsMakeRoom) {
+    server.setReadTimeout(60s);
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(path));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+    RawConnection sender(path);
+    const handoff::HandoffMessage message = aMessage({"https://clicked.example/"});
+    ASSERT_TRUE(sender.send(handoff::encodeMessage(message)));
+
+    // A few descriptors are left to this process: far fewer than the server has slots.
+    struct Shortage {
+        rlimit before{};
+        std::vector<int> taken;
+        ~Shortage() {
+            for (const int fd : taken)
+                ::close(fd);
+            ::setrlimit(RLIMIT_NOFILE, &before);
+        }
+    } shortage;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &shortage.before), 0);
+    rlimit limit = shortage.before;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        shortage.taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_GE(shortage.taken.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        ::close(shortage.taken.back());
+        shortage.taken.pop_back();
+    }
+
+    EXPECT_EQ(sender.answer(handoff::ackBytes, 20s), handoff::encodeAck(message.id));
+    EXPECT_EQ(receivedTexts(), QStringList{u"https://clicked.example/"_s});
+}
+
 // With a real process of another user: only root can make one.
 class OtherUserTest : public testing::Test {
 protected:
