@@ -12,6 +12,7 @@ struct Choice {
     bool newWindow = false;
     bool always = false;
     bool alwaysFromApp = false;
+    bool privateWindow = false; // Shift held: a private window, and nothing remembered
 
     friend bool operator==(const Choice&, const Choice&) = default;
 };
