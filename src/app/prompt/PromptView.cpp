@@ -235,9 +235,16 @@ QWidget* PromptView::makeFooter(const DesktopConventions& conventions) {
     palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
     footer->setPalette(palette);
 
-    auto* layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(6, 0, 6, 6);
+    // Two lines of hints: how to open, then what else the keys do, with Cancel at the end.
+    auto* lines = new QVBoxLayout(footer);
+    lines->setContentsMargins(6, 0, 6, 6);
+    lines->setSpacing(6);
+    auto* opening = new QHBoxLayout();
+    opening->setSpacing(12);
+    auto* layout = new QHBoxLayout();
     layout->setSpacing(12);
+    lines->addLayout(opening);
+    lines->addLayout(layout);
     const auto hint = [footer](QStringList keys, const QString& text) {
         auto* group = new QHBoxLayout();
         group->setSpacing(4);
@@ -248,9 +255,10 @@ QWidget* PromptView::makeFooter(const DesktopConventions& conventions) {
         group->addWidget(label);
         return group;
     };
-    layout->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
-    // Shift with either of those: the same keys, once more, with Shift before them.
-    layout->addLayout(hint({conventions.shiftKeyName}, u"Private"_s));
+    opening->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
+    // Shift with a digit or Return: the same keys with Shift before them.
+    opening->addLayout(hint({conventions.shiftKeyName, u"1–9"_s, u"↩"_s}, u"Private window"_s));
+    opening->addStretch(1);
     layout->addLayout(hint({conventions.optionKeyName}, u"Flip new window"_s));
     if (model_.cameAs())
         layout->addLayout(hint({u"O"_s}, u"Original"_s));

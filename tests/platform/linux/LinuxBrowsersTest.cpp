@@ -55,7 +55,7 @@ TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
 
     const BrowserProfile profile{chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt};
     const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
-    const auto result = QCoro::waitFor(chrome.open(link, profile, true, {}));
+    const auto result = QCoro::waitFor(chrome.open(link, profile, {.newWindow = true}, {}));
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     EXPECT_EQ(recordedArguments(recorded),
               (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
@@ -228,7 +228,7 @@ TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
         ASSERT_TRUE(profiles) << c.desktopID.toStdString();
         EXPECT_EQ(profiles->first().name, u"Person"_s);
         const auto opened = QCoro::waitFor(
-            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true, {}));
+            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), {.newWindow = true}, {}));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.desktopID.toStdString();
     }
@@ -272,7 +272,7 @@ TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
         ASSERT_EQ(profiles->size(), 2);
         EXPECT_EQ(profiles->at(1).name, u"Work"_s);
         const auto opened = QCoro::waitFor(
-            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), true, {}));
+            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), {.newWindow = true}, {}));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded).mid(0, 4),
                   (QStringList{u"-P"_s, u"Work"_s, u"--new-window"_s, u"https://a.example/"_s}))
@@ -320,7 +320,7 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
     };
     for (const auto& c : cases) {
         const BrowserProfile profile{BrowserProfile::firefoxBrowserID, c.path, c.name, std::nullopt};
-        EXPECT_EQ(FirefoxBrowser::arguments(link, profile, false, known, folder),
+        EXPECT_EQ(FirefoxBrowser::arguments(link, profile, {}, known, folder),
                   c.expected + QStringList{u"https://a.example/"_s})
             << c.path.toStdString();
     }
@@ -328,11 +328,11 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
     // By folder, only an absolute one: a path that could read as a switch names nothing.
     const QList<Entry> odd{{u"Twin"_s, u"-evil"_s, false, true}, {u"Twin"_s, u"t.one"_s, true, true}};
     const BrowserProfile evil{BrowserProfile::firefoxBrowserID, u"-evil"_s, u"Twin"_s, std::nullopt};
-    EXPECT_EQ(FirefoxBrowser::arguments(link, evil, false, odd, folder), std::nullopt);
+    EXPECT_EQ(FirefoxBrowser::arguments(link, evil, {}, odd, folder), std::nullopt);
     const BrowserProfile gone{BrowserProfile::firefoxBrowserID, u"-gone"_s, u"-x"_s, std::nullopt};
-    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, folder),
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, {}, {}, folder),
               (QStringList{u"--profile"_s, folder + u"-gone"_s, u"https://a.example/"_s}));
-    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, {}), std::nullopt)
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, {}, {}, {}), std::nullopt)
         << "no data folder to find it in";
 }
 
