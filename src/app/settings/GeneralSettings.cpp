@@ -139,8 +139,7 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
                &Store::stripsTracking, &Store::setStripsTracking, &Store::stripsTrackingChanged);
     linksBox->layout()->addWidget(SettingsForm::caption(
         u"Takes off fbclid, gclid, msclkid and other parameters that only tell who clicked or "
-        u"shared a link (YouTube’s si and Instagram’s igshid on those sites only). utm_ "
-        u"parameters stay, and so does every link a redirector signed."_s,
+        u"shared a link. utm_ parameters stay, and so does every link a redirector signed."_s,
         linksBox));
     // Where the desktop lets more than one modifier through a click, the user picks the one
     // that brings up the prompt (a window manager may keep the default for moving windows).

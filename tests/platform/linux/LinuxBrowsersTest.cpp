@@ -531,6 +531,7 @@ TEST_F(LinuxDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
     application.profiles().refresh();
     const QString work = chromeBrowserID + u":Profile 1"_s;
     application.store().setPinned({{u"github.com"_s, work}, {u"example.com"_s, work}});
+    application.store().setPrivateSites({u"example.com"_s});
     application.store().setAppPins({{u"thunderbird.desktop"_s, BrowserProfile::firefoxBrowserID + u":b.banking"_s}});
 
     application.showSettingsWindow();
