@@ -1,11 +1,13 @@
 // Link intake: any text is a link or refused. A link reads back as itself; its host has one
 // ASCII form, which reads back as that same host; and its site and domain keys, the names rules
 // and remembered choices are stored under, are never empty and are stable. What a redirector
-// carries is a web link with a host, reached in one to three steps.
+// carries is a web link with a host, reached in one to three steps. Taking off tracking
+// parameters gives a shorter link of the same host, with nothing left to take off.
 #include "FuzzSupport.h"
 
 #include "kit/LinkUnwrapping.h"
 #include "kit/Store.h"
+#include "kit/TrackingParameters.h"
 #include "kit/Url.h"
 
 #include <algorithm>
@@ -29,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(inner == u"http"_s || inner == u"https"_s);
         check(!unwrapped->link.host().isEmpty());
         check(!unwrapped->redirectors.isEmpty() && unwrapped->redirectors.size() <= 3);
+    }
+
+    if (const auto stripped = corvane::withoutTrackingParameters(*url)) {
+        check(stripped->absoluteString().size() < text.size());
+        check(stripped->asciiHost() == url->asciiHost() && stripped->scheme() == url->scheme());
+        check(!corvane::withoutTrackingParameters(*stripped));
     }
 
     const auto again = Url::fromString(url->absoluteString());

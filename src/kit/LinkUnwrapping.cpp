@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -113,6 +114,18 @@ std::optional<QString> carried(const Url& link) {
 }
 
 } // namespace
+
+bool isRedirectorHost(const Url& link) {
+    const QString host = link.asciiHost().toLower();
+    if (host.isEmpty())
+        return false;
+    if (host == u"urldefense.proofpoint.com"_s || host == u"urldefense.com"_s ||
+        host == u"mimecast.com"_s || host.endsWith(u".mimecast.com"_s))
+        return true;
+    return std::any_of(redirectors().cbegin(), redirectors().cend(), [&host](const Redirector& r) {
+        return r.host.match(host).hasMatch();
+    });
+}
 
 std::optional<UnwrappedLink> unwrapLink(const Url& link) {
     std::optional<UnwrappedLink> result;

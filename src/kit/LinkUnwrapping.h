@@ -22,4 +22,8 @@ struct UnwrappedLink {
 // and stay as they are.
 std::optional<UnwrappedLink> unwrapLink(const Url& link);
 
+// Whether the link's host is one of the redirectors above (any path), or Mimecast's: their
+// links carry signatures and codes that nothing may touch.
+bool isRedirectorHost(const Url& link);
+
 } // namespace corvane

@@ -101,6 +101,12 @@ void Store::load(QStringList defaultEnabledBrowsers) {
     // The maps keep their text entries when some other entry is of the wrong type: one odd
     // entry must not cost every rule or choice at the next write.
     pinned_ = plist::textEntries(defaults_.objectForKey(keys::pinned)).value_or(TextMap{});
+    // Only sites that have a rule count; the rest is left for a write to drop.
+    if (auto sites = plist::textItems(defaults_.objectForKey(keys::privateSites))) {
+        for (const QString& site : *sites)
+            if (pinned_.contains(site))
+                privateSites_.insert(site);
+    }
     appPins_ = decodeAppPins(defaults_.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
     siteChoices_ = plist::textEntries(defaults_.objectForKey(keys::siteChoices)).value_or(TextMap{});
     domainChoices_ = plist::textEntries(defaults_.objectForKey(keys::domainChoices)).value_or(TextMap{});
@@ -118,6 +124,8 @@ void Store::load(QStringList defaultEnabledBrowsers) {
         promptModifier_ = modifier.toString();
     const QVariant unwraps = defaults_.objectForKey(keys::unwrapsLinks);
     unwrapsLinks_ = !plist::isBoolean(unwraps) || unwraps.toBool();
+    const QVariant strips = defaults_.objectForKey(keys::stripsTracking);
+    stripsTracking_ = plist::isBoolean(strips) && strips.toBool();
 
     const auto version = plist::integer(defaults_.objectForKey(keys::version));
     if (!version || *version < formatVersion)
@@ -173,7 +181,17 @@ void Store::setDefaultNewWindow(bool value) {
 }
 
 void Store::setPinned(const TextMap& value) {
+    // A rule that goes takes its private mark along, so a new rule for the site starts plain.
+    QSet<QString> stillPinned;
+    for (const QString& site : std::as_const(privateSites_))
+        if (value.contains(site))
+            stillPinned.insert(site);
+    setPrivateSites(stillPinned);
     assign(pinned_, value, [this] { writeTextMap(pinned_, keys::pinned); }, &Store::pinnedChanged);
+}
+
+void Store::setPrivateSites(const QSet<QString>& value) {
+    assign(privateSites_, value, [this] { writePrivateSites(); }, &Store::privateSitesChanged);
 }
 
 void Store::setAppPins(const QSet<AppPin>& value) {
@@ -212,6 +230,12 @@ void Store::setUnwrapsLinks(bool value) {
     assign(unwrapsLinks_, value,
            [this] { defaults_.setObjectForKey(QVariant(unwrapsLinks_), keys::unwrapsLinks); },
            &Store::unwrapsLinksChanged);
+}
+
+void Store::setStripsTracking(bool value) {
+    assign(stripsTracking_, value,
+           [this] { defaults_.setObjectForKey(QVariant(stripsTracking_), keys::stripsTracking); },
+           &Store::stripsTrackingChanged);
 }
 
 void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID) {
@@ -272,6 +296,14 @@ void Store::writeHiddenProfiles() {
     QStringList sorted(hiddenProfiles_.cbegin(), hiddenProfiles_.cend());
     std::sort(sorted.begin(), sorted.end());
     defaults_.setObjectForKey(plist::fromTextArray(sorted), keys::hiddenProfiles);
+}
+
+void Store::writePrivateSites() {
+    QStringList sorted(privateSites_.cbegin(), privateSites_.cend());
+    std::sort(sorted.begin(), sorted.end());
+    // None left: the key goes, and the file is as an older build wrote it.
+    defaults_.setObjectForKey(sorted.isEmpty() ? QVariant() : plist::fromTextArray(sorted),
+                              keys::privateSites);
 }
 
 void Store::writeAppPins() {

@@ -50,6 +50,11 @@ public:
     const TextMap& pinned() const { return pinned_; }
     void setPinned(const TextMap& value);
 
+    // The sites of `pinned` whose rule opens a private window. A site whose rule goes is
+    // dropped from here with it.
+    const QSet<QString>& privateSites() const { return privateSites_; }
+    void setPrivateSites(const QSet<QString>& value);
+
     const QSet<AppPin>& appPins() const { return appPins_; }
     void setAppPins(const QSet<AppPin>& value);
 
@@ -75,6 +80,11 @@ public:
     bool unwrapsLinks() const { return unwrapsLinks_; }
     void setUnwrapsLinks(bool value);
 
+    // Whether parameters that only track (fbclid, gclid…) are taken off a link before it is
+    // routed. Off unless turned on.
+    bool stripsTracking() const { return stripsTracking_; }
+    void setStripsTracking(bool value);
+
     // Takes a browser's freshly read profile list; an equal list changes nothing.
     void setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID);
     // The visible profiles: the enabled browsers' lists in order, hidden profiles left out.
@@ -89,6 +99,7 @@ public:
     struct PinnedChoice {
         Pin pin;
         BrowserProfile profile;
+        bool privateWindow = false; // a site rule marked private
     };
 
     // The lower-cased ASCII host (internationalized names as "xn--") without one leading
@@ -111,10 +122,12 @@ public:
     std::optional<BrowserProfile> groundedSuggestion(const Url& url,
                                                      const std::optional<QString>& sourceApplicationID,
                                                      const std::optional<QString>& sourceWindowTitle) const;
-    // Remembers a choice made in the prompt and adds the rules the user asked for.
+    // Remembers a choice made in the prompt and adds the rules the user asked for. A private
+    // open remembers no choice: only a site rule the user asked for is added, marked private
+    // (an app rule has no private form, so none is made).
     void record(const Url& url, const std::optional<QString>& sourceApplicationID,
                 const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,
-                bool always, bool alwaysFromApp);
+                bool always, bool alwaysFromApp, bool privateWindow = false);
     bool contains(const Pin& pin) const;
     void forget(const Pin& pin);
     bool hasHistory() const;
@@ -126,6 +139,7 @@ Q_SIGNALS:
     void hiddenProfilesChanged();
     void defaultNewWindowChanged();
     void pinnedChanged();
+    void privateSitesChanged();
     void appPinsChanged();
     void siteChoicesChanged();
     void domainChoicesChanged();
@@ -133,6 +147,7 @@ Q_SIGNALS:
     void lastProfileChanged();
     void promptModifierChanged();
     void unwrapsLinksChanged();
+    void stripsTrackingChanged();
 
 private:
     // Sets a field to `value` unless they are equal, then writes it through and tells its
@@ -155,6 +170,7 @@ private:
     void writeEnabledBrowsers();
     void writeBrowserProfiles();
     void writeHiddenProfiles();
+    void writePrivateSites();
     void writeAppPins();
     void writeTextMap(const TextMap& map, const QString& key);
     void writeLastProfile();
@@ -165,6 +181,7 @@ private:
     QSet<QString> hiddenProfiles_;
     bool defaultNewWindow_ = false;
     TextMap pinned_;
+    QSet<QString> privateSites_;
     QSet<AppPin> appPins_;
     TextMap siteChoices_;
     TextMap domainChoices_;
@@ -172,6 +189,7 @@ private:
     std::optional<QString> lastProfile_;
     std::optional<QString> promptModifier_;
     bool unwrapsLinks_ = true;
+    bool stripsTracking_ = false;
 };
 
 } // namespace corvane

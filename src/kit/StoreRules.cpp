@@ -70,7 +70,7 @@ std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
         const auto it = pinned_.constFind(*site);
         if (it != pinned_.constEnd())
             if (const BrowserProfile* profile = findByID(visible, *it))
-                return PinnedChoice{Pin::site(*site, *it), *profile};
+                return PinnedChoice{Pin::site(*site, *it), *profile, privateSites_.contains(*site)};
     }
     if (!sourceApplicationID || appPins_.isEmpty())
         return std::nullopt;
@@ -154,7 +154,7 @@ std::optional<BrowserProfile> Store::groundedSuggestion(
 
 void Store::record(const Url& url, const std::optional<QString>& sourceApplicationID,
                    const std::optional<QString>& sourceWindowTitle, const BrowserProfile& profile,
-                   bool always, bool alwaysFromApp) {
+                   bool always, bool alwaysFromApp, bool privateWindow) {
     const QString id = profile.id();
     // Copy a large map only when the entry really changes.
     const auto assign = [](const TextMap& current, const QString& key, const QString& value) {
@@ -165,11 +165,25 @@ void Store::record(const Url& url, const std::optional<QString>& sourceApplicati
         updated.insert(key, value);
         return updated;
     };
+    if (privateWindow) {
+        if (const auto site = siteKey(url); site && always) {
+            setPinned(assign(pinned_, *site, id));
+            QSet<QString> sites = privateSites_;
+            sites.insert(*site);
+            setPrivateSites(sites);
+        }
+        return;
+    }
     if (const auto site = siteKey(url)) {
         setSiteChoices(assign(siteChoices_, *site, id));
         setDomainChoices(assign(domainChoices_, domainKey(*site), id));
-        if (always)
+        if (always) {
             setPinned(assign(pinned_, *site, id));
+            // Chosen for a normal window this time: the rule opens normally from now on.
+            QSet<QString> sites = privateSites_;
+            sites.remove(*site);
+            setPrivateSites(sites);
+        }
     }
     if (sourceApplicationID) {
         setAppChoices(assign(appChoices_, *sourceApplicationID, id));

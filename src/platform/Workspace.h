@@ -24,6 +24,10 @@ struct OpenConfiguration {
     // The desktop's token for bringing the opened application's window to the front (an XDG
     // activation token, or an X11 startup id); empty when the request came with none.
     QString activationToken;
+    // Set when `arguments` open a private window with this switch of the application's. Where
+    // the application's own entry has a command for a private window, that command starts it
+    // with the arguments less this switch, which it brings itself.
+    QString privateWindowSwitch;
 
     friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
 };

@@ -127,6 +127,13 @@ TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {
     EXPECT_TRUE(store.defaultNewWindow());
     store.setDefaultNewWindow(false);
     EXPECT_FALSE(box(u"defaultNewWindow"_s)->isChecked()) << "the Store's change redraws the tab";
+
+    // Taking off tracking parameters: off until turned on.
+    EXPECT_FALSE(box(u"stripsTracking"_s)->isChecked());
+    box(u"stripsTracking"_s)->click();
+    EXPECT_TRUE(store.stripsTracking());
+    store.setStripsTracking(false);
+    EXPECT_FALSE(box(u"stripsTracking"_s)->isChecked());
 }
 
 TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {

@@ -54,7 +54,25 @@ xdotool keyup alt
 xdotool windowfocus --sync "$prompt" key Escape || fail "could not type into the prompt"
 sleep 0.3
 [ ! -s "$work/chrome-args" ] || fail "a cancelled prompt opened the link: $(cat "$work/chrome-args")"
+
+echo "2b. A link wrapped by Outlook's Safe Links opens by the rule of the link inside it."
+"$corvane" "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.example.org%2Fwrapped%3Fa%3D1&data=05%7C01%7Cme%40corp.example&reserved=0" \
+  || fail "the hand-off of the wrapped link failed"
+wait_for_args "--profile-directory=Profile 1
+https://www.example.org/wrapped?a=1"
+rm -f "$work/chrome-args"
+
+echo "2c. Shift+2 in the prompt opens the second profile in a private window; nothing is remembered."
+"$corvane" "https://private.example/statement" || fail "the second instance failed"
+prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
+# Shift+2 types "@" on this layout: the key's place is what counts.
+xdotool windowfocus --sync "$prompt" key shift+2 || fail "could not type into the prompt"
+wait_for_args "--profile-directory=Profile 1
+--incognito
+https://private.example/statement"
 stop_corvane
+grep -q "private.example" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
+  && fail "the private open was remembered"
 grep -q "<string>kept</string>" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "an unknown setting was lost"
 grep -q "Profile 1" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \

@@ -202,3 +202,48 @@ TEST_F(StoreRules, NothingVisibleMeansNoDecision) {
     EXPECT_FALSE(store.pinnedChoice(url(u"https://a.com"_s), mail, u"Work"_s));
     EXPECT_FALSE(store.profileName(u"Work"_s));
 }
+
+// A site rule may open a private window. The mark lives in a key of its own, so a file without
+// it reads as before, and a rule that goes takes its mark along.
+TEST_F(StoreRules, ASiteRuleCanBePrivate) {
+    store.setPinned({{u"bank.example"_s, chromeWork.id()}, {u"news.example"_s, safariHome.id()}});
+    EXPECT_FALSE(storage.objectForKey(u"privateSites"_s).isValid()) << "no key until one is private";
+    store.setPrivateSites({u"bank.example"_s});
+    EXPECT_TRUE(store.pinnedChoice(url(u"https://www.bank.example/login"_s), {}, {})->privateWindow);
+    EXPECT_FALSE(store.pinnedChoice(url(u"https://news.example/"_s), {}, {})->privateWindow);
+    EXPECT_EQ(storage.objectForKey(u"privateSites"_s), QVariant(QVariantList{u"bank.example"_s}));
+    // The rules themselves are stored as an older build reads them.
+    EXPECT_EQ(storage.objectForKey(u"pinned"_s).toMap().value(u"bank.example"_s), QVariant(chromeWork.id()));
+
+    // Read back; a marked site without a rule counts for nothing.
+    InMemoryStorage saved(storage.values());
+    saved.setObjectForKey(QVariantList{u"bank.example"_s, u"gone.example"_s, qint64(3)}, u"privateSites"_s);
+    Store reread(saved);
+    EXPECT_EQ(reread.privateSites(), QSet<QString>{u"bank.example"_s});
+
+    // Forgetting the rule drops the mark, and the key with the last one.
+    store.forget(Pin::site(u"bank.example"_s, chromeWork.id()));
+    EXPECT_TRUE(store.privateSites().isEmpty());
+    EXPECT_FALSE(storage.objectForKey(u"privateSites"_s).isValid());
+}
+
+// A private open remembers no choice; a site rule asked for with it is a private one, and
+// choosing the site for a normal window later makes the rule normal again.
+TEST_F(StoreRules, APrivateOpenRemembersNothing) {
+    const Url link = url(u"https://www.bank.example/x"_s);
+    store.record(link, mail, u"Inbox — Work"_s, chromeHome, false, true, true);
+    EXPECT_FALSE(store.hasHistory());
+    EXPECT_TRUE(store.pinned().isEmpty());
+    EXPECT_TRUE(store.appPins().isEmpty());
+
+    store.record(link, mail, {}, chromeHome, true, false, true);
+    EXPECT_FALSE(store.hasHistory());
+    EXPECT_EQ(store.pinned(), (Store::TextMap{{u"bank.example"_s, chromeHome.id()}}));
+    EXPECT_TRUE(store.pinnedChoice(link, {}, {})->privateWindow);
+
+    store.record(link, mail, {}, chromeWork, true, false, false);
+    EXPECT_TRUE(store.hasHistory());
+    const auto rule = store.pinnedChoice(link, {}, {});
+    EXPECT_EQ(rule->profile, chromeWork);
+    EXPECT_FALSE(rule->privateWindow);
+}

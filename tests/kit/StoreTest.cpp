@@ -54,6 +54,8 @@ TEST(Store, FirstLaunch) {
     EXPECT_TRUE(store.hiddenProfiles().isEmpty());
     EXPECT_FALSE(store.defaultNewWindow());
     EXPECT_TRUE(store.unwrapsLinks()) << "on until turned off";
+    EXPECT_FALSE(store.stripsTracking()) << "off until turned on";
+    EXPECT_TRUE(store.privateSites().isEmpty());
     EXPECT_FALSE(store.promptModifier());
     EXPECT_TRUE(store.pinned().isEmpty());
     EXPECT_TRUE(store.appPins().isEmpty());
@@ -163,10 +165,14 @@ TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
         {u"pinned"_s, QVariantMap{{u"a.com"_s, qint64(3)}}},
         {u"lastProfile"_s, qint64(5)},
         {u"unwrapsLinks"_s, u"no"_s},
+        {u"stripsTracking"_s, u"yes"_s},
+        {u"privateSites"_s, u"a.com"_s},
         {u"promptModifier"_s, qint64(2)},
     });
     Store store(storage);
     EXPECT_TRUE(store.unwrapsLinks());
+    EXPECT_FALSE(store.stripsTracking());
+    EXPECT_TRUE(store.privateSites().isEmpty());
     EXPECT_FALSE(store.promptModifier());
     EXPECT_EQ(store.enabledBrowsers(), QStringList{safari});
     EXPECT_TRUE(store.hiddenProfiles().isEmpty());

@@ -49,7 +49,8 @@ std::expected<QByteArray, Error> Browser::readDataFile(const QString& name) cons
 }
 
 QCoro::Task<std::expected<void, Error>> Browser::launch(QStringList arguments,
-                                                        QString activationToken) const {
+                                                        QString activationToken,
+                                                        bool privateWindow) const {
     const auto location = appURL();
     if (!location)
         co_return std::unexpected(BrowserError::notInstalled(name()));
@@ -58,6 +59,8 @@ QCoro::Task<std::expected<void, Error>> Browser::launch(QStringList arguments,
     configuration.activates = true;
     configuration.activationToken = std::move(activationToken);
     configuration.arguments = std::move(arguments);
+    if (privateWindow)
+        configuration.privateWindowSwitch = descriptor_.privateSwitch;
     const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
     if (!launched)
         co_return std::unexpected(launched.error());

@@ -16,6 +16,15 @@
 
 namespace corvane {
 
+// How a link opens in its profile.
+struct OpenOptions {
+    bool newWindow = false;
+    // A private window (Chromium's incognito), which keeps no history of the visit.
+    bool privateWindow = false;
+
+    friend bool operator==(const OpenOptions&, const OpenOptions&) = default;
+};
+
 // One supported browser. Every other part of the app reaches a browser only through this.
 // Links are `Url` values, so text that is not an absolute URL (or starts with "-") can never
 // reach a browser's command line.
@@ -31,13 +40,15 @@ public:
     const QString& id() const { return descriptor_.id; }
     const QString& name() const { return descriptor_.name; }
     const QString& shortName() const { return descriptor_.shortName; }
+    // The switch that asks for a private window; empty when the browser has none.
+    const QString& privateSwitch() const { return descriptor_.privateSwitch; }
 
     // Reads the profiles now; never an empty list (no profiles is an error).
     virtual std::expected<QList<BrowserProfile>, Error> profiles() = 0;
     // Completes once the browser has been handed the link. `activationToken` is the desktop's
     // token that lets the browser's window come to the front; empty when there is none.
     virtual QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                         bool newWindow,
+                                                         OpenOptions options,
                                                          QString activationToken) = 0;
     // Asks the user for access to the browser's data; true when granted. Waits without
     // blocking the event loop.
@@ -71,9 +82,11 @@ protected:
     // browser is not installed, keeps no such file, or the user may not read it.
     std::expected<QByteArray, Error> readDataFile(const QString& name) const;
     // Starts the browser's program with `arguments`, a process of its own that the browser
-    // decides what to do with, brought to the front with the desktop's token.
-    QCoro::Task<std::expected<void, Error>> launch(QStringList arguments,
-                                                   QString activationToken) const;
+    // decides what to do with, brought to the front with the desktop's token. For a private
+    // window the arguments hold the browser's private switch; the desktop may start it by a
+    // private-window command of its own instead.
+    QCoro::Task<std::expected<void, Error>> launch(QStringList arguments, QString activationToken,
+                                                   bool privateWindow = false) const;
 
     Platform& platform_;
 

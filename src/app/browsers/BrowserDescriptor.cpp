@@ -15,7 +15,8 @@ BrowserDescriptor safari() {
     return {BrowserProfile::safariBrowserID, u"Safari"_s, u"Safari"_s,
             BrowserDescriptor::ProfileFormat::safariMenus,
             {.mac = {{Packaging::native, BrowserProfile::safariBrowserID, Root::home, {}}},
-             .linuxDesktop = {}}};
+             .linuxDesktop = {}},
+            {}};
 }
 
 BrowserDescriptor chrome() {
@@ -34,7 +35,8 @@ BrowserDescriptor chrome() {
                   u"google-chrome-beta"_s},
                  {Packaging::native, u"google-chrome-unstable.desktop"_s, Root::config,
                   u"google-chrome-unstable"_s},
-             }}};
+             }},
+            u"--incognito"_s};
 }
 
 BrowserDescriptor chromium() {
@@ -48,7 +50,8 @@ BrowserDescriptor chromium() {
                   u".var/app/org.chromium.Chromium/config/chromium"_s},
                  {Packaging::snap, u"chromium_chromium.desktop"_s, Root::home,
                   u"snap/chromium/common/chromium"_s},
-             }}};
+             }},
+            u"--incognito"_s};
 }
 
 // A browser of the Chromium family: a "Local State" and --profile-directory, like Chrome.
@@ -56,7 +59,8 @@ BrowserDescriptor chromium() {
 BrowserDescriptor chromiumFamily(const QString& id, const QString& name, const QString& shortName,
                                  const QString& macFolder, const QString& linuxFolder,
                                  const QString& nativeID, const QString& flatpakID,
-                                 const QString& snapName = {}, const QString& snapEntry = {}) {
+                                 const QString& privateSwitch, const QString& snapName = {},
+                                 const QString& snapEntry = {}) {
     QList<BrowserInstallation> linuxDesktop{
         {Packaging::native, nativeID, Root::config, linuxFolder},
         {Packaging::flatpak, flatpakID + u".desktop"_s, Root::home,
@@ -68,26 +72,28 @@ BrowserDescriptor chromiumFamily(const QString& id, const QString& name, const Q
     }
     return {id, name, shortName, BrowserDescriptor::ProfileFormat::chromiumLocalState,
             {.mac = {{Packaging::native, id, Root::home, u"Library/Application Support/"_s + macFolder}},
-             .linuxDesktop = linuxDesktop}};
+             .linuxDesktop = linuxDesktop},
+            privateSwitch};
 }
 
 BrowserDescriptor brave() {
     return chromiumFamily(BrowserProfile::braveBrowserID, u"Brave"_s, u"Brave"_s,
                           u"BraveSoftware/Brave-Browser"_s, u"BraveSoftware/Brave-Browser"_s,
-                          u"brave-browser.desktop"_s, u"com.brave.Browser"_s, u"brave"_s,
+                          u"brave-browser.desktop"_s, u"com.brave.Browser"_s, u"--incognito"_s, u"brave"_s,
                           u"brave"_s);
 }
 
 BrowserDescriptor edge() {
     return chromiumFamily(BrowserProfile::edgeBrowserID, u"Microsoft Edge"_s, u"Edge"_s,
                           u"Microsoft Edge"_s, u"microsoft-edge"_s, u"microsoft-edge.desktop"_s,
-                          u"com.microsoft.Edge"_s);
+                          u"com.microsoft.Edge"_s, u"--inprivate"_s);
 }
 
 BrowserDescriptor vivaldi() {
     return chromiumFamily(BrowserProfile::vivaldiBrowserID, u"Vivaldi"_s, u"Vivaldi"_s,
                           u"Vivaldi"_s, u"vivaldi"_s, u"vivaldi-stable.desktop"_s,
-                          u"com.vivaldi.Vivaldi"_s, u"vivaldi"_s, u"vivaldi-stable"_s);
+                          u"com.vivaldi.Vivaldi"_s, u"--incognito"_s, u"vivaldi"_s,
+                          u"vivaldi-stable"_s);
 }
 
 // Firefox keeps using ~/.mozilla/firefox where it exists; newer releases start afresh in
@@ -108,7 +114,8 @@ BrowserDescriptor firefox() {
                          u"snap/firefox/common/.mozilla/firefox"_s});
     return {id, u"Firefox"_s, u"Firefox"_s, BrowserDescriptor::ProfileFormat::firefoxProfilesIni,
             {.mac = {{Packaging::native, id, Root::home, u"Library/Application Support/Firefox"_s}},
-             .linuxDesktop = linuxDesktop}};
+             .linuxDesktop = linuxDesktop},
+            u"--private-window"_s};
 }
 
 } // namespace

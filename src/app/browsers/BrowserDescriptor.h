@@ -26,6 +26,9 @@ struct BrowserDescriptor {
     QString shortName;
     ProfileFormat format = ProfileFormat::chromiumLocalState;
     BrowserInstallations installations;
+    // The switch that opens a link in a private window ("--incognito"); empty where a private
+    // window can't be asked for on the command line.
+    QString privateSwitch;
 };
 
 // Every supported browser, in the registry's order: Safari, Chrome, then the others.

@@ -31,17 +31,20 @@ std::expected<QList<BrowserProfile>, Error> ChromeBrowser::profiles() {
 }
 
 QStringList ChromeBrowser::arguments(const Url& url, const BrowserProfile& profile,
-                                     bool newWindow) {
+                                     OpenOptions options, const QString& privateSwitch) {
     QStringList args{u"--profile-directory="_s + profile.profileID};
-    if (newWindow)
+    if (options.newWindow)
         args.append(u"--new-window"_s);
+    if (options.privateWindow)
+        args.append(privateSwitch);
     args.append(url.absoluteString());
     return args;
 }
 
 QCoro::Task<std::expected<void, Error>> ChromeBrowser::open(Url url, BrowserProfile profile,
-                                                            bool newWindow, QString activationToken) {
-    return launch(arguments(url, profile, newWindow), std::move(activationToken));
+                                                            OpenOptions options, QString activationToken) {
+    return launch(arguments(url, profile, options, privateSwitch()), std::move(activationToken),
+                  options.privateWindow);
 }
 
 QCoro::Task<bool> ChromeBrowser::requestAccess() {

@@ -14,12 +14,14 @@ public:
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                 bool newWindow, QString activationToken) override;
+                                                 OpenOptions options, QString activationToken) override;
     QCoro::Task<bool> requestAccess() override;
 
     // The command line for one link: the profile directory as one argument, then
-    // "--new-window" when asked, then the link's exact text.
-    static QStringList arguments(const Url& url, const BrowserProfile& profile, bool newWindow);
+    // "--new-window" when asked, the browser's `privateSwitch` for a private window, then the
+    // link's exact text.
+    static QStringList arguments(const Url& url, const BrowserProfile& profile, OpenOptions options,
+                                 const QString& privateSwitch);
 
 private:
     FolderChooser& folderChooser_;

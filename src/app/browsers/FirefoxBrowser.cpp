@@ -27,7 +27,7 @@ std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
 }
 
 std::optional<QStringList> FirefoxBrowser::arguments(const Url& url, const BrowserProfile& profile,
-                                      bool newWindow, const QList<FirefoxProfiles::Entry>& known,
+                                      OpenOptions options, const QList<FirefoxProfiles::Entry>& known,
                                       const QString& dataFolder) {
     const FirefoxProfiles::Entry* entry = nullptr;
     int sameName = 0;
@@ -54,21 +54,23 @@ std::optional<QStringList> FirefoxBrowser::arguments(const Url& url, const Brows
             return std::nullopt;
         args << u"--profile"_s << folder;
     }
-    if (newWindow)
+    if (options.privateWindow)
+        args.append(u"--private-window"_s);
+    else if (options.newWindow)
         args.append(u"--new-window"_s);
     args.append(url.absoluteString());
     return args;
 }
 
 QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserProfile profile,
-                                                             bool newWindow, QString activationToken) {
+                                                             OpenOptions options, QString activationToken) {
     // Read now: the profile list decides how the profile is named to Firefox.
     const auto entries = readEntries();
-    auto args = arguments(url, profile, newWindow,
+    auto args = arguments(url, profile, options,
                           entries ? *entries : QList<FirefoxProfiles::Entry>(), dataFolder());
     if (!args)
         return refuse(profile);
-    return launch(std::move(*args), std::move(activationToken));
+    return launch(std::move(*args), std::move(activationToken), options.privateWindow);
 }
 
 QCoro::Task<std::expected<void, Error>> FirefoxBrowser::refuse(BrowserProfile profile) const {

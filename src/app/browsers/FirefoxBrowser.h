@@ -14,16 +14,17 @@ public:
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                 bool newWindow, QString activationToken) override;
+                                                 OpenOptions options, QString activationToken) override;
     // Firefox's folder is the user's own; there is nothing to ask for.
     QCoro::Task<bool> requestAccess() override { co_return false; }
 
     // The command line for one link: the profile by its name ("-P Work") when Firefox can
     // tell it by that name, else by its absolute folder ("--profile /…/w0rk.work"); then
-    // "--new-window" when asked, then the link's exact text. None when the profile has
+    // "--new-window" when asked, or "--private-window" for a private one (each takes the link
+    // as its value, so only one of them), then the link's exact text. None when the profile has
     // neither a name nor an absolute folder to name it by.
     static std::optional<QStringList> arguments(const Url& url, const BrowserProfile& profile,
-                                                bool newWindow,
+                                                OpenOptions options,
                                                 const QList<FirefoxProfiles::Entry>& known,
                                                 const QString& dataFolder);
 

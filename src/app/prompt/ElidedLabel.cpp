@@ -12,6 +12,15 @@ ElidedLabel::ElidedLabel(QString text, const QFont& font, Qt::TextElideMode mode
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    setToolTip(shownText() == text_ ? QString() : LiteralText::forToolTip(text_));
+    update();
+}
+
 QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, mode_, width()); }
 
 QSize ElidedLabel::sizeHint() const {

@@ -12,6 +12,7 @@ public:
     ElidedLabel(QString text, const QFont& font, Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     // The text as drawn at the current width.
     QString shownText() const;
 

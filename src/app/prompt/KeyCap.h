@@ -10,6 +10,8 @@ class KeyCap final : public QWidget {
 public:
     explicit KeyCap(QString key, QWidget* parent = nullptr);
 
+    const QString& key() const { return key_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

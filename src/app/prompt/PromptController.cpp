@@ -123,16 +123,16 @@ void PromptController::present(PromptModel& model) {
     model_ = &model;
     PromptView::Actions actions;
     QPointer<PromptController> self(this);
-    actions.choose = [self](int row, bool newWindow) {
+    actions.choose = [self](int row, bool newWindow, bool privateWindow) {
         if (self)
-            self->choose(row, newWindow);
+            self->choose(row, newWindow, privateWindow);
     };
     actions.cancel = [self] {
         if (self)
             self->finish(std::nullopt);
     };
     actions.modifierFlags = [this] { return events_.modifierFlags(); };
-    auto* view = new PromptView(model, std::move(actions), translucentWindows_, conventions_.optionKeyName);
+    auto* view = new PromptView(model, std::move(actions), translucentWindows_, conventions_);
     auto* panel = new PromptPanel(view, translucentWindows_);
     positionPanel(*panel);
     panel_ = panel;
@@ -191,6 +191,9 @@ bool PromptController::handleKey(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const bool effectiveNewWindow = model_->effectiveNewWindow();
+    // Shift with a digit or Return opens the profile in a private window. The digit is known
+    // by the key's place (or Qt's key) below, never by the shifted symbol it types.
+    const bool privateWindow = flags.testFlag(Modifier::shift);
     // A key held down since before the prompt appeared (or held a moment too long) repeats;
     // only a fresh press answers or ticks a box. Held arrows still move the selection. Qt marks
     // a repeat by the release and press that come together at one time; on a busy machine the
@@ -207,7 +210,7 @@ bool PromptController::handleKey(QKeyEvent* event) {
     case KeyPosition::returnKey:
     case KeyPosition::enter:
         if (fresh)
-            choose(model_->selection(), effectiveNewWindow);
+            choose(model_->selection(), effectiveNewWindow, privateWindow);
         return true;
     case KeyPosition::escape:
         if (fresh)
@@ -238,12 +241,25 @@ bool PromptController::handleKey(QKeyEvent* event) {
         }
         return false; // every other Command combination goes on to the menus
     }
-    if (const auto digit = key.digit(); digit && *digit <= model_->profiles().size()) {
+    if (const auto digit = key.digit(privateWindow); digit && *digit <= model_->profiles().size()) {
         if (fresh)
-            choose(*digit - 1, effectiveNewWindow);
+            choose(*digit - 1, effectiveNewWindow, privateWindow);
         return true;
     }
     const auto letter = key.letter();
+    if (letter == u'o' && model_->cameAs()) {
+        // The link as it came: shown in place of the one that will open, and copied.
+        if (fresh) {
+            model_->setShowsOriginal(!model_->showsOriginal());
+            if (model_->showsOriginal()) {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                clipboard->clear();
+                clipboard->setText(*model_->cameAs());
+                model_->noteCopied();
+            }
+        }
+        return true;
+    }
     if (letter == u'n') {
         if (fresh)
             model_->setNewWindow(!model_->newWindow());
@@ -262,10 +278,10 @@ bool PromptController::handleKey(QKeyEvent* event) {
     return false;
 }
 
-void PromptController::choose(int row, bool newWindow) {
+void PromptController::choose(int row, bool newWindow, bool privateWindow) {
     if (!model_ || choosing_)
         return;
-    auto choice = model_->choice(row, newWindow);
+    auto choice = model_->choice(row, newWindow, privateWindow);
     if (!choice)
         return;
     QWindow* window = panel_ ? panel_->windowHandle() : nullptr;

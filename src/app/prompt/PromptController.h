@@ -42,7 +42,7 @@ public:
 
     // What one key or modifier event does; true when the prompt used it up.
     bool handleKey(QKeyEvent* event);
-    void choose(int row, bool newWindow);
+    void choose(int row, bool newWindow, bool privateWindow = false);
     void finish(std::optional<Choice> choice);
 
     bool isOpen() const { return pending_; }

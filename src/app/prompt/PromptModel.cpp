@@ -46,6 +46,13 @@ void PromptModel::setOptionHeld(bool value) {
     Q_EMIT optionHeldChanged();
 }
 
+void PromptModel::setShowsOriginal(bool value) {
+    if (value == showsOriginal_ || (value && !content_.cameAs))
+        return;
+    showsOriginal_ = value;
+    Q_EMIT showsOriginalChanged();
+}
+
 void PromptModel::setWaiting(int value) {
     if (value == waiting_)
         return;
@@ -85,10 +92,10 @@ int PromptModel::initialSelection(const QList<BrowserProfile>& profiles,
     return index < 0 ? 0 : int(index);
 }
 
-std::optional<Choice> PromptModel::choice(int row, bool newWindow) const {
+std::optional<Choice> PromptModel::choice(int row, bool newWindow, bool privateWindow) const {
     if (row < 0 || row >= content_.profiles.size())
         return std::nullopt;
-    return Choice{content_.profiles[row], newWindow, always_, alwaysFromApp_};
+    return Choice{content_.profiles[row], newWindow, always_, alwaysFromApp_, privateWindow};
 }
 
 } // namespace corvane

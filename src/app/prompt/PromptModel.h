@@ -28,9 +28,11 @@ public:
         QHash<QString, QIcon> browserIcons; // browser id → icon; empty for a single browser
         std::optional<BrowserProfile> suggested;
         std::optional<AppPinOffer> appPinOffer;
-        // The link as it came, where a redirector wrapped it, and that redirector's host.
+        // The link as it came, where unwrapping or taking off trackers changed it, and the
+        // host of the redirector that wrapped it (empty when none did).
         std::optional<QString> cameAs = {};
         QString redirector = {};
+        bool trackersRemoved = false;
         // The desktop's proof that the user asked for this link, for the prompt to take the
         // focus with.
         QString activationToken = {};
@@ -50,6 +52,7 @@ public:
     const std::optional<AppPinOffer>& appPinOffer() const { return content_.appPinOffer; }
     const std::optional<QString>& cameAs() const { return content_.cameAs; }
     const QString& redirector() const { return content_.redirector; }
+    bool trackersRemoved() const { return content_.trackersRemoved; }
     const QString& activationToken() const { return content_.activationToken; }
 
     int selection() const { return selection_; }
@@ -65,6 +68,9 @@ public:
     // How many links wait behind this one: the prompt says "1 of 3".
     int waiting() const { return waiting_; }
     void setWaiting(int value);
+    // Whether the card shows the link as it came in place of the one that will open.
+    bool showsOriginal() const { return showsOriginal_; }
+    void setShowsOriginal(bool value);
     // The link went to the clipboard; the view says so for a moment.
     void noteCopied() { Q_EMIT copied(); }
 
@@ -82,7 +88,7 @@ public:
                                 const std::optional<BrowserProfile>& suggested);
 
     // The answer for choosing row `row`; nothing for a row outside the list.
-    std::optional<Choice> choice(int row, bool newWindow) const;
+    std::optional<Choice> choice(int row, bool newWindow, bool privateWindow = false) const;
 
 Q_SIGNALS:
     void selectionChanged();
@@ -92,6 +98,7 @@ Q_SIGNALS:
     void optionHeldChanged();
     void waitingChanged();
     void copied();
+    void showsOriginalChanged();
 
 private:
     Content content_;
@@ -100,6 +107,7 @@ private:
     bool always_ = false;
     bool alwaysFromApp_ = false;
     bool optionHeld_ = false;
+    bool showsOriginal_ = false;
     int waiting_ = 0;
 };
 

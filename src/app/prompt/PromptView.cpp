@@ -63,7 +63,7 @@ QString twoLines(const QString& text, const QFontMetrics& metrics, int room) {
 } // namespace
 
 PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
-                       const QString& optionKeyName, QWidget* parent)
+                       const DesktopConventions& conventions, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)), translucent_(translucent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -89,7 +89,7 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
     auto* boxes = makeCheckBoxes();
     boxes->setFixedWidth(PromptStyle::contentWidth);
     card->addWidget(boxes);
-    card->addWidget(makeFooter(optionKeyName));
+    card->addWidget(makeFooter(conventions));
 }
 
 QWidget* PromptView::makeHeader() {
@@ -110,12 +110,15 @@ QWidget* PromptView::makeHeader() {
     title_ = new ElidedLabel(model_.siteLabel(), PromptStyle::font(TextStyle::title3, QFont::DemiBold),
                              Qt::ElideMiddle, header);
     texts->addWidget(title_);
-    auto* link = new ElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout),
-                                 Qt::ElideMiddle, header);
-    QPalette palette = link->palette();
+    // The link that will open (unwrapped, trackers taken off); O puts the link as it came here
+    // instead, for a look.
+    link_ = new ElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout),
+                            Qt::ElideMiddle, header);
+    link_->setObjectName(u"link"_s);
+    QPalette palette = link_->palette();
     palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
-    link->setPalette(palette);
-    texts->addWidget(link);
+    link_->setPalette(palette);
+    texts->addWidget(link_);
     layout->addLayout(texts, 1);
 
     // Beside the title: where this link stands among those waiting, and a moment's word that
@@ -125,21 +128,26 @@ QWidget* PromptView::makeHeader() {
     position_ = new QLabel(header);
     position_->setObjectName(u"position"_s);
     position_->setFont(PromptStyle::font(TextStyle::caption, QFont::DemiBold));
-    copied_ = new QLabel(u"Link copied"_s, header);
+    copied_ = new QLabel(u"Original copied"_s, header); // the longer text sizes the label
+
     copied_->setObjectName(u"copied"_s);
     copied_->setFont(PromptStyle::font(TextStyle::caption));
     copied_->setPalette(palette);
     copied_->hide();
     notes->addWidget(position_, 0, Qt::AlignRight);
-    // A link that came wrapped says from where; the link as it came is its tool tip.
+    // A link that came changed says how; the link as it came is its tool tip.
+    QLabel* changed = nullptr;
     if (model_.cameAs()) {
-        auto* unwrapped = new QLabel(u"Unwrapped"_s, header);
-        unwrapped->setObjectName(u"unwrapped"_s);
-        unwrapped->setTextFormat(Qt::PlainText);
-        unwrapped->setFont(PromptStyle::font(TextStyle::caption));
-        unwrapped->setPalette(palette);
-        unwrapped->setToolTip(LiteralText::forToolTip(u"Came through %1 as\n%2"_s.arg(model_.redirector(), *model_.cameAs())));
-        notes->addWidget(unwrapped, 0, Qt::AlignRight);
+        const bool unwrapped = !model_.redirector().isEmpty();
+        changed = new QLabel(unwrapped ? u"Unwrapped"_s : u"Trackers removed"_s, header);
+        changed->setObjectName(unwrapped ? u"unwrapped"_s : u"trackersRemoved"_s);
+        changed->setTextFormat(Qt::PlainText);
+        changed->setFont(PromptStyle::font(TextStyle::caption));
+        changed->setPalette(palette);
+        changed->setToolTip(LiteralText::forToolTip(
+            unwrapped ? u"Came through %1 as\n%2"_s.arg(model_.redirector(), *model_.cameAs())
+                      : u"Came as\n%1"_s.arg(*model_.cameAs())));
+        notes->addWidget(changed, 0, Qt::AlignRight);
     }
     notes->addWidget(copied_, 0, Qt::AlignRight);
     notes->addStretch(1);
@@ -154,8 +162,17 @@ QWidget* PromptView::makeHeader() {
     copiedTimer_.setInterval(1500);
     connect(&copiedTimer_, &QTimer::timeout, copied_, &QWidget::hide);
     connect(&model_, &PromptModel::copied, this, [this] {
+        copied_->setText(model_.showsOriginal() ? u"Original copied"_s : u"Link copied"_s);
         copied_->show();
         copiedTimer_.start();
+    });
+    connect(&model_, &PromptModel::showsOriginalChanged, this, [this, changed] {
+        const bool original = model_.showsOriginal();
+        link_->setText(original ? model_.cameAs().value_or(QString()) : model_.url().absoluteString());
+        if (changed)
+            changed->setText(original ? u"Original"_s
+                                      : model_.redirector().isEmpty() ? u"Trackers removed"_s
+                                                                      : u"Unwrapped"_s);
     });
     return header;
 }
@@ -211,16 +228,23 @@ QWidget* PromptView::makeCheckBoxes() {
     return boxes;
 }
 
-QWidget* PromptView::makeFooter(const QString& optionKeyName) {
+QWidget* PromptView::makeFooter(const DesktopConventions& conventions) {
     auto* footer = new QWidget(this);
     footer->setFont(PromptStyle::font(TextStyle::caption));
     QPalette palette = footer->palette();
     palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
     footer->setPalette(palette);
 
-    auto* layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(6, 0, 6, 6);
+    // Two lines of hints: how to open, then what else the keys do, with Cancel at the end.
+    auto* lines = new QVBoxLayout(footer);
+    lines->setContentsMargins(6, 0, 6, 6);
+    lines->setSpacing(6);
+    auto* opening = new QHBoxLayout();
+    opening->setSpacing(12);
+    auto* layout = new QHBoxLayout();
     layout->setSpacing(12);
+    lines->addLayout(opening);
+    lines->addLayout(layout);
     const auto hint = [footer](QStringList keys, const QString& text) {
         auto* group = new QHBoxLayout();
         group->setSpacing(4);
@@ -231,8 +255,13 @@ QWidget* PromptView::makeFooter(const QString& optionKeyName) {
         group->addWidget(label);
         return group;
     };
-    layout->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
-    layout->addLayout(hint({optionKeyName}, u"Flip new window"_s));
+    opening->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
+    // Shift with a digit or Return: the same keys with Shift before them.
+    opening->addLayout(hint({conventions.shiftKeyName, u"1–9"_s, u"↩"_s}, u"Private window"_s));
+    opening->addStretch(1);
+    layout->addLayout(hint({conventions.optionKeyName}, u"Flip new window"_s));
+    if (model_.cameAs())
+        layout->addLayout(hint({u"O"_s}, u"Original"_s));
     layout->addStretch(1);
     cancelButton_ = new QPushButton(u"Cancel"_s, footer);
     cancelButton_->setFocusPolicy(Qt::NoFocus);
@@ -256,8 +285,10 @@ qreal PromptView::alwaysFromAppOpacity() const { return offerOpacity_ ? offerOpa
 void PromptView::rowClicked(int row) {
     if (actions_.modifierFlags)
         model_.setOptionHeld(actions_.modifierFlags().testFlag(Modifier::option));
+    // Shift-click opens privately, as Shift with a digit does.
+    const bool shift = actions_.modifierFlags && actions_.modifierFlags().testFlag(Modifier::shift);
     if (actions_.choose)
-        actions_.choose(row, model_.effectiveNewWindow());
+        actions_.choose(row, model_.effectiveNewWindow(), shift);
 }
 
 QPainterPath PromptView::cardShape() const {

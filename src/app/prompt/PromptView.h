@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopConventions.h"
 #include "platform/Keys.h"
 
 #include "app/prompt/PanelShadow.h"
@@ -26,17 +27,20 @@ class PromptView final : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void(int row, bool newWindow)> choose;
+        std::function<void(int row, bool newWindow, bool privateWindow)> choose;
         std::function<void()> cancel;
         // The modifier flags held right now; a click reads Option from them before choosing.
         std::function<Modifiers()> modifierFlags;
     };
 
-    // `optionKeyName` is the key that flips "new window", as the desktop names it.
-    PromptView(PromptModel& model, Actions actions, bool translucent, const QString& optionKeyName,
-               QWidget* parent = nullptr);
+    // The desktop's conventions name the keys in the footer (Option flips "new window", Shift
+    // opens privately).
+    PromptView(PromptModel& model, Actions actions, bool translucent,
+               const DesktopConventions& conventions, QWidget* parent = nullptr);
 
     ElidedLabel* title() const { return title_; }
+    // The second line: the link that will open, or the link as it came while that is shown.
+    ElidedLabel* link() const { return link_; }
     QList<ProfileRow*> rows() const { return rows_; }
     QCheckBox* newWindowBox() const { return newWindowBox_; }
     QCheckBox* alwaysBox() const { return alwaysBox_; }
@@ -55,7 +59,7 @@ protected:
 private:
     QWidget* makeHeader();
     QWidget* makeCheckBoxes();
-    QWidget* makeFooter(const QString& optionKeyName);
+    QWidget* makeFooter(const DesktopConventions& conventions);
     void rowClicked(int row);
     void refreshOfferOpacity();
 
@@ -63,6 +67,7 @@ private:
     Actions actions_;
     bool translucent_;
     ElidedLabel* title_ = nullptr;
+    ElidedLabel* link_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* copied_ = nullptr;
     QTimer copiedTimer_;

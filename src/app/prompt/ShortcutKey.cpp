@@ -4,7 +4,10 @@
 
 namespace corvane {
 
-std::optional<int> ShortcutKey::digit() const {
+std::optional<int> ShortcutKey::digit(bool shifted) const {
+    if (shifted && position)
+        if (const int value = digitOf(*position); value >= 1)
+            return value;
     if (const auto typed = readDecimalInteger(characters); typed && *typed >= 1 && *typed <= 9)
         return static_cast<int>(*typed);
     if (position)

@@ -8,6 +8,7 @@
 #include "app/routing/PromptContent.h"
 #include "app/routing/RoutingDecision.h"
 #include "kit/LinkUnwrapping.h"
+#include "kit/TrackingParameters.h"
 #include "platform/LinkJournal.h"
 #include "platform/Platform.h"
 
@@ -63,6 +64,15 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
             request.url = unwrapped->link;
         }
     }
+    // Then what only tracks is taken off the link that opens, when the user asked for that.
+    if (store_.stripsTracking()) {
+        if (auto stripped = withoutTrackingParameters(request.url)) {
+            log_.info(u"Took tracking parameters off a link"_s);
+            request.cameAs = *url;
+            request.trackersRemoved = true;
+            request.url = std::move(*stripped);
+        }
+    }
     if (event.senderPid)
         request.source = platform_.runningApplications.withPid(*event.senderPid);
     // The title and the modifier count as they were when the link arrived, not when it is
@@ -114,7 +124,7 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     co_await profiles_.prepareUnknownBrowsers();
 
     BrowserProfile profile;
-    bool newWindow = false;
+    OpenOptions options;
     std::optional<Pin> pin;
     const RoutingDecision decision = decide(request, store_);
     if (std::holds_alternative<OpenWithoutProfile>(decision)) {
@@ -123,7 +133,7 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     }
     if (const auto* rule = std::get_if<OpenByRule>(&decision)) {
         profile = rule->profile;
-        newWindow = rule->newWindow;
+        options = {rule->newWindow, rule->privateWindow};
         pin = rule->pin;
     } else {
         const auto model = makePromptModel(request, store_, browsers_, optionHeld());
@@ -139,9 +149,9 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
             co_return;
         }
         store_.record(request.url, applicationID, request.sourceWindowTitle, choice->profile,
-                      choice->always, choice->alwaysFromApp);
+                      choice->always, choice->alwaysFromApp, choice->privateWindow);
         profile = choice->profile;
-        newWindow = choice->newWindow;
+        options = {choice->newWindow, choice->privateWindow};
         if (!choice->activationToken.isEmpty())
             request.activationToken = choice->activationToken;
     }
@@ -153,7 +163,7 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     if (!browser)
         co_return;
     const auto opened =
-        co_await browser->open(request.url, profile, newWindow, request.activationToken);
+        co_await browser->open(request.url, profile, options, request.activationToken);
     if (!opened)
         co_await failures_.openFailed(opened.error(), request.url, *browser, otherBrowser(*browser));
 }

@@ -18,10 +18,11 @@ struct LinkRequest {
     bool forcePrompt = false; // Option was held: skip the rules
     // The desktop's token for bringing the browser's window to the front; empty when none.
     QString activationToken = {};
-    // The link as it came, where it came wrapped in a redirector (`url` is the one it carried),
-    // and the redirectors' hosts.
+    // The link as it came, where it came wrapped in a redirector (`url` is the one it carried)
+    // or with tracking parameters (`url` is without them), and the redirectors' hosts.
     std::optional<Url> cameAs = {};
     QStringList redirectors = {};
+    bool trackersRemoved = false;
     // Its entry in the link journal, marked done once the link is handled; none when the link
     // is not journaled.
     std::optional<quint64> journalEntry = {};

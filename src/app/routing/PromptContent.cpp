@@ -51,6 +51,7 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
     if (request.cameAs) {
         content.cameAs = request.cameAs->absoluteString();
         content.redirector = request.redirectors.value(0);
+        content.trackersRemoved = request.trackersRemoved;
     }
     const int selection = PromptModel::initialSelection(profiles, content.suggested);
     return std::make_unique<PromptModel>(std::move(content), selection, store.defaultNewWindow(),

@@ -13,7 +13,7 @@ RoutingDecision decide(const LinkRequest& request, const Store& store) {
         store.pinnedChoice(request.url, request.sourceApplicationID(), request.sourceWindowTitle);
     if (!rule)
         return AskInPrompt{};
-    return OpenByRule{rule->profile, store.defaultNewWindow(), rule->pin};
+    return OpenByRule{rule->profile, store.defaultNewWindow(), rule->pin, rule->privateWindow};
 }
 
 } // namespace corvane

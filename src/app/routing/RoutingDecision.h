@@ -20,6 +20,7 @@ struct OpenByRule {
     BrowserProfile profile;
     bool newWindow = false;
     Pin pin; // the rule that answered
+    bool privateWindow = false; // the rule is marked private
 
     friend bool operator==(const OpenByRule&, const OpenByRule&) = default;
 };

@@ -135,6 +135,12 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
         u"opens as the link inside it, and rules see that link’s site. Nothing is sent anywhere "
         u"to unwrap it."_s,
         linksBox));
+    settingBox(u"Remove tracking parameters from links"_s, u"stripsTracking"_s,
+               &Store::stripsTracking, &Store::setStripsTracking, &Store::stripsTrackingChanged);
+    linksBox->layout()->addWidget(SettingsForm::caption(
+        u"Takes off fbclid, gclid, msclkid and other parameters that only tell who clicked or "
+        u"shared a link. utm_ parameters stay, and so does every link a redirector signed."_s,
+        linksBox));
     // Where the desktop lets more than one modifier through a click, the user picks the one
     // that brings up the prompt (a window manager may keep the default for moving windows).
     if (words.promptModifiers.size() > 1) {

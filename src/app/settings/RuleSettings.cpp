@@ -7,6 +7,7 @@
 #include "kit/Store.h"
 #include "platform/Platform.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -76,7 +77,8 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
 
     // Labels and menu items name profiles, so any change of the profiles redraws the rules.
     for (const auto changed :
-         {&Store::pinnedChanged, &Store::appPinsChanged, &Store::enabledBrowsersChanged,
+         {&Store::pinnedChanged, &Store::privateSitesChanged, &Store::appPinsChanged,
+          &Store::enabledBrowsersChanged,
           &Store::browserProfilesChanged, &Store::hiddenProfilesChanged})
         connect(&store_, changed, this, &RuleSettings::rebuild);
     const auto updateForgetAll = [this] { forgetAll_->setEnabled(store_.hasHistory()); };
@@ -153,6 +155,21 @@ QWidget* RuleSettings::siteRules(QWidget* parent) {
         connect(menu, &QComboBox::activated, this,
                 [this, menu, site](int index) { pin(site, menu->itemData(index).toString()); });
         row->addWidget(menu);
+
+        // The rule opens the site in a private window of the profile.
+        auto* privateBox = new QCheckBox(u"Private"_s, list);
+        privateBox->setObjectName(u"private:"_s + site);
+        privateBox->setChecked(store_.privateSites().contains(site));
+        privateBox->setToolTip(u"Open this site in a private window"_s);
+        connect(privateBox, &QCheckBox::toggled, this, [this, site](bool on) {
+            QSet<QString> sites = store_.privateSites();
+            if (on)
+                sites.insert(site);
+            else
+                sites.remove(site);
+            store_.setPrivateSites(sites);
+        });
+        row->addWidget(privateBox);
 
         QToolButton* forget = SettingsForm::forgetButton(list);
         forget->setObjectName(u"forgetSite:"_s + site);

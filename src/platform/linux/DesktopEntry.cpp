@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -80,22 +81,44 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
     entry.path = path;
     bool inMain = false;
     bool isApplication = false;
+    QStringList actions; // as Actions lists them
+    struct Action {
+        QString name;
+        QString exec;
+    };
+    QHash<QString, Action> actionGroups;
+    QString inAction; // the action whose group the line is in; empty: none
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
             inMain = line == u"[Desktop Entry]"_s;
+            const QString actionHead = u"[Desktop Action "_s;
+            inAction = line.startsWith(actionHead) && line.endsWith(u']')
+                           ? line.mid(actionHead.size(), line.size() - actionHead.size() - 1)
+                           : QString();
             continue;
         }
-        if (!inMain)
-            continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed();
         const QString value = unescapeValue(line.mid(eq + 1).trimmed());
-        if (key == u"Type"_s)
+        if (!inAction.isEmpty()) {
+            // The first of each key counts, as in the main group.
+            Action& action = actionGroups[inAction];
+            if (key == u"Name"_s && action.name.isEmpty())
+                action.name = value;
+            else if (key == u"Exec"_s && action.exec.isEmpty())
+                action.exec = value;
+            continue;
+        }
+        if (!inMain)
+            continue;
+        if (key == u"Actions"_s)
+            actions = value.split(u';', Qt::SkipEmptyParts);
+        else if (key == u"Type"_s)
             isApplication = value == u"Application"_s;
         else if (key == u"Name"_s)
             entry.name = value;
@@ -110,7 +133,31 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
     }
     if (!isApplication)
         return std::nullopt;
+    // Browsers name the action "new-private-window"; its Name says "Private" or "Incognito"
+    // (Edge's "InPrivate"), its Exec carries the switch. Only listed actions count.
+    const auto saysPrivate = [](const QString& text) {
+        return text.contains(u"private"_s, Qt::CaseInsensitive) ||
+               text.contains(u"incognito"_s, Qt::CaseInsensitive);
+    };
+    for (const QString& listed : std::as_const(actions)) {
+        const auto found = actionGroups.constFind(listed.trimmed());
+        if (found == actionGroups.constEnd() || found->exec.isEmpty())
+            continue;
+        if (saysPrivate(found.key()) || saysPrivate(found->name) || saysPrivate(found->exec)) {
+            entry.privateWindowExec = found->exec;
+            break;
+        }
+    }
     return entry;
+}
+
+std::optional<DesktopEntry> DesktopEntry::privateWindowAction() const {
+    if (privateWindowExec.isEmpty())
+        return std::nullopt;
+    DesktopEntry action = *this;
+    action.exec = privateWindowExec;
+    action.privateWindowExec.clear();
+    return action;
 }
 
 std::optional<DesktopEntry> DesktopEntry::find(const QString& id) {

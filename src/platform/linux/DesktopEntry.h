@@ -16,6 +16,9 @@ struct DesktopEntry {
     QString exec;
     QString startupWMClass;
     bool hidden = false;  // Hidden=true or NoDisplay entries still open links; only Hidden hides
+    // The Exec of the entry's own action for a private window (a [Desktop Action] listed in
+    // Actions whose id, Name or Exec says "private" or "incognito"); empty when it has none.
+    QString privateWindowExec;
 
     static std::optional<DesktopEntry> read(const QString& path, const QString& id);
 
@@ -37,6 +40,9 @@ struct DesktopEntry {
     // Nothing is returned for an entry without a usable Exec, nor for one that puts a link
     // inside a longer argument when anything at all is handed to it.
     QList<QStringList> commandLines(const QStringList& urls, const QStringList& extra) const;
+    // The entry as its private-window action starts it: the same entry with that action's
+    // Exec, so its command is built by the same rules; none when the entry has no such action.
+    std::optional<DesktopEntry> privateWindowAction() const;
     // Whether Exec puts a link code inside a longer argument (sh -c "open %u", --app=%u), where
     // no link may go.
     bool putsLinkInsideArgument() const;

@@ -121,6 +121,16 @@ LinuxWorkspace::openApplication(QString applicationLocation, OpenConfiguration c
     const auto entry = entryAt(applicationLocation);
     if (!entry)
         co_return std::unexpected(error(4, u"The application can’t be found."_s));
+    // A private window by the entry's own command for one, where it has one: it knows how
+    // this installation (a Flatpak, a wrapper script) is asked for it. The switch it brings
+    // replaces ours; everything else (the profile, the link) goes where the link code says.
+    if (!configuration.privateWindowSwitch.isEmpty()) {
+        if (const auto action = entry->privateWindowAction()) {
+            QStringList arguments = configuration.arguments;
+            arguments.removeOne(configuration.privateWindowSwitch);
+            co_return start(*action, action->commandLines({}, arguments), configuration.activationToken);
+        }
+    }
     // Desktop applications decide themselves whether a second start makes a new window in
     // the running instance; the request is the same either way.
     co_return start(*entry, entry->commandLines({}, configuration.arguments),

@@ -89,7 +89,7 @@ TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndL
         const qsizetype before = mac.apps.launches().size();
         const auto result = runTask(chrome.open(url(QString::fromUtf8(c.link)),
                                                 chromeProfile(QString::fromUtf8(c.directory)),
-                                                c.newWindow, {}));
+                                                {.newWindow = c.newWindow}, {}));
         ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
         ASSERT_EQ(mac.apps.launches().size(), before + 1);
         const sim::LaunchRecord& launch = mac.apps.launches().last();
@@ -103,7 +103,7 @@ TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndL
 TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
     mac.apps.uninstall(chromeBrowserID);
     chrome.locate();
-    auto result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), false, {}));
+    auto result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), {}, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
     EXPECT_EQ(result.error().localizedDescription(), u"Google Chrome isn’t installed."_s);
@@ -113,7 +113,7 @@ TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
     chrome.locate();
     const PlatformError refused{u"NSOSStatusErrorDomain"_s, -10810, u"The application couldn’t be launched."_s};
     mac.apps.installed(chromeBrowserID)->launchError = refused;
-    result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), false, {}));
+    result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), {}, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(refused));
     EXPECT_EQ(result.error().localizedDescription(), refused.description);

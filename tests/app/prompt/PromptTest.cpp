@@ -61,6 +61,7 @@ namespace Key {
 constexpr quint32 scan(KeyPosition position) { return quint32(position) + 8; }
 constexpr quint32 returnKey = scan(KeyPosition::returnKey), escape = scan(KeyPosition::escape),
                   down = scan(KeyPosition::down), up = scan(KeyPosition::up);
+constexpr quint32 two = scan(KeyPosition::digit2), o = scan(KeyPosition::o);
 constexpr quint32 three = scan(KeyPosition::digit3), four = scan(KeyPosition::digit4),
                   a = scan(KeyPosition::a), c = scan(KeyPosition::c), l = scan(KeyPosition::l),
                   n = scan(KeyPosition::n), q = scan(KeyPosition::q);
@@ -221,6 +222,115 @@ private Q_SLOTS:
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[2]);
         QVERIFY(!controller.isOpen());
+    }
+
+    // Shift with a digit or Return opens privately. Shift+2 types "@" on a US layout: the
+    // key's place means 2, whatever it types.
+    void shiftOpensPrivately_data() {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("privateWindow");
+        QTest::newRow("Shift+2, US") << int(Qt::Key_At) << Key::two << u"@"_s
+                                     << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << true;
+        QTest::newRow("Shift+2, German") << int(Qt::Key_QuoteDbl) << Key::two << u"\""_s
+                                         << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << true;
+        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s
+                                      << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << true;
+        QTest::newRow("2") << int(Qt::Key_2) << Key::two << u"2"_s
+                           << Qt::KeyboardModifiers(Qt::NoModifier) << 1 << false;
+        QTest::newRow("Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s
+                                << Qt::KeyboardModifiers(Qt::NoModifier) << 0 << false;
+    }
+
+    void shiftOpensPrivately() {
+        QFETCH(int, qtKey);
+        QFETCH(quint32, scanCode);
+        QFETCH(QString, text);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, row);
+        QFETCH(bool, privateWindow);
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        press(controller.panel(), Qt::Key_Shift, 0, {}, Qt::NoModifier);
+        QVERIFY(controller.isOpen());
+        press(controller.panel(), qtKey, scanCode, text, modifiers);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[row]);
+        QCOMPARE(asked->choice->privateWindow, privateWindow);
+        QVERIFY(!asked->choice->newWindow);
+    }
+
+    void shiftClickOpensPrivately() {
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        auto f = Fixture::make(three);
+        auto asked = ask(controller, *f.model);
+        events.flags = Modifier::shift;
+        QTest::mouseClick(controller.panel()->findChild<PromptView*>()->rows()[1], Qt::LeftButton);
+        events.flags = {};
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[1]);
+        QVERIFY(asked->choice->privateWindow);
+    }
+
+    // A link that unwrapping or stripping changed: the card shows the link that will open, O
+    // shows and copies the one that came, Ctrl+C copies the one that will open.
+    void theOriginalIsOneKeyAway() {
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
+        auto f = Fixture::make(three, {}, {}, false, u"https://github.com/org/repo"_s);
+        const QString wrapped =
+            u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo&data=05"_s;
+        PromptModel::Content content{*Url::fromString(u"https://github.com/org/repo"_s), {}, {}, {}, three,
+                                     {}, {}, {}, {}, wrapped, u"eur01.safelinks.protection.outlook.com"_s};
+        PromptModel model(std::move(content), 0, false, false);
+        auto asked = ask(controller, model);
+        auto* view = controller.panel()->findChild<PromptView*>();
+        QCOMPARE(view->link()->text(), u"https://github.com/org/repo"_s);
+        auto* note = controller.panel()->findChild<QLabel*>(u"unwrapped"_s);
+        QVERIFY(note);
+        QCOMPARE(note->text(), u"Unwrapped"_s);
+        // The legend names the keys: Shift opens privately, O shows the original.
+        QStringList caps;
+        for (const KeyCap* cap : view->findChildren<KeyCap*>())
+            caps.append(cap->key());
+        QVERIFY(caps.contains(u"Shift"_s));
+        QVERIFY(caps.contains(u"O"_s));
+        QStringList labels;
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            labels.append(label->text());
+        QVERIFY(labels.contains(u"Private window"_s));
+        QVERIFY(labels.contains(u"Original"_s));
+
+        QGuiApplication::clipboard()->setText(u"old"_s);
+        press(controller.panel(), Qt::Key_O, Key::o, u"o"_s);
+        QCOMPARE(view->link()->text(), wrapped);
+        QCOMPARE(note->text(), u"Original"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), wrapped);
+        QCOMPARE(controller.panel()->findChild<QLabel*>(u"copied"_s)->text(), u"Original copied"_s);
+        // Ctrl+C copies what will open, whatever the card shows.
+        press(controller.panel(), Qt::Key_C, Key::c, u"\x03"_s, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"https://github.com/org/repo"_s);
+        press(controller.panel(), Qt::Key_O, Key::o, u"o"_s);
+        QCOMPARE(view->link()->text(), u"https://github.com/org/repo"_s);
+        QCOMPARE(note->text(), u"Unwrapped"_s);
+        QVERIFY(controller.isOpen());
+        press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s);
+        QTRY_COMPARE(asked->completions, 1);
+
+        // A link that came as it opens has no original: O is no key of the prompt, nor in
+        // the legend.
+        auto plain = ask(controller, *f.model);
+        QKeyEvent o(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, Key::o, 0, 0, u"o"_s);
+        QVERIFY(!controller.handleKey(&o));
+        QStringList plainCaps;
+        for (const KeyCap* cap : controller.panel()->findChildren<KeyCap*>())
+            plainCaps.append(cap->key());
+        QVERIFY(!plainCaps.contains(u"O"_s));
+        press(controller.panel(), Qt::Key_Escape, Key::escape, u"\x1b"_s);
+        QTRY_COMPARE(plain->completions, 1);
     }
 
     // A key held down as the prompt appears repeats: it must neither answer nor tick a box.
@@ -437,7 +547,7 @@ private Q_SLOTS:
     void viewShowsRowsBadgesAndOpacity() {
         auto f = Fixture::make(three + QList<BrowserProfile>{profile(chrome, u"P10"_s, u"Ten"_s)}, three[0],
                                AppPinOffer{u"Mail"_s, u"Home"_s});
-        PromptView view(*f.model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
+        PromptView view(*f.model, {}, true, sim::SimulatedMac::conventions);
         QCOMPARE(view.rows().size(), 4);
         QCOMPARE(view.alwaysFromAppOpacity(), 0.45);
         f.model->setSelection(1);
@@ -469,7 +579,7 @@ private Q_SLOTS:
                                      {},
                                      AppPinOffer{u"AT&T Mail"_s, u"R&D"_s}};
         PromptModel model(std::move(content), 0, false, false);
-        PromptView view(model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
+        PromptView view(model, {}, true, sim::SimulatedMac::conventions);
         QCOMPARE(shownOnButton(view.alwaysBox()->text()), u"Always open Q&A.pdf without asking"_s);
         QCOMPARE(shownOnButton(view.alwaysFromAppBox()->text()).replace(u'\n', u' '),
                  u"Always open R&D links from AT&T Mail without asking"_s);
@@ -543,7 +653,7 @@ private Q_SLOTS:
         const QList<BrowserProfile> profiles{profile(safari, u"P"_s, profileName),
                                              profile(chrome, u"Default"_s, u"Personal"_s)};
         auto f = Fixture::make(profiles, {}, AppPinOffer{appName, profileName}, false, link);
-        auto* view = new PromptView(*f.model, {}, true, sim::SimulatedMac::conventions.optionKeyName);
+        auto* view = new PromptView(*f.model, {}, true, sim::SimulatedMac::conventions);
         PromptPanel panel(view, true);
         panel.show();
         QCOMPARE(view->width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);
@@ -587,7 +697,7 @@ private Q_SLOTS:
     // Links waiting behind the one asked about are counted, and the count follows the queue.
     void linksWaitingAreCounted() {
         auto f = Fixture::make(three);
-        PromptView view(*f.model, {}, true, u"Alt"_s);
+        PromptView view(*f.model, {}, true, linux_desktop::LinuxPlatform::conventions);
         auto* position = view.findChild<QLabel*>(u"position"_s);
         QVERIFY(position);
         QVERIFY(!position->isVisibleTo(&view));
@@ -604,7 +714,7 @@ private Q_SLOTS:
         for (int i = 0; i < 11; ++i)
             eleven.append(profile(chrome, u"P%1"_s.arg(i), u"Profile %1"_s.arg(i)));
         auto f = Fixture::make(eleven);
-        PromptView view(*f.model, {}, true, u"Alt"_s);
+        PromptView view(*f.model, {}, true, linux_desktop::LinuxPlatform::conventions);
         view.adjustSize();
         const auto rows = view.findChildren<ProfileRow*>();
         QCOMPARE(rows.size(), 11);
@@ -626,7 +736,7 @@ private Q_SLOTS:
     void theAppRuleSentenceIsWhole() {
         for (const QString& app : {u"Mail"_s, u"Acme Chat"_s, u"Acme Chat for Teams and Partners"_s}) {
             auto f = Fixture::make(three, {}, AppPinOffer{app, u"Work"_s});
-            PromptView view(*f.model, {}, true, u"Alt"_s);
+            PromptView view(*f.model, {}, true, linux_desktop::LinuxPlatform::conventions);
             view.show();
             QCoreApplication::sendPostedEvents();
             QCheckBox* offer = view.alwaysFromAppBox();
@@ -662,7 +772,7 @@ private Q_SLOTS:
             AppPinOffer{u"Mail"_s, u"Work"_s}};
         PromptModel model(std::move(content), 1, false, true);
         model.setWaiting(1);
-        PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions.optionKeyName);
+        PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions);
         view.adjustSize();
         const QImage image = view.grab().toImage();
         const QString path = QCoreApplication::applicationDirPath() + u"/prompt.png"_s;
@@ -670,6 +780,33 @@ private Q_SLOTS:
         // The card is drawn: its centre is opaque, the outer margin's corner is clear.
         QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 200);
         QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    }
+
+    // A link that came wrapped, as the prompt shows it: the link that will open on the second
+    // line, a note, and the legend with Shift and O, all within the card's width.
+    void screenshotOfAChangedLink() {
+        PromptModel::Content content{
+            *Url::fromString(u"https://github.com/org/repo/pull/12"_s),
+            u"Mail"_s,
+            solidIcon(QColor(0x2f, 0x7c, 0xf6), u"M"_s),
+            u"Review request — Work"_s,
+            three,
+            {},
+            {},
+            three[2],
+            {},
+            u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo%2Fpull%2F12&data=05"_s,
+            u"eur01.safelinks.protection.outlook.com"_s};
+        PromptModel model(std::move(content), 2, false, false);
+        PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions);
+        view.adjustSize();
+        QCOMPARE(view.width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&view) && !label->text().isEmpty())
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+        }
+        QVERIFY(view.grab().toImage().save(QCoreApplication::applicationDirPath() +
+                                           u"/prompt-unwrapped.png"_s));
     }
 };
 

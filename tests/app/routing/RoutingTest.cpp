@@ -306,6 +306,71 @@ TEST_F(Routing, AWrappedLinkIsRoutedByTheLinkItCarries) {
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
 }
 
+// The prompt's choice and the rules it makes are those of the site inside the wrapper, not the
+// redirector's.
+TEST_F(Routing, ChoicesAndRulesFromAWrappedLinkAreTheInnerSites) {
+    link(u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.github.com%2Fa&data=1"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{prompter.shown.last().profiles[1], false, true, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(store->pinned().keys(), QStringList{u"github.com"_s});
+    EXPECT_EQ(store->siteChoices().keys(), QStringList{u"github.com"_s});
+    EXPECT_EQ(store->domainChoices().keys(), QStringList{u"github.com"_s});
+}
+
+// Tracking parameters come off only when the user asked, after unwrapping, and the prompt
+// keeps the link as it came.
+TEST_F(Routing, TrackingParametersComeOffWhenAskedFor) {
+    const QString tracked = u"https://shop.example/p?id=7&fbclid=IwAR0&utm_source=mail"_s;
+    link(tracked);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(prompter.shown.last().url, tracked) << "off by default";
+    EXPECT_FALSE(prompter.current->cameAs());
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+
+    store->setStripsTracking(true);
+    link(tracked);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    EXPECT_EQ(prompter.shown.last().url, u"https://shop.example/p?id=7&utm_source=mail"_s);
+    ASSERT_TRUE(prompter.current->cameAs());
+    EXPECT_EQ(*prompter.current->cameAs(), tracked);
+    EXPECT_TRUE(prompter.current->trackersRemoved());
+    prompter.answer(Choice{prompter.shown.last().profiles[0], false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(chromeLaunches().last().last(), u"https://shop.example/p?id=7&utm_source=mail"_s);
+
+    // Inside a wrapper: unwrapped first, then stripped; the note is the unwrapping's.
+    store->setPinned({{u"youtube.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    link(u"https://www.google.com/url?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dx%26si%3Dab&sa=D"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    EXPECT_EQ(chromeLaunches().last(),
+              (QStringList{u"--profile-directory=Profile 2"_s, u"https://www.youtube.com/watch?v=x"_s}));
+}
+
+// Shift in the prompt opens a private window and remembers nothing; a private site rule
+// opens one at once.
+TEST_F(Routing, APrivateOpenAsksForAPrivateWindowAndRemembersNothing) {
+    link(u"https://bank.example/login"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false, true});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    const sim::LaunchRecord& launch = mac.apps.launches().last();
+    EXPECT_EQ(launch.configuration.arguments,
+              (QStringList{u"--profile-directory=Profile 1"_s, u"--incognito"_s, u"https://bank.example/login"_s}));
+    EXPECT_EQ(launch.configuration.privateWindowSwitch, u"--incognito"_s);
+    EXPECT_FALSE(store->hasHistory());
+    EXPECT_TRUE(store->pinned().isEmpty());
+
+    store->setPinned({{u"bank.example"_s, u"com.google.Chrome:Profile 2"_s}});
+    store->setPrivateSites({u"bank.example"_s});
+    link(u"https://bank.example/statements"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 2"_s, u"--incognito"_s,
+                                                    u"https://bank.example/statements"_s}));
+    EXPECT_FALSE(store->hasHistory());
+}
+
 // The desktop's activation token that came with a link goes to the browser that opens it, by
 // rule, through the prompt, or without a profile; a link that came without one passes none.
 TEST_F(Routing, TheActivationTokenReachesTheBrowser) {

@@ -5,6 +5,7 @@
 #include "kit/Url.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -100,6 +101,25 @@ TEST_F(RuleSettingsTest, SiteRulesAreSortedAndOfferTheVisibleProfilesThenTheirOw
     Q_EMIT menu(*tab, u"c.example"_s)->activated(1);
     EXPECT_EQ(store->pinned().value(u"c.example"_s), personal.id());
     EXPECT_EQ(menu(*tab, u"c.example"_s)->currentText(), u"Personal"_s);
+}
+
+// Each site rule shows whether it opens a private window, and the box changes it.
+TEST_F(RuleSettingsTest, ASiteRuleShowsAndChangesItsPrivateMark) {
+    store->setPinned({{u"a.example"_s, work.id()}, {u"b.example"_s, home.id()}});
+    store->setPrivateSites({u"b.example"_s});
+    auto tab = makeTab();
+    const auto box = [&](const QString& site) { return named<QCheckBox>(*tab, u"private:"_s + site); };
+    EXPECT_FALSE(box(u"a.example"_s)->isChecked());
+    EXPECT_TRUE(box(u"b.example"_s)->isChecked());
+    EXPECT_EQ(box(u"a.example"_s)->text(), u"Private"_s);
+
+    box(u"a.example"_s)->click();
+    EXPECT_EQ(store->privateSites(), (QSet<QString>{u"a.example"_s, u"b.example"_s}));
+    box(u"b.example"_s)->click();
+    EXPECT_EQ(store->privateSites(), QSet<QString>{u"a.example"_s});
+    // A change in the Store shows at once.
+    store->setPrivateSites({});
+    EXPECT_FALSE(box(u"a.example"_s)->isChecked());
 }
 
 TEST_F(RuleSettingsTest, ARemovedProfileIsSelectedUntilTheSiteIsPinnedAgain) {
@@ -204,10 +224,10 @@ TEST_F(RuleSettingsTest, TabFollowsThePageTopDown) {
         } while (widget != start);
         return names;
     };
-    const QStringList expected{u"site:a.example"_s, u"forgetSite:a.example"_s, u"site:b.example"_s,
-                               u"forgetSite:b.example"_s, u"forgetApp:"_s + mailID + u' ' + work.id(),
-                               u"forgetAll"_s};
+    const QStringList expected{u"site:a.example"_s, u"private:a.example"_s, u"forgetSite:a.example"_s,
+                               u"site:b.example"_s, u"private:b.example"_s, u"forgetSite:b.example"_s,
+                               u"forgetApp:"_s + mailID + u' ' + work.id(), u"forgetAll"_s};
     EXPECT_EQ(order().mid(0, expected.size()), expected);
     store->setPinned({{u"a.example"_s, work.id()}, {u"b.example"_s, home.id()}, {u"c.example"_s, work.id()}});
-    EXPECT_EQ(order().indexOf(u"forgetAll"_s), expected.size() + 1);
+    EXPECT_EQ(order().indexOf(u"forgetAll"_s), expected.size() + 2);
 }

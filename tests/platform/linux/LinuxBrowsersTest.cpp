@@ -55,7 +55,7 @@ TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
 
     const BrowserProfile profile{chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt};
     const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
-    const auto result = QCoro::waitFor(chrome.open(link, profile, true, {}));
+    const auto result = QCoro::waitFor(chrome.open(link, profile, {.newWindow = true}, {}));
     ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
     EXPECT_EQ(recordedArguments(recorded),
               (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
@@ -228,7 +228,7 @@ TEST_F(LinuxDesktopTest, TheChromiumFamilyInEveryPackaging) {
         ASSERT_TRUE(profiles) << c.desktopID.toStdString();
         EXPECT_EQ(profiles->first().name, u"Person"_s);
         const auto opened = QCoro::waitFor(
-            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), true, {}));
+            browser.open(*Url::fromString(u"https://a.example/"_s), profiles->first(), {.newWindow = true}, {}));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.desktopID.toStdString();
     }
@@ -272,7 +272,7 @@ TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
         ASSERT_EQ(profiles->size(), 2);
         EXPECT_EQ(profiles->at(1).name, u"Work"_s);
         const auto opened = QCoro::waitFor(
-            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), true, {}));
+            firefox.open(*Url::fromString(u"https://a.example/"_s), profiles->at(1), {.newWindow = true}, {}));
         ASSERT_TRUE(opened) << c.desktopID.toStdString();
         EXPECT_EQ(recordedArguments(recorded).mid(0, 4),
                   (QStringList{u"-P"_s, u"Work"_s, u"--new-window"_s, u"https://a.example/"_s}))
@@ -289,6 +289,87 @@ TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
         QFile::setPermissions(path(cases[3].dataFolder + u"profiles.ini"_s), {});
         EXPECT_EQ(firefox.profiles().error(),
                   Error(BrowserError::accessDenied(u"Firefox"_s, desktop.platform().conventions)));
+    }
+}
+
+// A private open in each family: the profile's switch and the browser's private one, or the
+// desktop entry's own command for a private window where it lists one (the switch it brings
+// replaces ours, everything else goes where its link code says).
+TEST_F(LinuxDesktopTest, APrivateWindowInEachBrowserFamily) {
+    const QString chromiumState = uR"({"profile":{"info_cache":{"Default":{"name":"Person"}}}})"_s;
+    const QString firefoxIni = u"[Profile0]\nName=Work\nIsRelative=1\nPath=w.work\n"_s;
+    const QString link = u"https://a.example/?q=1"_s;
+    const struct {
+        const char* name;
+        QString browserID;
+        QString desktopID;
+        QString execTail;
+        QString more;
+        QString dataFile;
+        QString data;
+        QStringList arguments; // or, when empty, the open fails
+    } cases[] = {
+        {"Chrome", chromeBrowserID, u"google-chrome.desktop"_s, u"%U"_s, {},
+         u"config/google-chrome/Local State"_s, chromiumState,
+         {u"--profile-directory=Default"_s, u"--incognito"_s, link}},
+        {"Edge", BrowserProfile::edgeBrowserID, u"microsoft-edge.desktop"_s, u"%U"_s, {},
+         u"config/microsoft-edge/Local State"_s, chromiumState,
+         {u"--profile-directory=Default"_s, u"--inprivate"_s, link}},
+        {"Brave's Flatpak", BrowserProfile::braveBrowserID, u"com.brave.Browser.desktop"_s,
+         u"@@u %U @@"_s, {},
+         u"home/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Local State"_s,
+         chromiumState,
+         {u"--profile-directory=Default"_s, u"--incognito"_s, link, u"@@u"_s, u"@@"_s}},
+        {"Chrome's own action, no link code", chromeBrowserID, u"google-chrome.desktop"_s, u"%U"_s,
+         u"Actions=new-window;new-private-window;\n[Desktop Action new-window]\nName=New Window\n"
+         u"Exec=RECORDER --new-window-action\n[Desktop Action new-private-window]\n"
+         u"Name=New Incognito Window\nExec=RECORDER --action --incognito\n"_s,
+         u"config/google-chrome/Local State"_s, chromiumState,
+         {u"--action"_s, u"--incognito"_s, u"--profile-directory=Default"_s, link}},
+        {"Edge's own action, known by its name", BrowserProfile::edgeBrowserID,
+         u"microsoft-edge.desktop"_s, u"%U"_s,
+         u"Actions=inprivate\n[Desktop Action inprivate]\nName=New InPrivate window\n"
+         u"Exec=RECORDER --action --inprivate %U\n"_s,
+         u"config/microsoft-edge/Local State"_s, chromiumState,
+         {u"--action"_s, u"--inprivate"_s, u"--profile-directory=Default"_s, link}},
+        {"an action not listed counts for nothing", chromeBrowserID, u"google-chrome.desktop"_s,
+         u"%U"_s, u"Actions=\n[Desktop Action new-private-window]\nExec=RECORDER --action --incognito\n"_s,
+         u"config/google-chrome/Local State"_s, chromiumState,
+         {u"--profile-directory=Default"_s, u"--incognito"_s, link}},
+        {"Firefox", BrowserProfile::firefoxBrowserID, u"firefox.desktop"_s, u"%u"_s, {},
+         u"home/.mozilla/firefox/profiles.ini"_s, firefoxIni,
+         {u"-P"_s, u"Work"_s, u"--private-window"_s, link}},
+        {"Firefox's own action", BrowserProfile::firefoxBrowserID, u"firefox.desktop"_s, u"%u"_s,
+         u"Actions=new-window;new-private-window;\n[Desktop Action new-private-window]\n"
+         u"Name=New Private Window\nExec=RECORDER --private-window %u\n"_s,
+         u"home/.mozilla/firefox/profiles.ini"_s, firefoxIni,
+         {u"--private-window"_s, u"-P"_s, u"Work"_s, link}},
+        {"an action that would put the link inside an argument", chromeBrowserID,
+         u"google-chrome.desktop"_s, u"%U"_s,
+         u"Actions=p\n[Desktop Action p]\nName=Incognito\nExec=sh -c \"RECORDER --incognito %u\"\n"_s,
+         u"config/google-chrome/Local State"_s, chromiumState, {}},
+    };
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    for (const auto& c : cases) {
+        for (const QString& folder : {u"home"_s, u"config"_s, u"data/applications"_s})
+            QDir(path(folder)).removeRecursively();
+        writeFile(c.dataFile, c.data.toUtf8());
+        const QString recorded = installRecorder(c.desktopID, c.execTail, c.more);
+        QFile::remove(recorded);
+        BrowserRegistry browsers(desktop.platform(), chooser, {});
+        Browser& browser = *browsers.browser(c.browserID);
+        ASSERT_TRUE(browser.isInstalled()) << c.name;
+        const auto profiles = browser.profiles();
+        ASSERT_TRUE(profiles) << c.name;
+        const auto opened = QCoro::waitFor(browser.open(*Url::fromString(link), profiles->first(),
+                                                        {.newWindow = false, .privateWindow = true}, {}));
+        if (c.arguments.isEmpty()) {
+            EXPECT_FALSE(opened) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(opened) << c.name << ": " << opened.error().localizedDescription().toStdString();
+        EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.name;
     }
 }
 
@@ -320,7 +401,7 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
     };
     for (const auto& c : cases) {
         const BrowserProfile profile{BrowserProfile::firefoxBrowserID, c.path, c.name, std::nullopt};
-        EXPECT_EQ(FirefoxBrowser::arguments(link, profile, false, known, folder),
+        EXPECT_EQ(FirefoxBrowser::arguments(link, profile, {}, known, folder),
                   c.expected + QStringList{u"https://a.example/"_s})
             << c.path.toStdString();
     }
@@ -328,11 +409,11 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
     // By folder, only an absolute one: a path that could read as a switch names nothing.
     const QList<Entry> odd{{u"Twin"_s, u"-evil"_s, false, true}, {u"Twin"_s, u"t.one"_s, true, true}};
     const BrowserProfile evil{BrowserProfile::firefoxBrowserID, u"-evil"_s, u"Twin"_s, std::nullopt};
-    EXPECT_EQ(FirefoxBrowser::arguments(link, evil, false, odd, folder), std::nullopt);
+    EXPECT_EQ(FirefoxBrowser::arguments(link, evil, {}, odd, folder), std::nullopt);
     const BrowserProfile gone{BrowserProfile::firefoxBrowserID, u"-gone"_s, u"-x"_s, std::nullopt};
-    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, folder),
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, {}, {}, folder),
               (QStringList{u"--profile"_s, folder + u"-gone"_s, u"https://a.example/"_s}));
-    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, false, {}, {}), std::nullopt)
+    EXPECT_EQ(FirefoxBrowser::arguments(link, gone, {}, {}, {}), std::nullopt)
         << "no data folder to find it in";
 }
 
@@ -450,6 +531,7 @@ TEST_F(LinuxDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
     application.profiles().refresh();
     const QString work = chromeBrowserID + u":Profile 1"_s;
     application.store().setPinned({{u"github.com"_s, work}, {u"example.com"_s, work}});
+    application.store().setPrivateSites({u"example.com"_s});
     application.store().setAppPins({{u"thunderbird.desktop"_s, BrowserProfile::firefoxBrowserID + u":b.banking"_s}});
 
     application.showSettingsWindow();

@@ -54,13 +54,15 @@ protected:
     }
 
     // A stand-in browser that writes the arguments it got, NUL-separated, to a file.
-    QString installRecorder(const QString& desktopID, const QString& execTail) {
+    // `more` follows the main group: an Actions line and the actions' groups, where "RECORDER"
+    // stands for the stand-in's path.
+    QString installRecorder(const QString& desktopID, const QString& execTail, const QString& more = {}) {
         const QString program = path(u"bin/recorder"_s);
         writeFile(u"bin/recorder"_s,
                   "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n", true);
         writeFile(u"data/applications/"_s + desktopID,
                   (u"[Desktop Entry]\nType=Application\nName=Recorder\nExec=\""_s + program + u"\" "_s +
-                   execTail + u"\n"_s).toUtf8());
+                   execTail + u"\n"_s + QString(more).replace(u"RECORDER"_s, program)).toUtf8());
         return program + u".args"_s;
     }
 

@@ -267,7 +267,13 @@ QCoro::Task<std::expected<void, Error>> SafariBrowser::openInNewWindow(QString p
 
 // The Mac brings Safari forward by itself: no token is needed there.
 QCoro::Task<std::expected<void, Error>> SafariBrowser::open(Url url, BrowserProfile profile,
-                                                            bool newWindow, QString) {
+                                                            OpenOptions options, QString) {
+    if (options.privateWindow)
+        co_return std::unexpected(PlatformError{
+            u"corvane.safari"_s, 1,
+            u"Safari’s private windows belong to no profile, so “%1” can’t open a link in one."_s.arg(
+                profile.name)});
+    const bool newWindow = options.newWindow;
     const auto launched = co_await launchIfNeeded();
     if (!launched)
         co_return launched;

@@ -37,8 +37,9 @@ public:
                   BrowserDescriptor descriptor);
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
+    // Safari's private windows belong to no profile: a private open is refused.
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
-                                                 bool newWindow, QString activationToken) override;
+                                                 OpenOptions options, QString activationToken) override;
     // Safari's data needs no access grant: never shows anything.
     QCoro::Task<bool> requestAccess() override { co_return false; }
     // Safari's profiles can only be read while it runs: starts it when none are known yet and

@@ -43,7 +43,7 @@ protected:
     }
 
     std::expected<void, Error> open(const QString& link, const QString& name, bool newWindow) {
-        return runTask(safari.open(url(link), profile(name), newWindow, {}));
+        return runTask(safari.open(url(link), profile(name), {.newWindow = newWindow}, {}));
     }
 
     // The window that now shows a link, or null.
@@ -218,7 +218,7 @@ TEST_F(SafariTest, OpensANewWindowWhenNoWindowOfTheProfileIsOnScreen) {
         const qint64 existing = local.safari.addWindow(QString::fromUtf8(c.existing), u"Inbox"_s, c.minimized);
         SafariBrowser browser(local.platform(), local.automation(), translations, *supportedBrowser(BrowserProfile::safariBrowserID));
 
-        const auto result = runTask(browser.open(url(u"https://example.com/n"_s), profile(u"Work"_s), c.newWindow, {}));
+        const auto result = runTask(browser.open(url(u"https://example.com/n"_s), profile(u"Work"_s), {.newWindow = c.newWindow}, {}));
         ASSERT_TRUE(result) << c.description << ": " << result.error().localizedDescription().toStdString();
         EXPECT_EQ(local.safari.presses(), QStringList{u"New Work Window"_s}) << c.description;
         const auto windows = local.safari.windows();
