@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -108,6 +109,14 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     auto* why = general.findChild<QLabel*>(u"titlesUnreadable"_s);
     EXPECT_TRUE(why->isVisibleTo(&general));
     EXPECT_EQ(why->text(), u"Titles can’t be read here."_s);
+
+    // A compositor that starts answering while General is open (KWin runs Corvane's script a
+    // moment after the start) turns the row to granted by itself.
+    general.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&general));
+    mac.accessibility.setTrusted(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownIn(general, u"accessibility"_s) == u"Granted ✓"_s; }, 3000));
+    EXPECT_FALSE(why->isVisibleTo(&general));
 }
 
 TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {

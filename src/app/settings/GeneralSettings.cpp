@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QUrl>
 #include <QHBoxLayout>
@@ -37,7 +38,14 @@ QLabel* secondary(const QString& text, QWidget* parent) {
 
 GeneralSettings::GeneralSettings(Store& store, Platform& platform,
                                  std::function<void()> sendTestLink, QWidget* parent)
-    : QWidget(parent), store_(store), platform_(platform) {
+    : QWidget(parent), store_(store), platform_(platform), titlesWatch_(new QTimer(this)) {
+    titlesWatch_->setInterval(1000);
+    connect(titlesWatch_, &QTimer::timeout, this, [this] {
+        if (const bool granted = platform_.windows.canReadTitles(); granted != accessibilityGranted_) {
+            accessibilityGranted_ = granted;
+            showStates();
+        }
+    });
     const DesktopConventions& words = platform.conventions;
     QVBoxLayout* page = SettingsForm::makeScrollingPage(this);
     // What Corvane is, for whoever opens this at the first start.
@@ -194,6 +202,12 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
 void GeneralSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
+    titlesWatch_->start();
+}
+
+void GeneralSettings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    titlesWatch_->stop();
 }
 
 void GeneralSettings::refresh() {

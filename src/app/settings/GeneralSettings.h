@@ -10,6 +10,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+class QTimer;
+
 namespace corvane {
 
 class Store;
@@ -46,6 +48,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void readDefaultBrowser();
@@ -68,6 +71,9 @@ private:
     QPushButton* grantButton_ = nullptr;
     QWidget* grantedLabel_ = nullptr;
     QLabel* unreadableLabel_ = nullptr;
+    // A compositor's reading of titles starts a moment after Corvane does (a script loaded
+    // into it, a socket answering), and may stop: the row follows while it is shown.
+    QTimer* titlesWatch_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QComboBox* promptModifier_ = nullptr;
 };
