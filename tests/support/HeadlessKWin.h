@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestBus.h"
+
 #include <unistd.h>
 
 // A real KWin (Plasma's compositor) on its virtual backend, with a session bus of its own.
@@ -18,9 +20,8 @@ class HeadlessKWin {
 public:
     HeadlessKWin() {
         const QString kwin = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (kwin.isEmpty() || daemon.isEmpty()) {
-            problem_ = QStringLiteral("kwin_wayland or dbus-daemon is not installed");
+        if (kwin.isEmpty()) {
+            problem_ = QStringLiteral("kwin_wayland is not installed");
             return;
         }
         const QString root = folder_.path();
@@ -29,38 +30,10 @@ public:
         const QString runtime = root + QStringLiteral("/run");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        busSocket_ = root + QStringLiteral("/bus");
-        QFile config(root + QStringLiteral("/bus.conf"));
-        if (!config.open(QIODevice::WriteOnly)) {
-            problem_ = QStringLiteral("no bus configuration");
-            return;
-        }
-        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                         .arg(busSocket_)
-                         .toUtf8());
-        config.close();
-        bus_.setStandardOutputFile(QProcess::nullDevice());
-        bus_.setStandardErrorFile(QProcess::nullDevice());
-        bus_.start(daemon, {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config.fileName()});
-        if (!bus_.waitForStarted() || !QTest::qWaitFor([&] { return QFile::exists(busSocket_); }, 5000)) {
+        if (!bus_.isRunning()) {
             problem_ = QStringLiteral("the session bus did not start");
             return;
         }
-        QFile::setPermissions(busSocket_, QFile::permissions(busSocket_) | QFileDevice::WriteOther |
-                                              QFileDevice::ReadOther);
 
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -94,19 +67,11 @@ public:
             return;
         }
     }
-    ~HeadlessKWin() {
-        for (QProcess* process : {&server_, &bus_}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
+    ~HeadlessKWin() { stopProcess(server_); }
 
     // Empty when KWin runs.
     const QString& problem() const { return problem_; }
-    QString busAddress() const { return QStringLiteral("unix:path=") + busSocket_; }
+    QString busAddress() const { return bus_.address(); }
     // A folder KWin can read files from.
     QString sharedFolder() const { return folder_.path(); }
 
@@ -124,9 +89,8 @@ public:
 private:
     static constexpr uid_t nobody = 65534;
     QTemporaryDir folder_;
-    QProcess bus_;
+    TestBus bus_{folder_.path(), QStringLiteral("session")};
     QProcess server_;
     QString problem_;
-    QString busSocket_;
     QString display_;
 };

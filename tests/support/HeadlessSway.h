@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "TestBus.h"
+
 // A real Sway on wlroots' headless backend, drawn in memory, with a runtime folder of its own.
 // Sway refuses to run as root: there it runs as the unprivileged "nobody" (through setpriv),
 // and root's clients reach its sockets all the same, by their whole paths.
@@ -74,13 +76,7 @@ public:
         ipcSocket_ = folder.absoluteFilePath(folder.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System).first());
         display_ = folder.absoluteFilePath(folder.entryList({QStringLiteral("wayland-?")}, QDir::System).first());
     }
-    ~HeadlessSway() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
+    ~HeadlessSway() { stopProcess(server_); }
 
     // Empty when sway runs.
     const QString& problem() const { return problem_; }

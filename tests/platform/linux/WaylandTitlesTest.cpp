@@ -1,11 +1,13 @@
 // Window titles on Wayland: what compositors report, kept between reports; a real headless
-// Sway and KWin with real native windows (Qt's); Hyprland's sockets played as its documentation says.
+// Sway, KWin and GNOME Shell with real native windows (Qt's); Hyprland's sockets played as its documentation says.
+#include "platform/linux/wayland/GnomeShellWindows.h"
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
 #include "platform/linux/wayland/WaylandDisplaySession.h"
 #include "platform/linux/wayland/WindowTracker.h"
 
+#include "HeadlessGnomeShell.h"
 #include "HeadlessKWin.h"
 #include "HeadlessSway.h"
 
@@ -347,4 +349,63 @@ TEST(KWinTitles, AScriptInKWinReportsTheActiveWindowAndGoesAtQuit) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow() && windows.activeWindow()->pid == work.pid(); }, 10'000));
     }
     EXPECT_FALSE(scriptLoaded()) << "the script stays in KWin after Corvane is gone";
+}
+
+// GNOME Shell lets no program read titles: Corvane's own Shell extension reports them once the
+// user has turned it on (Corvane installs it and asks the Shell to enable it).
+TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
+    HeadlessGnomeShell shell;
+    if (!shell.problem().isEmpty())
+        GTEST_SKIP() << shell.problem().toStdString();
+    QProcess version;
+    version.start(u"gnome-shell"_s, {u"--version"_s});
+    ASSERT_TRUE(version.waitForFinished(20'000));
+    const int major = QString::fromUtf8(version.readAllStandardOutput()).section(u' ', 2, 2).section(u'.', 0, 0).toInt();
+    ASSERT_GE(major, 43);
+    // Installed as Corvane does when asked, before the Shell starts: a running Shell finds a new
+    // extension only at the next log-in.
+    ASSERT_TRUE(GnomeShellWindows::install(shell.extensionsFolder(), major));
+    if (!shell.start())
+        GTEST_SKIP() << shell.problem().toStdString();
+    QDBusConnection bus = QDBusConnection::connectToBus(shell.busAddress(), u"gnome-test"_s);
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"gnome-test"_s); });
+    ASSERT_TRUE(bus.isConnected());
+
+    // The Shell has read its extensions once it can tell about this one.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QDBusMessage info = QDBusMessage::createMethodCall(u"org.gnome.Shell"_s, u"/org/gnome/Shell"_s,
+                                                               u"org.gnome.Shell.Extensions"_s, u"GetExtensionInfo"_s);
+            info << GnomeShellWindows::uuid;
+            const QDBusMessage reply = bus.call(info, QDBus::Block, 5000);
+            return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                   !qdbus_cast<QVariantMap>(reply.arguments().first()).isEmpty();
+        },
+        20'000));
+    GnomeShellWindows windows(bus, shell.extensionsFolder(), ownPid);
+    QTest::qWait(1000);
+    EXPECT_FALSE(windows.canReadTitles()) << "the extension is not on until the user turns it on";
+    windows.canReadTitlesAskingUser();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 20'000)) << "the extension did not report";
+
+    QtWindow work(shell.clientEnvironment(), u"Work — Inbox"_s, u"Work — Renamed"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.frontWindow(work.pid()).has_value(); }, 20'000));
+    EXPECT_EQ(windows.activeWindow()->pid, work.pid());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windows.frontWindow(work.pid())->title == u"Work — Renamed"_s; }, 10'000));
+
+    // Another client of the bus sending the extension's signal is not heard.
+    QDBusConnection other = QDBusConnection::connectToBus(shell.busAddress(), u"impostor"_s);
+    QDBusMessage forged = QDBusMessage::createSignal(u"/com/nerlo/corvane/FocusedWindow"_s,
+                                                     u"com.nerlo.corvane.FocusedWindow"_s, u"Changed"_s);
+    forged << u"Forged — Home"_s << u"evil"_s << uint(work.pid()) << u"forged"_s;
+    other.send(forged);
+    other.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                              u"org.freedesktop.DBus"_s, u"GetId"_s));
+    QDBusConnection::disconnectFromBus(u"impostor"_s);
+    QTest::qWait(200);
+    EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Renamed"_s);
+
+    work.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.frontWindow(work.pid()); }, 10'000));
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/WaylandDisplaySession.h"
 
+#include "platform/linux/Xdg.h"
+#include "platform/linux/wayland/GnomeShellWindows.h"
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
@@ -56,6 +58,8 @@ std::unique_ptr<Windows> WaylandDisplaySession::compositorWindows(Compositor com
     case Compositor::kwin:
         return std::make_unique<KWinWindows>(QDBusConnection::sessionBus(), runtimeFolder(), ownPid);
     case Compositor::gnomeShell:
+        return std::make_unique<GnomeShellWindows>(QDBusConnection::sessionBus(),
+                                                   xdg::dataHome() + u"/gnome-shell/extensions"_s, ownPid);
     case Compositor::none:
         return nullptr;
     }

@@ -1,0 +1,180 @@
+#include "platform/linux/wayland/GnomeShellWindows.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane::linux_desktop {
+
+namespace {
+
+const QString shellService = u"org.gnome.Shell"_s;
+const QString reporterPath = u"/com/nerlo/corvane/FocusedWindow"_s;
+const QString reporterInterface = u"com.nerlo.corvane.FocusedWindow"_s;
+// While the extension doesn't answer (not enabled yet, or the Shell restarting), it is asked
+// again this often; once it reports, its signals keep Corvane up to date.
+constexpr int probeIntervalMs = 2000;
+
+QByteArray reporterCode() {
+    QFile file(u":/corvane/gnome/focus-reporter.js"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+const QString GnomeShellWindows::uuid = u"corvane-windows@nerlo.com"_s;
+
+QByteArray GnomeShellWindows::extensionScript(int shellMajorVersion) {
+    const QByteArray code = reporterCode();
+    if (shellMajorVersion >= 45) {
+        return "import Gio from 'gi://Gio';\n"
+               "import GLib from 'gi://GLib';\n"
+               "import Shell from 'gi://Shell';\n"
+               "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n\n" +
+               code +
+               "\nexport default class CorvaneWindows extends Extension {\n"
+               "    enable() {\n"
+               "        this._reporter = new FocusReporter();\n"
+               "        this._reporter.enable();\n"
+               "    }\n\n"
+               "    disable() {\n"
+               "        this._reporter.disable();\n"
+               "        this._reporter = null;\n"
+               "    }\n"
+               "}\n";
+    }
+    return "const {Gio, GLib, Shell} = imports.gi;\n\n" + code +
+           "\nfunction init() {\n"
+           "    return new FocusReporter();\n"
+           "}\n";
+}
+
+QByteArray GnomeShellWindows::metadata(int shellMajorVersion) {
+    QJsonArray versions;
+    if (shellMajorVersion >= 45) {
+        for (int version = 45; version <= std::max(shellMajorVersion, 48); ++version)
+            versions.append(QString::number(version));
+    } else {
+        versions = QJsonArray{u"43"_s, u"44"_s};
+    }
+    const QJsonObject object{
+        {u"uuid"_s, uuid},
+        {u"name"_s, u"Corvane window titles"_s},
+        {u"description"_s,
+         u"Tells Corvane the title of the window you click a link in, so it can suggest the browser profile that window names. Nothing leaves your computer."_s},
+        {u"shell-version"_s, versions},
+    };
+    return QJsonDocument(object).toJson();
+}
+
+bool GnomeShellWindows::install(const QString& extensionsFolder, int shellMajorVersion) {
+    const QString folder = extensionsFolder + u'/' + uuid;
+    if (!QDir().mkpath(folder))
+        return false;
+    return writeFile(folder + u"/metadata.json"_s, metadata(shellMajorVersion)) &&
+           writeFile(folder + u"/extension.js"_s, extensionScript(shellMajorVersion));
+}
+
+GnomeShellWindows::GnomeShellWindows(QDBusConnection bus, QString extensionsFolder, qint64 ownPid, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), extensionsFolder_(std::move(extensionsFolder)), tracker_(ownPid),
+      probe_(new QTimer(this)) {
+    if (!bus_.isConnected())
+        return;
+    // Only the owner of org.gnome.Shell is heard: the bus delivers another sender's signal of
+    // the same name to no one here.
+    bus_.connect(shellService, reporterPath, reporterInterface, u"Changed"_s, this,
+                 SLOT(changed(QString, QString, uint, QString)));
+    bus_.connect(shellService, reporterPath, reporterInterface, u"Closed"_s, this, SLOT(closed(QString)));
+    probe_->setInterval(probeIntervalMs);
+    connect(probe_, &QTimer::timeout, this, &GnomeShellWindows::ask);
+    probe_->start();
+    ask();
+    readShellVersion();
+}
+
+GnomeShellWindows::~GnomeShellWindows() = default;
+
+void GnomeShellWindows::readShellVersion() {
+    QDBusMessage get = QDBusMessage::createMethodCall(shellService, u"/org/gnome/Shell"_s,
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << u"org.gnome.Shell"_s << u"ShellVersion"_s;
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *done;
+        if (!reply.isError())
+            shellMajorVersion_ = reply.value().variant().toString().section(u'.', 0, 0).toInt();
+    });
+}
+
+void GnomeShellWindows::ask() {
+    const QDBusMessage get = QDBusMessage::createMethodCall(shellService, reporterPath, reporterInterface, u"Get"_s);
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QString, QString, uint, QString> reply = *done;
+        if (reply.isError()) {
+            if (reporting_) {
+                reporting_ = false;
+                tracker_.clear();
+                probe_->start();
+            }
+            return;
+        }
+        if (!reply.argumentAt<3>().isEmpty())
+            tracker_.focused({reply.argumentAt<3>(), qint64(reply.argumentAt<2>()), reply.argumentAt<1>(),
+                              reply.argumentAt<0>()});
+        if (!std::exchange(reporting_, true))
+            Q_EMIT reporting();
+        probe_->stop();
+    });
+}
+
+bool GnomeShellWindows::canReadTitlesAskingUser() {
+    if (reporting_)
+        return true;
+    // Without the Shell's version, the form every supported Shell before 45 loads.
+    if (!install(extensionsFolder_, shellMajorVersion_ ? shellMajorVersion_ : 43))
+        return false;
+    QDBusMessage enable = QDBusMessage::createMethodCall(shellService, u"/org/gnome/Shell"_s,
+                                                         u"org.gnome.Shell.Extensions"_s, u"EnableExtension"_s);
+    enable << uuid;
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(enable), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        ask();
+    });
+    return false;
+}
+
+void GnomeShellWindows::changed(const QString& title, const QString& appId, uint pid, const QString& id) {
+    if (id.isEmpty())
+        return;
+    std::optional<QString> applicationID;
+    if (!appId.isEmpty())
+        applicationID = appId;
+    tracker_.focused({id, qint64(pid), applicationID, title});
+    if (!std::exchange(reporting_, true)) {
+        probe_->stop();
+        Q_EMIT reporting();
+    }
+}
+
+void GnomeShellWindows::closed(const QString& id) { tracker_.closed(id); }
+
+} // namespace corvane::linux_desktop

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTest>
+
+// Ends a helper process: asked first, then killed.
+inline void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// A D-Bus daemon of a test's own (a session or a system bus) that lets every user in, so that
+// a compositor running as another user and the test talk on it.
+class TestBus {
+public:
+    TestBus(const QString& folder, const QString& type) : socket_(folder + u'/' + type + QStringLiteral("-bus")) {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        QFile config(folder + u'/' + type + QStringLiteral("-bus.conf"));
+        if (daemon.isEmpty() || !config.open(QIODevice::WriteOnly))
+            return;
+        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>%1</type>
+  <listen>unix:path=%2</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                         .arg(type, socket_)
+                         .toUtf8());
+        config.close();
+        daemon_.setStandardOutputFile(QProcess::nullDevice());
+        daemon_.setStandardErrorFile(QProcess::nullDevice());
+        daemon_.start(daemon, {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config.fileName()});
+        if (!daemon_.waitForStarted() || !QTest::qWaitFor([&] { return QFile::exists(socket_); }, 5000))
+            return;
+        QFile::setPermissions(socket_, QFile::permissions(socket_) | QFileDevice::WriteOther | QFileDevice::ReadOther);
+        running_ = true;
+    }
+    ~TestBus() { stopProcess(daemon_); }
+
+    bool isRunning() const { return running_; }
+    QString address() const { return QStringLiteral("unix:path=") + socket_; }
+
+private:
+    QString socket_;
+    QProcess daemon_;
+    bool running_ = false;
+};
