@@ -134,7 +134,7 @@ void Application::showWelcome() {
 void Application::start() {
     // The Welcome window asks for access to window titles, where the desktop has any to give;
     // where it has none, it would only say there is nothing to turn on, at every start.
-    const bool canGrant = !platform_.conventions.accessibilitySettingsURL.isEmpty();
+    const bool canGrant = platform_.conventions.titlesCanBeGranted;
     const bool welcome = canGrant && !platform_.windows.canReadTitles();
     // A new user learns in Settings what Corvane does and that links don't reach it yet, and
     // can change that. Where the desktop shows no tray (GNOME without an indicator extension),

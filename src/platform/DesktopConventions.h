@@ -60,10 +60,13 @@ struct DesktopConventions {
     // The footer of the Profiles settings: what the list means on this desktop.
     QString profilesFooter;
     // The General settings' row about reading other windows' titles: its title, what it is
-    // for, where the user grants it (none: nothing to grant here), and what to say when titles
-    // can't be read at all on this desktop.
+    // for, whether the user has a step to take for it and its button, where the desktop's own
+    // settings for it are (none where Corvane takes the step itself), and what to say when
+    // titles can't be read at all on this desktop.
     QString accessibilityTitle;
     QString accessibilityDescription;
+    bool titlesCanBeGranted = false;
+    QString grantButtonTitle;
     QString accessibilitySettingsURL;
     QString titlesUnreadable;
     WelcomeTexts welcome;

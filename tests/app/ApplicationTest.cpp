@@ -365,6 +365,7 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
 
     DesktopConventions nothingToGrant = sim::SimulatedMac::conventions;
     nothingToGrant.accessibilitySettingsURL.clear();
+    nothingToGrant.titlesCanBeGranted = false;
     Platform& p = mac.platform();
     Platform elsewhere{p.windows,    p.workspace, p.runningApplications, p.eventState,
                        p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, nothingToGrant,

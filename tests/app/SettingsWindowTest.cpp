@@ -96,6 +96,7 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     mac.accessibility.setTrusted(false);
     DesktopConventions withoutTitles = sim::SimulatedMac::conventions;
     withoutTitles.accessibilitySettingsURL.clear();
+    withoutTitles.titlesCanBeGranted = false;
     withoutTitles.titlesUnreadable = u"Titles can’t be read here."_s;
     Platform& p = mac.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState,
@@ -117,6 +118,28 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     mac.accessibility.setTrusted(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownIn(general, u"accessibility"_s) == u"Granted ✓"_s; }, 3000));
     EXPECT_FALSE(why->isVisibleTo(&general));
+}
+
+// Where Corvane takes the step itself (GNOME's Shell extension), the button asks for titles and
+// opens nothing.
+TEST(GeneralSettingsElsewhere, WhereCorvaneTurnsTitlesOnItselfTheButtonAsksAndOpensNothing) {
+    sim::SimulatedMac mac;
+    mac.accessibility.setTrusted(false);
+    DesktopConventions gnomeLike = sim::SimulatedMac::conventions;
+    gnomeLike.accessibilitySettingsURL.clear();
+    gnomeLike.grantButtonTitle = u"Turn On…"_s;
+    Platform& p = mac.platform();
+    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState,
+                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, gnomeLike,
+                      p.activation};
+    InMemoryStorage storage;
+    Store store(storage);
+    GeneralSettings general(store, platform);
+    general.refresh();
+    EXPECT_EQ(shownIn(general, u"accessibility"_s), u"[Turn On…]"_s);
+    general.findChild<QPushButton*>(u"grantAccess"_s)->click();
+    EXPECT_EQ(mac.accessibility.promptCount(), 1);
+    EXPECT_TRUE(mac.apps.openedURLs().isEmpty());
 }
 
 TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {

@@ -101,7 +101,7 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
 
     // Reading other windows' titles: granted, a way to grant it, or why it can't be had here.
     accessValue_ = valueBox(u"accessibility"_s);
-    grantButton_ = static_cast<QPushButton*>(addTo(accessValue_, new QPushButton(u"Grant…"_s)));
+    grantButton_ = static_cast<QPushButton*>(addTo(accessValue_, new QPushButton(words.grantButtonTitle)));
     grantButton_->setObjectName(u"grantAccess"_s);
     connect(grantButton_, &QPushButton::clicked, this, &GeneralSettings::grantAccess);
     grantedLabel_ = addTo(accessValue_, secondary(u"Granted ✓"_s, accessValue_));
@@ -233,7 +233,7 @@ void GeneralSettings::showStates() {
     caveatLabel_->setText(caveat_.value_or(QString()));
     caveatLabel_->setVisible(caveat_.has_value());
     // Where nothing can be granted there is no button, only why titles can't be read.
-    const bool canAsk = !platform_.conventions.accessibilitySettingsURL.isEmpty();
+    const bool canAsk = platform_.conventions.titlesCanBeGranted;
     grantedLabel_->setVisible(accessibilityGranted_);
     grantButton_->setVisible(!accessibilityGranted_ && canAsk);
     unreadableLabel_->setVisible(!accessibilityGranted_ && !canAsk);
@@ -264,7 +264,8 @@ bool isDefaultBrowser(Workspace& workspace) { return defaultBrowserState(workspa
 void GeneralSettings::grantAccess() {
     // The system may show its own request; the row changes when Corvane is active again.
     (void)platform_.windows.canReadTitlesAskingUser();
-    platform_.workspace.openURL(QUrl(platform_.conventions.accessibilitySettingsURL));
+    if (const QString link = platform_.conventions.accessibilitySettingsURL; !link.isEmpty())
+        platform_.workspace.openURL(QUrl(link));
 }
 
 void GeneralSettings::applyLaunchAtLogin(bool on) {

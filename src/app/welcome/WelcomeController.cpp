@@ -86,6 +86,8 @@ void WelcomeController::openSettings() {
     const QString link = platform_.conventions.accessibilitySettingsURL;
     if (!link.isEmpty())
         platform_.workspace.openURL(QUrl(link));
+    else // Corvane takes the step itself (GNOME's extension): again.
+        (void)platform_.windows.canReadTitlesAskingUser();
 }
 
 bool WelcomeController::eventFilter(QObject* watched, QEvent* event) {

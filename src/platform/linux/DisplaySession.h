@@ -25,6 +25,8 @@ public:
     virtual bool windowsCanBeTranslucent() const = 0;
     // The window manager's own name; none where the session can't tell.
     virtual std::optional<QString> windowManagerName() const { return std::nullopt; }
+    // Whether titles are read through Corvane's GNOME Shell extension, which the user turns on.
+    virtual bool readsTitlesThroughShellExtension() const { return false; }
 
     // A Wayland session's compositor (with XWayland beside it), else X11 when a display
     // answers, else a session that reads no window titles and never blocks.

@@ -28,6 +28,8 @@ const DesktopConventions LinuxPlatform::conventions{
     .accessibilityDescription =
         u"Corvane reads the title of the window that a link comes from, to suggest a profile."_s,
     // On X11 titles need no permission; elsewhere there is nothing to grant.
+    .titlesCanBeGranted = false,
+    .grantButtonTitle = u"Grant…"_s,
     .accessibilitySettingsURL = {},
     .titlesUnreadable =
         u"This desktop doesn’t let apps read the titles of other windows. Corvane suggests profiles from your earlier choices."_s,
@@ -47,6 +49,23 @@ const DesktopConventions LinuxPlatform::conventions{
 
 namespace {
 
+// GNOME Shell lets no app read other windows' titles: the user turns on Corvane's extension,
+// which Corvane installs and asks the Shell to enable.
+void useGnomeShellExtensionTexts(DesktopConventions& here) {
+    here.titlesCanBeGranted = true;
+    here.grantButtonTitle = u"Turn On…"_s;
+    here.welcome.whyHeadline = u"Turn on Corvane’s GNOME Shell extension"_s;
+    here.welcome.whyText =
+        u"Corvane suggests a profile when the title of the window that a link comes from names an account. GNOME doesn’t let apps read the titles of other windows, so Corvane brings a small GNOME Shell extension that tells it the title of the window you are in, and nothing else."_s;
+    here.welcome.explainStatus =
+        u"When you click Continue, Corvane installs its extension and asks GNOME Shell to turn it on."_s;
+    here.welcome.waitingStatus =
+        u"Corvane asked GNOME Shell to turn on its extension. The first time, GNOME Shell finds it only after you log out and back in. This window shows a tick when the extension is on."_s;
+    here.welcome.grantedStatus = u"Thank you. Corvane can read window titles now."_s;
+    here.welcome.openSettingsButton = u"Try Again"_s;
+    here.welcome.notNowHelp = u"You can turn on the extension later in Settings ▸ General."_s;
+}
+
 DesktopConventions conventionsFor(const DisplaySession& session) {
     DesktopConventions here = LinuxPlatform::conventions;
     const WindowManagerIdentity identity{
@@ -55,6 +74,8 @@ DesktopConventions conventionsFor(const DisplaySession& session) {
         .kdeSessionVersion = qEnvironmentVariable("KDE_SESSION_VERSION"),
     };
     here.promptModifiers = promptModifiersLettingThrough(modifiersTakenByWindowManager(identity));
+    if (session.readsTitlesThroughShellExtension())
+        useGnomeShellExtensionTexts(here);
     return here;
 }
 

@@ -21,6 +21,8 @@ const DesktopConventions macConventions{
     .accessibilityTitle = u"Accessibility access"_s,
     .accessibilityDescription =
         u"Corvane needs it to read the title of the window that a link comes from, and Safari’s profiles."_s,
+    .titlesCanBeGranted = true,
+    .grantButtonTitle = u"Grant…"_s,
     .accessibilitySettingsURL =
         u"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"_s,
     .titlesUnreadable = {},

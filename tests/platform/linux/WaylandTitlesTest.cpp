@@ -1,5 +1,6 @@
 // Window titles on Wayland: what compositors report, kept between reports; a real headless
 // Sway, KWin and GNOME Shell with real native windows (Qt's); Hyprland's sockets played as its documentation says.
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/wayland/GnomeShellWindows.h"
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
@@ -111,6 +112,31 @@ TEST(WaylandSession, TheCompositorIsKnownFromTheSessionsEnvironment) {
     QProcessEnvironment hostile;
     hostile.insert(u"HYPRLAND_INSTANCE_SIGNATURE"_s, u"../../etc"_s);
     EXPECT_EQ(HyprlandWindows::socketFolder(hostile), std::nullopt);
+}
+
+// Only GNOME has a step for the user (turning on Corvane's Shell extension): General offers it
+// there, and says nothing can be turned on elsewhere.
+TEST(WaylandSession, OnlyGnomeAsksTheUserToTurnTitlesOn) {
+    struct Case {
+        QString desktop;
+        QString socketVariable;
+        bool asks;
+    };
+    for (const Case& c : {Case{u"GNOME"_s, {}, true}, Case{u"sway"_s, u"SWAYSOCK"_s, false},
+                          Case{u"KDE"_s, {}, false}, Case{u"LXQt"_s, {}, false}}) {
+        QProcessEnvironment environment;
+        environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-test"_s);
+        environment.insert(u"XDG_CURRENT_DESKTOP"_s, c.desktop);
+        if (!c.socketVariable.isEmpty())
+            environment.insert(c.socketVariable, u"/nonexistent/ipc.sock"_s);
+        auto session = WaylandDisplaySession::connect(environment);
+        ASSERT_TRUE(session);
+        LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::move(session));
+        const DesktopConventions& words = desktop.platform().conventions;
+        EXPECT_EQ(words.titlesCanBeGranted, c.asks) << c.desktop.toStdString();
+        EXPECT_EQ(words.grantButtonTitle, c.asks ? u"Turn On…"_s : u"Grant…"_s) << c.desktop.toStdString();
+        EXPECT_TRUE(words.accessibilitySettingsURL.isEmpty()) << "Corvane takes the step itself";
+    }
 }
 
 namespace {

@@ -70,16 +70,17 @@ std::unique_ptr<WaylandDisplaySession> WaylandDisplaySession::connect(const QPro
     if (environment.value(u"WAYLAND_DISPLAY"_s).isEmpty() &&
         environment.value(u"XDG_SESSION_TYPE"_s) != u"wayland")
         return nullptr;
-    auto compositor = compositorWindows(compositorOf(environment), environment);
+    const Compositor compositor = compositorOf(environment);
+    auto windows = compositorWindows(compositor, environment);
     auto xwayland = X11DisplaySession::connect();
     return std::unique_ptr<WaylandDisplaySession>(
-        new WaylandDisplaySession(std::move(compositor), std::move(xwayland)));
+        new WaylandDisplaySession(compositor, std::move(windows), std::move(xwayland)));
 }
 
-WaylandDisplaySession::WaylandDisplaySession(std::unique_ptr<Windows> compositor,
+WaylandDisplaySession::WaylandDisplaySession(Compositor compositor, std::unique_ptr<Windows> windows,
                                              std::unique_ptr<X11DisplaySession> xwayland)
-    : compositor_(std::move(compositor)), xwayland_(std::move(xwayland)),
-      windows_(compositor_.get(), xwayland_ ? &xwayland_->windows() : nullptr),
+    : compositor_(compositor), compositorWindows_(std::move(windows)), xwayland_(std::move(xwayland)),
+      windows_(compositorWindows_.get(), xwayland_ ? &xwayland_->windows() : nullptr),
       activation_(std::make_unique<WaylandActivation>()) {}
 
 WaylandDisplaySession::~WaylandDisplaySession() = default;

@@ -32,6 +32,7 @@ public:
     std::optional<bool> layoutIsLatin() const override;
     bool windowsCanBeTranslucent() const override { return true; }
     std::optional<QString> windowManagerName() const override;
+    bool readsTitlesThroughShellExtension() const override { return compositor_ == Compositor::gnomeShell; }
 
     // The compositor's own reading of windows; none where it has none Corvane speaks.
     static std::unique_ptr<Windows> compositorWindows(Compositor compositor,
@@ -53,9 +54,11 @@ private:
         Windows* xwayland_;
     };
 
-    WaylandDisplaySession(std::unique_ptr<Windows> compositor, std::unique_ptr<X11DisplaySession> xwayland);
+    WaylandDisplaySession(Compositor compositor, std::unique_ptr<Windows> windows,
+                          std::unique_ptr<X11DisplaySession> xwayland);
 
-    std::unique_ptr<Windows> compositor_;
+    Compositor compositor_;
+    std::unique_ptr<Windows> compositorWindows_;
     std::unique_ptr<X11DisplaySession> xwayland_;
     LayeredWindows windows_;
     std::unique_ptr<WaylandActivation> activation_;
