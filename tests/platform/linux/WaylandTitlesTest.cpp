@@ -1,5 +1,8 @@
 // Window titles on Wayland: what compositors report, kept between reports; a real headless
 // Sway, KWin and GNOME Shell with real native windows (Qt's); Hyprland's sockets played as its documentation says.
+#include "app/Application.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/welcome/WelcomeController.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/wayland/GnomeShellWindows.h"
 #include "platform/linux/wayland/HyprlandWindows.h"
@@ -9,6 +12,8 @@
 #include "platform/linux/wayland/WindowTracker.h"
 
 #include "HeadlessGnomeShell.h"
+#include "InMemoryStorage.h"
+#include "Screenshot.h"
 #include "HeadlessKWin.h"
 #include "HeadlessSway.h"
 
@@ -136,6 +141,19 @@ TEST(WaylandSession, OnlyGnomeAsksTheUserToTurnTitlesOn) {
         EXPECT_EQ(words.titlesCanBeGranted, c.asks) << c.desktop.toStdString();
         EXPECT_EQ(words.grantButtonTitle, c.asks ? u"Turn On…"_s : u"Grant…"_s) << c.desktop.toStdString();
         EXPECT_TRUE(words.accessibilitySettingsURL.isEmpty()) << "Corvane takes the step itself";
+        if (!c.asks)
+            continue;
+        // How the step looks: General's row, and the Welcome window's first step.
+        InMemoryStorage storage;
+        Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+        application.showSettingsWindow();
+        ASSERT_TRUE(application.settingsWindow());
+        saveScreenshot(*application.settingsWindow(), u"settings-gnome-general.png"_s);
+        WelcomeModel model;
+        WelcomeController welcome{model, desktop.platform(), [](QWidget*) {}};
+        welcome.show();
+        ASSERT_TRUE(welcome.window());
+        saveScreenshot(*welcome.window(), u"welcome-gnome.png"_s);
     }
 }
 
