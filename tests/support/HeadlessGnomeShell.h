@@ -65,8 +65,18 @@ public:
                                                                       QStringLiteral("org.gnome.Shell"));
                                                        },
                                                        60'000);
-        // The Shell opens its overview as it finishes starting, and no window has the focus
-        // there: it is closed, as a user would, until it stays closed.
+        if (up)
+            closeOverview();
+        QDBusConnection::disconnectFromBus(QStringLiteral("shell-watch"));
+        if (!up)
+            problem_ = QStringLiteral("gnome-shell did not start here");
+        return up;
+    }
+
+    // The Shell opens its overview as it finishes starting, and no window has the focus there:
+    // it is closed, as a user would, until it stays closed.
+    void closeOverview() {
+        QDBusConnection bus = QDBusConnection::connectToBus(session_.address(), QStringLiteral("shell-overview"));
         const auto overview = [&](std::optional<bool> set) {
             QDBusMessage message = QDBusMessage::createMethodCall(
                 QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
@@ -78,15 +88,12 @@ public:
             return reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
         };
         int closedFor = 0;
-        for (int i = 0; up && i < 60 && closedFor < 3; ++i) {
+        for (int i = 0; i < 60 && closedFor < 3; ++i) {
             overview(false);
             QTest::qWait(500);
             closedFor = overview(std::nullopt) ? 0 : closedFor + 1;
         }
-        QDBusConnection::disconnectFromBus(QStringLiteral("shell-watch"));
-        if (!up)
-            problem_ = QStringLiteral("gnome-shell did not start here");
-        return up;
+        QDBusConnection::disconnectFromBus(QStringLiteral("shell-overview"));
     }
 
     QProcessEnvironment clientEnvironment() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,7 +64,16 @@ public:
             server_.start(kwin, arguments);
         }
         display_ = runtime + QStringLiteral("/wayland-kwin");
-        if (!server_.waitForStarted() || !QTest::qWaitFor([&] { return QFile::exists(display_); }, 20'000)) {
+        QDBusConnection bus = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("kwin-watch"));
+        const bool up = server_.waitForStarted() && QTest::qWaitFor(
+                                                        [&] {
+                                                            return QFile::exists(display_) &&
+                                                                   bus.interface()->isServiceRegistered(
+                                                                       QStringLiteral("org.kde.KWin"));
+                                                        },
+                                                        60'000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("kwin-watch"));
+        if (!up) {
             problem_ = QStringLiteral("kwin_wayland did not start");
             return;
         }

@@ -364,7 +364,7 @@ TEST(KWinTitles, AScriptInKWinReportsTheActiveWindowAndGoesAtQuit) {
     };
     {
         KWinWindows windows(bus, kwin.sharedFolder() + u"/scripts"_s, ownPid);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 20'000)) << "the script did not run";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 60'000)) << "the script did not run";
         EXPECT_TRUE(scriptLoaded());
 
         QtWindow work(kwin.clientEnvironment(), u"Work — Inbox"_s);
@@ -432,6 +432,7 @@ TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
     windows.canReadTitlesAskingUser();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 20'000)) << "the extension did not report";
 
+    shell.closeOverview();
     QtWindow work(shell.clientEnvironment(), u"Work — Inbox"_s, u"Work — Renamed"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.frontWindow(work.pid()).has_value(); }, 20'000));
     EXPECT_EQ(windows.activeWindow()->pid, work.pid());

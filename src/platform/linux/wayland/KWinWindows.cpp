@@ -7,6 +7,7 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QSaveFile>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +78,11 @@ QByteArray KWinWindows::script(const QString& service) {
 
 KWinWindows::KWinWindows(QDBusConnection bus, QString scriptFolder, qint64 ownPid, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), scriptFolder_(std::move(scriptFolder)), tracker_(ownPid),
-      kwinWatcher_(new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
+      kwinWatcher_(new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)),
+      retry_(new QTimer(this)) {
+    retry_->setSingleShot(true);
+    retry_->setInterval(2000);
+    connect(retry_, &QTimer::timeout, this, &KWinWindows::load);
     if (!bus_.isConnected())
         return;
     bus_.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
@@ -87,6 +92,7 @@ KWinWindows::KWinWindows(QDBusConnection bus, QString scriptFolder, qint64 ownPi
                 kwinOwner_ = owner;
                 running_ = false;
                 tracker_.clear();
+                loadAttempts_ = 0;
                 if (!owner.isEmpty())
                     load();
             });
@@ -120,7 +126,7 @@ void KWinWindows::load() {
         call->deleteLater();
         const QDBusPendingReply<QString> reply = *call;
         if (reply.isError())
-            return;
+            return retryLoad();
         kwinOwner_ = reply.value();
         // One script per user: what an earlier Corvane left (after a crash) goes first.
         QDBusMessage unload = QDBusMessage::createMethodCall(kwinService, u"/Scripting"_s,
@@ -138,6 +144,8 @@ void KWinWindows::load() {
                 const QDBusPendingReply<int> id = *result;
                 if (!id.isError() && id.value() >= 0)
                     run(id.value(), true);
+                else
+                    retryLoad();
             });
         });
     });
@@ -153,11 +161,22 @@ void KWinWindows::run(int scriptID, bool plasma6) {
         if (result->isError()) {
             if (plasma6)
                 run(scriptID, false);
+            else
+                retryLoad();
             return;
         }
         running_ = true;
         Q_EMIT running();
     });
+}
+
+void KWinWindows::retryLoad() {
+    // KWin starting beside Corvane (both at log-in) may not take scripts yet: asked again a
+    // little later, a bounded number of times.
+    if (loadAttempts_ >= maxLoadAttempts || retry_->isActive())
+        return;
+    ++loadAttempts_;
+    retry_->start();
 }
 
 bool KWinWindows::fromKWin() const {

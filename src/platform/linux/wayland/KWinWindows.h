@@ -9,6 +9,7 @@
 #include <QString>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace corvane::linux_desktop {
 
@@ -48,6 +49,7 @@ Q_SIGNALS:
 private:
     void load();
     void run(int scriptID, bool plasma6);
+    void retryLoad();
     bool fromKWin() const;
 
     QDBusConnection bus_;
@@ -55,6 +57,9 @@ private:
     WindowTracker tracker_;
     QDBusServiceWatcher* kwinWatcher_;
     QString kwinOwner_;
+    QTimer* retry_;
+    int loadAttempts_ = 0;
+    static constexpr int maxLoadAttempts = 30;
     bool running_ = false;
 };
 
