@@ -145,12 +145,18 @@ for round in $(seq "$rounds"); do
 done
 echo "   $rounds rounds in $((SECONDS - started)) s"
 stop_corvane
-# Only the link being opened at the moment of a kill may open twice, and nothing opens more.
-duplicates="$(grep "^https://www\.example\.org/burst/" "$work/launches" | sort | uniq -d | wc -l)"
-[ "$duplicates" -le "$rounds" ] || fail "$duplicates links opened twice in $rounds kills"
-echo "   $duplicates opened twice in $rounds kills"
+# Only the link being opened at the moment of its round's kill may open twice, and nothing
+# opens more.
+duplicates=0
+for round in $(seq "$rounds"); do
+  twice="$(grep "^https://www\.example\.org/burst/$round/" "$work/launches" | sort | uniq -d)"
+  [ "$(printf '%s' "$twice" | grep -c .)" -le 1 ] || fail "round $round: links opened twice: $twice"
+  [ -z "$twice" ] || duplicates=$((duplicates + 1))
+done
+echo "   $duplicates links opened twice in $rounds kills"
 thrice="$(grep "^https://www\.example\.org/burst/" "$work/launches" | sort | uniq -c | awk '$1 > 2' | head -3)"
 [ -z "$thrice" ] || fail "links opened more than twice: $thrice"
+echo "   why calls failed: $(cat "$work"/round*/errors 2>/dev/null | sort | uniq -c | sort -rn | head -3 | sed "s/^ *//" | paste -sd ";")"
 [ ! -e "$work/not-by-rule" ] || fail "a launch was not the rule's: $(head -3 "$work/not-by-rule")"
 [ ! -s "$XDG_CONFIG_HOME/corvane/pending-links" ] || fail "the journal still holds links"
 echo "PASS"
