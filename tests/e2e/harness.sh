@@ -15,22 +15,23 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2; exit 1; }
 
-# A display of our own: the first free number from 90 on. A test of a Wayland session sets
-# E2E_WITHOUT_X=1 and starts its compositor itself.
+# A display of our own: Xvfb takes a free number and writes it down once it accepts
+# connections, so tests started side by side never share one (a socket seen at a number chosen
+# here could be another test's server). A test of a Wayland session sets E2E_WITHOUT_X=1 and
+# starts its compositor itself.
 if [ "${E2E_WITHOUT_X:-}" != 1 ]; then
   display=""
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -noreset -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      [ -S "/tmp/.X11-unix/X$n" ] && { display="$n"; break; }
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$display" ] && break
+  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    # The number is whole once its line has ended.
+    [ "$(tail -c 1 "$work/display" | od -An -c | tr -d ' ')" = '\n' ] \
+      && { display="$(tr -d '\n' <"$work/display")"; break; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  [ -n "$display" ] || fail "Xvfb did not start"
+  [ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$display"
 fi
 
