@@ -469,8 +469,7 @@ TEST_F(LinkServerTest, ABatchOfAnySizeArrivesWholeAndInOrder) {
 TEST_F(LinkServerTest, LinksHandledSlowlyCostNoSenderItsNextMessage) {
     server.setReadTimeout(200ms);
     constexpr int count = 20000;
-    RawConnection waiting(path);
-    ASSERT_TRUE(waiting.connected());
+    std::optional<RawConnection> waiting;
     const handoff::HandoffMessage meanwhile = aMessage({"https://meanwhile.example/"});
     QObject::connect(&server, &LinkServer::linkReceived, [&](const IncomingLink& link) {
         // Each message holds thousands: every one of them is handled slowly.
@@ -479,7 +478,7 @@ TEST_F(LinkServerTest, LinksHandledSlowlyCostNoSenderItsNextMessage) {
         QThread::msleep(500);
         // The other sender's message comes while this one's links are handled.
         if (received.size() == 1)
-            waiting.send(handoff::encodeMessage(meanwhile));
+            waiting->send(handoff::encodeMessage(meanwhile));
         (void)link;
     });
     handoff::HandoffRequest request{{}, "token", {4242}};
@@ -487,9 +486,13 @@ TEST_F(LinkServerTest, LinksHandledSlowlyCostNoSenderItsNextMessage) {
         request.links.push_back("https://example.com/a/long/path/to/page/number/" +
                                 std::to_string(i) + "?with=a&query=string&that=makes&it=longer");
     ASSERT_GT(handoff::planMessages(request).messages.size(), 1u);
+    // Connected once the batch is built (which takes a busy machine a while): until the batch
+    // arrives it is silent for a moment only, shorter than the read timeout.
+    waiting.emplace(path);
+    ASSERT_TRUE(waiting->connected());
     const auto result = handOffServing(path, request);
     EXPECT_EQ(result.outcome, HandoffOutcome::Delivered) << result.error;
-    EXPECT_EQ(waiting.answer(handoff::ackBytes), handoff::encodeAck(meanwhile.id));
+    EXPECT_EQ(waiting->answer(handoff::ackBytes), handoff::encodeAck(meanwhile.id));
     QStringList expected;
     for (int i = 0; i < count; ++i)
         expected.append(QString::fromStdString(request.links[std::size_t(i)]));
