@@ -22,8 +22,12 @@ const QString shellService = u"org.gnome.Shell"_s;
 const QString reporterPath = u"/com/nerlo/corvane/FocusedWindow"_s;
 const QString reporterInterface = u"com.nerlo.corvane.FocusedWindow"_s;
 // While the extension doesn't answer (not enabled yet, or the Shell restarting), it is asked
-// again this often; once it reports, its signals keep Corvane up to date.
+// again: often for a while after the start or after the user turned it on, then seldom, as a
+// user who never turns it on pays nothing for it; once it reports, its signals keep Corvane up
+// to date.
 constexpr int probeIntervalMs = 2000;
+constexpr int idleProbeIntervalMs = 30'000;
+constexpr qint64 eagerProbingMs = 120'000;
 
 QByteArray reporterCode() {
     QFile file(u":/corvane/gnome/focus-reporter.js"_s);
@@ -101,6 +105,7 @@ GnomeShellWindows::GnomeShellWindows(QDBusConnection bus, QString extensionsFold
                  SLOT(changed(QString, QString, uint, QString)));
     bus_.connect(shellService, reporterPath, reporterInterface, u"Closed"_s, this, SLOT(closed(QString)));
     probe_->setInterval(probeIntervalMs);
+    sinceAsked_.start();
     connect(probe_, &QTimer::timeout, this, &GnomeShellWindows::ask);
     probe_->start();
     ask();
@@ -129,6 +134,7 @@ void GnomeShellWindows::ask() {
         done->deleteLater();
         const QDBusPendingReply<QString, QString, uint, QString> reply = *done;
         if (reply.isError()) {
+            probe_->setInterval(sinceAsked_.elapsed() < eagerProbingMs ? probeIntervalMs : idleProbeIntervalMs);
             if (reporting_) {
                 reporting_ = false;
                 tracker_.clear();
@@ -151,6 +157,9 @@ bool GnomeShellWindows::canReadTitlesAskingUser() {
     // Without the Shell's version, the form every supported Shell before 45 loads.
     if (!install(extensionsFolder_, shellMajorVersion_ ? shellMajorVersion_ : 43))
         return false;
+    sinceAsked_.start();
+    probe_->setInterval(probeIntervalMs);
+    probe_->start();
     QDBusMessage enable = QDBusMessage::createMethodCall(shellService, u"/org/gnome/Shell"_s,
                                                          u"org.gnome.Shell.Extensions"_s, u"EnableExtension"_s);
     enable << uuid;

@@ -4,6 +4,7 @@
 #include "platform/linux/wayland/WindowTracker.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,7 @@ private:
     QString extensionsFolder_;
     WindowTracker tracker_;
     QTimer* probe_;
+    QElapsedTimer sinceAsked_;
     int shellMajorVersion_ = 0;
     bool reporting_ = false;
 };
