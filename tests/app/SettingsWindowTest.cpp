@@ -25,6 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The simulated Mac, speaking another desktop's words.
+Platform speaking(Platform& p, const DesktopConventions& words) {
+    return Platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
+                    p.log,     p.clock,     p.fileSystem,          p.windowActivation, words, p.activation};
+}
+
 QString shownIn(const QWidget& page, const QString& row) {
     auto* box = page.findChild<QWidget*>(row);
     EXPECT_TRUE(box) << row.toStdString();
@@ -98,10 +104,7 @@ TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
     withoutTitles.accessibilitySettingsURL.clear();
     withoutTitles.titlesCanBeGranted = false;
     withoutTitles.titlesUnreadable = u"Titles can’t be read here."_s;
-    Platform& p = mac.platform();
-    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState,
-                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, withoutTitles,
-                      p.activation};
+    Platform platform = speaking(mac.platform(), withoutTitles);
     InMemoryStorage storage;
     Store store(storage);
     GeneralSettings general(store, platform);
@@ -128,10 +131,7 @@ TEST(GeneralSettingsElsewhere, WhereCorvaneTurnsTitlesOnItselfTheButtonAsksAndOp
     DesktopConventions gnomeLike = sim::SimulatedMac::conventions;
     gnomeLike.accessibilitySettingsURL.clear();
     gnomeLike.grantButtonTitle = u"Turn On…"_s;
-    Platform& p = mac.platform();
-    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState,
-                      p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, gnomeLike,
-                      p.activation};
+    Platform platform = speaking(mac.platform(), gnomeLike);
     InMemoryStorage storage;
     Store store(storage);
     GeneralSettings general(store, platform);

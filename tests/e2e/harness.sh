@@ -60,6 +60,19 @@ Exec=$work/bin/fake-chrome %U
 Terminal=false
 ENTRY
 
+# openbox as the window manager, which gives a new window the focus as a desktop does; sets
+# wm_pid. It reads its theme from the system's data folders.
+start_openbox() {
+  command -v openbox >/dev/null || fail "openbox is not installed"
+  XDG_DATA_DIRS="$XDG_DATA_DIRS:/usr/share" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
 # Waits until the stand-in Chrome's record is the expected text.
 wait_for_args() { # expected text
   for _ in $(seq 100); do

@@ -127,17 +127,9 @@ rm -rf "$XDG_CONFIG_HOME/corvane" "$work/chrome-args"
 make_corvane_default
 chrome_with_a_rule_for_example_org
 printf '[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\n' >"$XDG_DATA_HOME/applications/xterm.desktop"
-# openbox reads its theme from the system's data folders.
-XDG_DATA_DIRS="$XDG_DATA_DIRS:/usr/share" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-  sleep 0.1
-done
+start_openbox
 LANG=C.UTF-8 xterm -T "Mail — Home" -e sleep 120 &
 term_pid=$!
-xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW \
-  || fail "openbox did not start: $(cat "$work/openbox.log")"
 term="$(xdotool search --sync --name "Mail — Home" | head -n1)"
 xdotool windowactivate --sync "$term" || fail "could not activate the xterm"
 start_corvane

@@ -19,16 +19,8 @@ held=""
 trap '[ -n "$held" ] && xdotool keyup "$held"; kill "${busy_pids[@]}" $wm_pid 2>/dev/null || true; cleanup' EXIT
 
 chrome_with_a_rule_for_example_org
-# The window manager gives the prompt the focus as it appears, as on a desktop. openbox reads
-# its theme from the system's data folders.
-XDG_DATA_DIRS="$XDG_DATA_DIRS:/usr/share" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW \
-  || fail "openbox did not start: $(cat "$work/openbox.log")"
+# The window manager gives the prompt the focus as it appears, as on a desktop.
+start_openbox
 start_corvane
 
 prompt_visible() { # window

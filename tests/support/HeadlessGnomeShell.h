@@ -97,13 +97,9 @@ public:
     }
 
     QProcessEnvironment clientEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), runtime() + QStringLiteral("/wayland-gnome"));
+        QProcessEnvironment environment =
+            waylandClientEnvironment(runtime() + QStringLiteral("/wayland-gnome"), QStringLiteral("GNOME"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session_.address());
-        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         return environment;
     }
 

@@ -87,13 +87,8 @@ public:
     QString sharedFolder() const { return folder_.path(); }
 
     QProcessEnvironment clientEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
+        QProcessEnvironment environment = waylandClientEnvironment(display_, QStringLiteral("KDE"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
-        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         return environment;
     }
 

@@ -84,13 +84,8 @@ public:
 
     // What a client of this session has in its environment.
     QProcessEnvironment clientEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
+        QProcessEnvironment environment = waylandClientEnvironment(display_, QStringLiteral("sway"));
         environment.insert(QStringLiteral("SWAYSOCK"), ipcSocket_);
-        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         return environment;
     }
 

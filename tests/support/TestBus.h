@@ -2,9 +2,22 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QTest>
+
+// What a client of a headless compositor has in its environment: no X display, the
+// compositor's socket by its whole path, and the desktop's name.
+inline QProcessEnvironment waylandClientEnvironment(const QString& display, const QString& desktop) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
 
 // Ends a helper process: asked first, then killed.
 inline void stopProcess(QProcess& process) {
