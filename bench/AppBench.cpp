@@ -6,7 +6,7 @@
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>

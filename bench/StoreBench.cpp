@@ -1,6 +1,6 @@
 // Store load, one field assignment and the settings-file flush with a large history:
 // 10,000 remembered choices and 1,000 rules.
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/linux/PlistFileStorage.h"
 #include "platform/sim/SimLog.h"
 #include "kit/PlistValue.h"

@@ -3,7 +3,9 @@
 // program is what it starts in its place when none runs.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/SettingsCommand.h"
 #include "handoff/HandoffClient.h"
+#include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
 #include "platform/ipc/LinkServer.h"
 #include "platform/linux/LinkJournalFile.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 using namespace corvane;
@@ -54,6 +57,18 @@ bool hasDisplay(const std::vector<char*>& qtArguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // `--export-settings` and `--import-settings` work on the settings file alone, and want no
+    // display, no link and no running instance.
+    {
+        const std::vector<std::string_view> arguments(argv, argv + argc);
+        if (const auto command = handoff::settingsCommand(arguments)) {
+            if (!command->has_value()) {
+                std::fprintf(stderr, "corvane: %s.\n", command->error().c_str());
+                return 2;
+            }
+            return runSettingsCommand(**command, argc, argv);
+        }
+    }
     const CommandLine commandLine = CommandLine::parse(argc, argv);
     // Qt reads its options out of the arguments it is given, and would take a link for the
     // value of one ("-name https://…"): it is given only its own options.
@@ -140,6 +155,9 @@ int main(int argc, char** argv) {
                          application.settingsNotSaved(storage.filePath(), reason);
                      });
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::written, &application, &Application::settingsSaved);
+    // An import from the command line writes the file beside us: taken in as it lands.
+    QObject::connect(&storage, &linux_desktop::PlistFileStorage::changedOnDisk, &application.store(), &Store::reload);
+    QMetaObject::invokeMethod(&storage, [&storage] { storage.watchForChangesOnDisk(); }, Qt::QueuedConnection);
     application.listen(server);
     application.start();
     // The links of our own command line bring their browser forward with the token the

@@ -56,6 +56,51 @@ std::optional<std::string_view> unknownOption(std::span<const std::string_view> 
     return std::nullopt;
 }
 
+std::optional<std::expected<SettingsCommand, std::string>> settingsCommand(
+    std::span<const std::string_view> arguments) {
+    const auto isCommand = [](std::string_view argument) {
+        return argument == "--export-settings" || argument == "--import-settings" ||
+               argument.starts_with("--export-settings=") || argument.starts_with("--import-settings=");
+    };
+    if (std::none_of(arguments.begin() + std::min<std::ptrdiff_t>(1, std::ssize(arguments)), arguments.end(),
+                     isCommand))
+        return std::nullopt;
+    using Result = std::expected<SettingsCommand, std::string>;
+    std::optional<SettingsCommand> command;
+    bool replace = false;
+    bool yes = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (isCommand(argument)) {
+            if (command)
+                return Result(std::unexpect, "give one settings command at a time");
+            command.emplace();
+            command->import = argument.starts_with("--import");
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string_view::npos)
+                command->file = argument.substr(equals + 1);
+            else if (i + 1 < arguments.size())
+                command->file = arguments[++i];
+            // No option takes a link for its value, this one neither.
+            if (command->file.empty() || (command->file != "-" && command->file.starts_with('-')) ||
+                command->file.find("://") != std::string::npos)
+                return Result(std::unexpect, std::string(argument.substr(0, argument.find('='))) +
+                                                 " needs the name of a file");
+        } else if (argument == "--replace") {
+            replace = true;
+        } else if (argument == "--yes" || argument == "-y") {
+            yes = true;
+        } else {
+            return Result(std::unexpect, "a settings command takes no links or other options");
+        }
+    }
+    if ((replace || yes) && !command->import)
+        return Result(std::unexpect, "--replace and --yes go with --import-settings");
+    command->replace = replace;
+    command->yes = yes;
+    return Result(*command);
+}
+
 std::optional<std::string> likelyLink(std::string_view argument) {
     const std::string_view host = argument.substr(0, argument.find('/'));
     const auto hostCharacter = [](char c) {

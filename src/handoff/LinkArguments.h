@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,21 @@ bool qtOptionTakesValue(std::string_view option);
 // The first option (before "--") that neither Corvane nor Qt knows, such as a mistyped
 // "--hepl"; none when every option is known. Corvane's own are --help, -h and --version.
 std::optional<std::string_view> unknownOption(std::span<const std::string_view> arguments);
+
+// Corvane's settings commands, which open no link and work on the settings file:
+// `--export-settings FILE` and `--import-settings FILE [--replace] [--yes]` ("-" for FILE is the
+// standard output or input).
+struct SettingsCommand {
+    bool import = false;
+    std::string file;
+    bool replace = false; // the file's settings take the place of the current ones
+    bool yes = false;     // no question before importing
+};
+
+// None when no argument names a settings command; otherwise the command, or what is wrong with
+// it (its sentence), such as a link beside it or a second command.
+std::optional<std::expected<SettingsCommand, std::string>> settingsCommand(
+    std::span<const std::string_view> arguments);
 
 // The link that a host typed without its scheme ("example.com", "www.example.com/a") most
 // likely means, to suggest in the terminal; none for anything else (a path, a word).

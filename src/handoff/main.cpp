@@ -42,12 +42,20 @@ std::string applicationPath() {
 // started. Options end at "--", as links do.
 const char* const usage =
     "Usage: corvane [LINK...]\n"
+    "       corvane --export-settings FILE\n"
+    "       corvane --import-settings FILE [--replace] [--yes]\n"
     "Opens each link in the right browser profile: hands the links to the running\n"
     "Corvane, which starts when none runs. Without links, the running Corvane shows\n"
     "its Settings window.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+    "  -h, --help                show this help and exit\n"
+    "      --version             show the version and exit\n"
+    "      --export-settings FILE  write the rules, remembered choices and options to\n"
+    "                            FILE (\"-\": the standard output)\n"
+    "      --import-settings FILE  show what FILE's settings change, ask, and merge them\n"
+    "                            in; the running Corvane takes them in at once\n"
+    "      --replace             with --import-settings: replace the current settings\n"
+    "  -y, --yes                 with --import-settings: don't ask\n";
 
 bool answeredAbout(const std::vector<std::string_view>& arguments) {
     for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
@@ -117,12 +125,27 @@ void reportNotALink(std::string_view argument, std::size_t position) {
     std::fprintf(stderr, "\n");
 }
 
+// Runs the application in this process's place, with the same arguments; returns only when it
+// can't.
+int becomeApplication(char** argv) {
+    const std::string application = applicationPath();
+    if (!application.empty())
+        ::execv(application.c_str(), argv);
+    std::fprintf(stderr, "corvane: Corvane can't be started: %s.\n",
+                 application.empty() ? "corvane-app is not installed beside this program"
+                                     : std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv, argv + argc);
     if (answeredAbout(arguments))
         return 0;
+    // The settings file is the application's to read and write: it runs the command.
+    if (settingsCommand(arguments))
+        return becomeApplication(argv);
     // An option given alone (a mistyped "--hepl") is told, not taken for "no links", which
     // would bring Settings forward. Beside links, a program's browser switches ("--new-window")
     // are left out and the links still open: no link is lost to a switch.
@@ -164,12 +187,6 @@ int main(int argc, char** argv) {
         return refused ? 1 : status;
     }
 
-    // Nobody listens: this process becomes Corvane, with the same arguments.
-    const std::string application = applicationPath();
-    if (!application.empty())
-        ::execv(application.c_str(), argv);
-    std::fprintf(stderr, "corvane: Corvane can't be started: %s.\n",
-                 application.empty() ? "corvane-app is not installed beside this program"
-                                     : std::strerror(errno));
-    return 1;
+    // Nobody listens: this process becomes Corvane.
+    return becomeApplication(argv);
 }

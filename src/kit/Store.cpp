@@ -7,7 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -85,8 +88,48 @@ Store::Store(KeyValueStorage& defaults, QObject* parent)
     : Store(defaults, QStringList{BrowserProfile::safariBrowserID}, parent) {}
 
 Store::Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObject* parent)
-    : QObject(parent), defaults_(defaults) {
-    load(std::move(defaultEnabledBrowsers));
+    : QObject(parent), defaults_(defaults), defaultEnabledBrowsers_(std::move(defaultEnabledBrowsers)) {
+    load(defaultEnabledBrowsers_);
+}
+
+void Store::reload() {
+    const QStringList enabledBrowsers = std::exchange(enabledBrowsers_, {});
+    const ProfileLists browserProfiles = std::exchange(browserProfiles_, {});
+    const QSet<QString> hiddenProfiles = std::exchange(hiddenProfiles_, {});
+    const bool defaultNewWindow = defaultNewWindow_;
+    const TextMap pinned = std::exchange(pinned_, {});
+    const QSet<QString> privateSites = std::exchange(privateSites_, {});
+    const QSet<AppPin> appPins = std::exchange(appPins_, {});
+    const TextMap siteChoices = std::exchange(siteChoices_, {});
+    const TextMap domainChoices = std::exchange(domainChoices_, {});
+    const TextMap appChoices = std::exchange(appChoices_, {});
+    const std::optional<QString> lastProfile = std::exchange(lastProfile_, {});
+    const std::optional<QString> promptModifier = std::exchange(promptModifier_, {});
+    const bool unwrapsLinks = unwrapsLinks_;
+    const bool stripsTracking = stripsTracking_;
+    {
+        // load() tells of what a migration changes; here every field is told below, once.
+        const QSignalBlocker loading(this);
+        load(defaultEnabledBrowsers_);
+    }
+    const auto tell = [this](bool changed, void (Store::*signal)()) {
+        if (changed)
+            Q_EMIT(this->*signal)();
+    };
+    tell(enabledBrowsers != enabledBrowsers_, &Store::enabledBrowsersChanged);
+    tell(browserProfiles != browserProfiles_, &Store::browserProfilesChanged);
+    tell(hiddenProfiles != hiddenProfiles_, &Store::hiddenProfilesChanged);
+    tell(defaultNewWindow != defaultNewWindow_, &Store::defaultNewWindowChanged);
+    tell(pinned != pinned_, &Store::pinnedChanged);
+    tell(privateSites != privateSites_, &Store::privateSitesChanged);
+    tell(appPins != appPins_, &Store::appPinsChanged);
+    tell(siteChoices != siteChoices_, &Store::siteChoicesChanged);
+    tell(domainChoices != domainChoices_, &Store::domainChoicesChanged);
+    tell(appChoices != appChoices_, &Store::appChoicesChanged);
+    tell(lastProfile != lastProfile_, &Store::lastProfileChanged);
+    tell(promptModifier != promptModifier_, &Store::promptModifierChanged);
+    tell(unwrapsLinks != unwrapsLinks_, &Store::unwrapsLinksChanged);
+    tell(stripsTracking != stripsTracking_, &Store::stripsTrackingChanged);
 }
 
 void Store::load(QStringList defaultEnabledBrowsers) {

@@ -35,6 +35,10 @@ public:
 
     KeyValueStorage& defaults() const { return defaults_; }
 
+    // Reads every field again from the storage (another process changed the file) and tells
+    // the observers of each field that changed.
+    void reload();
+
     const QStringList& enabledBrowsers() const { return enabledBrowsers_; }
     void setEnabledBrowsers(const QStringList& value);
 
@@ -176,6 +180,7 @@ private:
     void writeLastProfile();
 
     KeyValueStorage& defaults_;
+    QStringList defaultEnabledBrowsers_;
     QStringList enabledBrowsers_;
     ProfileLists browserProfiles_;
     QSet<QString> hiddenProfiles_;

@@ -4,7 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/prompt/PromptModel.h"
 #include "app/settings/SettingsWindow.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "SimChrome.h"
 #include "SimSourceApp.h"
 #include "SimSafariBrowser.h"

@@ -4,7 +4,7 @@
 #include "app/Application.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsWindow.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"

@@ -98,6 +98,41 @@ TEST(LinkArguments, UnknownOptionsAreFound) {
         EXPECT_EQ(unknownOption(c.arguments), c.unknown) << c.arguments.size() << " arguments";
 }
 
+// A settings command takes a file (never a link or an option for one) and nothing else: no link
+// is quietly left unopened beside it.
+TEST(LinkArguments, SettingsCommandsTakeAFileAndNothingElse) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::optional<SettingsCommand> command; // none: an error
+    } cases[] = {
+        {{"corvane", "--export-settings", "out.json"}, SettingsCommand{.file = "out.json"}},
+        {{"corvane", "--export-settings=-"}, SettingsCommand{.file = "-"}},
+        {{"corvane", "--import-settings", "in.json", "--replace", "-y"},
+         SettingsCommand{.import = true, .file = "in.json", .replace = true, .yes = true}},
+        {{"corvane", "--yes", "--import-settings=in.json"}, SettingsCommand{.import = true, .file = "in.json", .yes = true}},
+        {{"corvane", "--export-settings"}, std::nullopt},
+        {{"corvane", "--import-settings", "--replace"}, std::nullopt},
+        {{"corvane", "--import-settings", "https://a.example/x.json"}, std::nullopt},
+        {{"corvane", "--export-settings", "a", "https://a.example/"}, std::nullopt},
+        {{"corvane", "--export-settings", "a", "--import-settings", "b"}, std::nullopt},
+        {{"corvane", "--export-settings", "a", "--replace"}, std::nullopt},
+        {{"corvane", "--export-settings", "a", "--", "b"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto command = settingsCommand(c.arguments);
+        ASSERT_TRUE(command.has_value()) << c.arguments[1];
+        ASSERT_EQ(command->has_value(), c.command.has_value()) << c.arguments.size() << " arguments";
+        if (c.command) {
+            EXPECT_EQ((*command)->import, c.command->import);
+            EXPECT_EQ((*command)->file, c.command->file);
+            EXPECT_EQ((*command)->replace, c.command->replace);
+            EXPECT_EQ((*command)->yes, c.command->yes);
+        }
+    }
+    const std::vector<std::string_view> links{"corvane", "https://a.example/", "--replace"};
+    EXPECT_FALSE(settingsCommand(links).has_value());
+}
+
 // A host typed without its scheme is most likely that site; a path or a word is not.
 TEST(LinkArguments, AHostWithoutSchemeSuggestsItsLink) {
     const struct {

@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "QtPrinters.h"
 #include "kit/AppPin.h"
 #include "kit/BrowserProfile.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Pin.h"
 
 #include <QJsonDocument>

@@ -9,16 +9,63 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QTimeZone>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace corvane::linux_desktop {
+
+namespace {
+
+// One key's value once another process wrote `disk` over `base` while this one changed it to
+// `local`: this one's change wins, and in a dictionary only the entries this one changed do
+// (a choice remembered here keeps the choices an import brought in).
+QVariant merged(const QVariant& base, const QVariant& local, const QVariant& disk) {
+    if (plist::strictlyEqual(local, base))
+        return disk;
+    if (plist::strictlyEqual(disk, base) || !plist::isDictionary(base) || !plist::isDictionary(local) ||
+        !plist::isDictionary(disk))
+        return local;
+    const QVariantMap before = base.toMap();
+    const QVariantMap mine = local.toMap();
+    QVariantMap result = disk.toMap();
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+        if (!plist::strictlyEqual(it.value(), before.value(it.key())))
+            result.insert(it.key(), it.value());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!mine.contains(it.key()))
+            result.remove(it.key());
+    return result;
+}
+
+} // namespace
+
+PlistFileStorage::FolderLock::FolderLock(PlistFileStorage& storage) : storage_(storage) {
+    if (storage_.lockDepth_++ > 0)
+        return;
+    const QByteArray folder = QFile::encodeName(QFileInfo(storage_.filePath_).absolutePath());
+    storage_.lockDescriptor_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // No folder yet, nothing to guard: the writer that makes it first writes first.
+    if (storage_.lockDescriptor_ >= 0)
+        while (::flock(storage_.lockDescriptor_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+PlistFileStorage::FolderLock::~FolderLock() {
+    if (--storage_.lockDepth_ > 0 || storage_.lockDescriptor_ < 0)
+        return;
+    ::close(storage_.lockDescriptor_); // and the lock goes with it
+    storage_.lockDescriptor_ = -1;
+}
 
 PlistFileStorage::PlistFileStorage(QString filePath, Log& log, QObject* parent)
     : QObject(parent), filePath_(std::move(filePath)), log_(log, u"Settings"_s) {
@@ -35,7 +82,69 @@ PlistFileStorage::~PlistFileStorage() {
     flush();
 }
 
+PlistFileStorage::DiskIdentity PlistFileStorage::diskIdentity() const {
+    struct stat status {};
+    if (::stat(QFile::encodeName(filePath_).constData(), &status) != 0)
+        return {};
+    return {.exists = true,
+            .device = quint64(status.st_dev),
+            .inode = quint64(status.st_ino),
+            .size = qint64(status.st_size),
+            .modifiedNs = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+bool PlistFileStorage::takeChangesOnDisk() {
+    const DiskIdentity now = diskIdentity();
+    if (!writable_ || now == identity_)
+        return false;
+    identity_ = now;
+    // Gone, unreadable or damaged: what this process holds is the better copy, and its next
+    // write puts it back.
+    const auto bytes = RegularFile::read(filePath_, maxFileSize);
+    auto disk = bytes ? plist::parseDictionary(*bytes) : std::nullopt;
+    if (!disk) {
+        if (now.exists)
+            log_.error(u"Settings file %{private}s was replaced by one that can’t be read; it will be written again"_s,
+                       {LogArgument::privateText(filePath_)});
+        dirty_ = true;
+        scheduleFlush();
+        return false;
+    }
+    QVariantMap next = *disk;
+    for (const QString& key : std::as_const(changedKeys_)) {
+        const QVariant value = merged(base_.value(key), values_.value(key), disk->value(key));
+        if (value.isValid())
+            next.insert(key, value);
+        else
+            next.remove(key);
+    }
+    bool changed = next.size() != values_.size();
+    for (auto it = next.cbegin(); !changed && it != next.cend(); ++it)
+        changed = !plist::strictlyEqual(it.value(), values_.value(it.key()));
+    values_ = std::move(next);
+    base_ = std::move(*disk);
+    if (changed)
+        Q_EMIT changedOnDisk();
+    return changed;
+}
+
+void PlistFileStorage::watchForChangesOnDisk() {
+    if (watching_)
+        return;
+    auto* watcher = findChild<QFileSystemWatcher*>();
+    if (!watcher) {
+        watcher = new QFileSystemWatcher(this);
+        // Another process replaces the file by renaming a new one over it: an event of the folder.
+        connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { takeChangesOnDisk(); });
+    }
+    // A folder that doesn't exist yet is watched once the first write has made it.
+    watching_ = watcher->addPath(QFileInfo(filePath_).absolutePath());
+    if (watching_)
+        takeChangesOnDisk();
+}
+
 void PlistFileStorage::load() {
+    identity_ = diskIdentity();
     auto bytes = RegularFile::read(filePath_, maxFileSize);
     if (!bytes) {
         using Reason = RegularFile::Error::Reason;
@@ -55,6 +164,7 @@ void PlistFileStorage::load() {
     }
     if (auto values = bytes ? plist::parseDictionary(*bytes) : std::nullopt) {
         values_ = std::move(*values);
+        base_ = values_;
         return;
     }
     const QString aside = filePath_ + u".corrupt-"_s +
@@ -83,6 +193,7 @@ void PlistFileStorage::setObjectForKey(const QVariant& value, const QString& key
             return;
         values_.insert(key, value);
     }
+    changedKeys_.insert(key);
     dirty_ = true;
     scheduleFlush();
 }
@@ -115,6 +226,9 @@ bool PlistFileStorage::flush() {
         failed(u"Couldn’t create the folder %1."_s.arg(info.absolutePath()));
         return false;
     }
+    // Another process holds the folder only for the moment of its own write.
+    const FolderLock lock(*this);
+    takeChangesOnDisk();
     // QSaveFile writes a temporary file and renames it over the old one, so a reader sees
     // either the old file or the new one, never a torn one. But an error that only its last
     // flush meets (a full disk and a small file) goes unnoticed by commit(), which then renames
@@ -141,7 +255,12 @@ bool PlistFileStorage::flush() {
         return false;
     }
     dirty_ = false;
+    base_ = values_;
+    changedKeys_.clear();
+    identity_ = diskIdentity();
     failureReported_ = false;
+    if (!watching_ && findChild<QFileSystemWatcher*>())
+        watchForChangesOnDisk();
     Q_EMIT written();
     return true;
 }

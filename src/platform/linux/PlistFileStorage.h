@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 
 namespace corvane::linux_desktop {
@@ -13,6 +14,11 @@ namespace corvane::linux_desktop {
 // something ends in one atomic write of the whole file, and the file is also written when
 // the application quits or the object goes away. A write that fails (a full disk, say) leaves
 // the old file as it was; the changes stay in memory and go out with the next write.
+//
+// Another process may write the file too (the command line's import). Each write happens with
+// the settings folder locked, and first takes in what another process wrote since the file was
+// last read or written: its values, with this process's own unsaved changes laid over them, a
+// dictionary entry by entry. A storage that watches the folder takes such a change in at once.
 class PlistFileStorage final : public QObject, public KeyValueStorage {
     Q_OBJECT
 public:
@@ -34,7 +40,30 @@ public:
     bool hasUnsavedChanges() const { return dirty_; }
     const QString& filePath() const { return filePath_; }
 
+    // Holds the settings folder locked against other processes' writes while it lives; one
+    // process may hold several at once. Waits while another process holds the folder.
+    class FolderLock {
+    public:
+        explicit FolderLock(PlistFileStorage& storage);
+        ~FolderLock();
+        FolderLock(const FolderLock&) = delete;
+        FolderLock& operator=(const FolderLock&) = delete;
+
+    private:
+        PlistFileStorage& storage_;
+    };
+
+    // Takes in the file as another process left it, if one wrote it since this storage last
+    // read or wrote it, and raises changedOnDisk when that changed a value. A file that can't be
+    // read or is no property list is left for the next write to replace.
+    bool takeChangesOnDisk();
+    // Takes in every change another process makes to the file, as it makes it.
+    void watchForChangesOnDisk();
+
 Q_SIGNALS:
+    // Values changed because another process wrote the file; read them again.
+    void changedOnDisk();
+
     // Changes could not be saved; `reason` is the system's words for why. Raised once, and again
     // only after a write has succeeded in between, so a full disk is told once, not at every
     // click. Never raised while quitting or from the destructor.
@@ -43,6 +72,17 @@ Q_SIGNALS:
     void written();
 
 private:
+    // What tells one version of the file from another.
+    struct DiskIdentity {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const DiskIdentity&, const DiskIdentity&) = default;
+    };
+    DiskIdentity diskIdentity() const;
+
     void load();
     void scheduleFlush();
     void failed(const QString& reason);
@@ -50,6 +90,14 @@ private:
     QString filePath_;
     Logger log_;
     QVariantMap values_;
+    // The values as the file held them when this storage last read or wrote it, and the keys
+    // this process changed since: what a change on disk is merged against.
+    QVariantMap base_;
+    QSet<QString> changedKeys_;
+    DiskIdentity identity_;
+    int lockDescriptor_ = -1;
+    int lockDepth_ = 0;
+    bool watching_ = false;
     bool dirty_ = false;
     bool flushScheduled_ = false;
     bool writable_ = true;

@@ -2,7 +2,7 @@
 #include "RefusingChooser.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FirefoxBrowser.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "platform/sim/SimulatedMac.h"
 

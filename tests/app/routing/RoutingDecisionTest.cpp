@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "app/routing/RoutingDecision.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 
 #include <gtest/gtest.h>

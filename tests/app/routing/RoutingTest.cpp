@@ -10,7 +10,7 @@
 #include "app/routing/ProfileRefresher.h"
 #include "SimChrome.h"
 #include "SimSafariBrowser.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QClipboard>

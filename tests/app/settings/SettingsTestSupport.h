@@ -3,7 +3,7 @@
 #include "QtPrinters.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FolderChooser.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "SimSafariBrowser.h"
 #include "platform/sim/SimulatedMac.h"

@@ -16,7 +16,7 @@
 #include "SimSafariBrowser.h"
 #include "app/updates/AppUpdater.h"
 #include "kit/AppInfo.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QAction>

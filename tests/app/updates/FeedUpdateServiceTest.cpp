@@ -7,7 +7,7 @@
 #include "TestKeyPair.h"
 #include "app/updates/AppUpdater.h"
 #include "app/updates/UpdateWindow.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimLog.h"
 

@@ -18,7 +18,7 @@
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
 #include "handoff/HandoffClient.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/ProcStat.h"

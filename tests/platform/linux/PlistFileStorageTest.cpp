@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimeZone>
 
@@ -263,4 +264,78 @@ TEST_F(PlistFileStorageTest, SigtermQuitsCleanlyAndFlushes) {
     const auto values = plist::parseDictionary(readFile());
     ASSERT_TRUE(values);
     EXPECT_EQ(plist::integer(values->value(u"counter"_s)), last);
+}
+
+// Another process (an import from the command line) writes the file while Corvane runs: the
+// running one takes it in as it lands, and its own later writes don't count as another's.
+TEST_F(PlistFileStorageTest, AnotherProcessesWriteIsTakenInAsItLands) {
+    PlistFileStorage running(path(), testLog());
+    running.setObjectForKey(u"mine"_s, u"a"_s);
+    ASSERT_TRUE(running.flush());
+    running.watchForChangesOnDisk();
+    QSignalSpy changed(&running, &PlistFileStorage::changedOnDisk);
+
+    {
+        PlistFileStorage other(path(), testLog());
+        other.setObjectForKey(u"theirs"_s, u"b"_s);
+        ASSERT_TRUE(other.flush());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 1; }, 5000));
+    EXPECT_EQ(running.objectForKey(u"b"_s).toString(), u"theirs"_s);
+    EXPECT_EQ(running.objectForKey(u"a"_s).toString(), u"mine"_s);
+
+    running.setObjectForKey(u"mine again"_s, u"a"_s);
+    ASSERT_TRUE(running.flush());
+    QTest::qWait(200);
+    EXPECT_EQ(changed.size(), 1) << "its own write is no change by another";
+}
+
+// Both wrote since they read the file: the later write keeps the earlier one's values, and in
+// a dictionary both sides' new entries (a choice remembered here, those an import brought).
+TEST_F(PlistFileStorageTest, UnsavedChangesAreLaidOverAnotherProcessesWrite) {
+    PlistFileStorage seed(path(), testLog());
+    seed.setObjectForKey(QVariantMap{{u"one.example"_s, u"p1"_s}, {u"gone.example"_s, u"p1"_s}}, u"choices"_s);
+    ASSERT_TRUE(seed.flush());
+
+    PlistFileStorage running(path(), testLog());
+    PlistFileStorage other(path(), testLog());
+    other.setObjectForKey(QVariantMap{{u"one.example"_s, u"p2"_s}, {u"gone.example"_s, u"p1"_s},
+                                      {u"imported.example"_s, u"p2"_s}},
+                          u"choices"_s);
+    other.setObjectForKey(u"github.com"_s, u"rule"_s);
+    ASSERT_TRUE(other.flush());
+
+    QSignalSpy changed(&running, &PlistFileStorage::changedOnDisk);
+    running.setObjectForKey(QVariantMap{{u"one.example"_s, u"p1"_s}, {u"chosen.example"_s, u"p3"_s}},
+                            u"choices"_s);
+    ASSERT_TRUE(running.flush());
+    EXPECT_EQ(changed.size(), 1);
+
+    const auto values = plist::parseDictionary(readFile());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->value(u"rule"_s).toString(), u"github.com"_s);
+    EXPECT_EQ(values->value(u"choices"_s).toMap(),
+              (QVariantMap{{u"one.example"_s, u"p2"_s},
+                           {u"imported.example"_s, u"p2"_s},
+                           {u"chosen.example"_s, u"p3"_s}}))
+        << "an entry only this process removed goes; one it left as it was takes the other's value";
+    EXPECT_EQ(running.objectForKey(u"choices"_s), values->value(u"choices"_s));
+}
+
+// The lock is the folder's, so any process sees it: `flock` from util-linux here.
+TEST_F(PlistFileStorageTest, AWriterHoldsTheFolderLockedAgainstOthers) {
+    PlistFileStorage storage(path(), testLog());
+    storage.setObjectForKey(true, u"x"_s);
+    ASSERT_TRUE(storage.flush());
+    const auto othersMayWrite = [&] {
+        return QProcess::execute(u"flock"_s, {u"-n"_s, dir.filePath(u"corvane"_s), u"true"_s}) == 0;
+    };
+    {
+        const PlistFileStorage::FolderLock lock(storage);
+        const PlistFileStorage::FolderLock nested(storage);
+        EXPECT_FALSE(othersMayWrite());
+        storage.setObjectForKey(false, u"x"_s);
+        EXPECT_TRUE(storage.flush()) << "the holder itself still writes";
+    }
+    EXPECT_TRUE(othersMayWrite());
 }

@@ -12,7 +12,7 @@
 #include "app/browsers/FirefoxBrowser.h"
 #include "app/prompt/PromptModel.h"
 #include "handoff/HandoffClient.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/ProcStat.h"

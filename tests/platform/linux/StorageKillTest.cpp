@@ -3,7 +3,7 @@
 #include "ChoiceTurns.h"
 #include "TestLog.h"
 #include "QtPrinters.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "formats/PlistFile.h"
 #include "platform/linux/PlistFileStorage.h"
 #include "kit/PlistValue.h"

@@ -12,7 +12,7 @@
 #include "platform/linux/wayland/WindowTracker.h"
 
 #include "HeadlessGnomeShell.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "Screenshot.h"
 #include "HeadlessKWin.h"
 #include "HeadlessSway.h"

@@ -2,7 +2,7 @@
 // and the choice in General, which every text that names the modifier follows.
 #include "LinuxDesktopFixture.h"
 #include "RefusingChooser.h"
-#include "InMemoryStorage.h"
+#include "kit/InMemoryStorage.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/RuleSettings.h"

@@ -7,8 +7,8 @@
 
 namespace corvane {
 
-// A KeyValueStorage kept in memory only, for tests and benchmarks; it records
-// which keys were written so that a test can tell a write from a no-op.
+// A KeyValueStorage kept in memory only: a copy of the settings that nothing writes back, and the
+// tests' storage. It records which keys were written so that a test can tell a write from a no-op.
 class InMemoryStorage final : public KeyValueStorage {
 public:
     InMemoryStorage() = default;

@@ -1,0 +1,155 @@
+#include "app/SettingsCommand.h"
+
+#include "formats/PlistFile.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/PortableSettings.h"
+#include "kit/Store.h"
+#include "platform/linux/LinuxLog.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/PlistFileStorage.h"
+#include "platform/linux/RegularFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <expected>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace corvane {
+
+namespace {
+
+void say(FILE* stream, const QString& text) {
+    std::fputs(qUtf8Printable(text + u'\n'), stream);
+}
+
+int refuse(const QString& text) {
+    say(stderr, u"corvane: "_s + text);
+    return 1;
+}
+
+QString fileName(const handoff::SettingsCommand& command) {
+    return command.file == "-" ? u"the standard input"_s : u"“%1”"_s.arg(QString::fromStdString(command.file));
+}
+
+int exportSettings(const handoff::SettingsCommand& command) {
+    const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
+    QVariantMap values;
+    if (auto bytes = linux_desktop::RegularFile::read(settingsFile, linux_desktop::PlistFileStorage::maxFileSize)) {
+        auto parsed = plist::parseDictionary(*bytes);
+        if (!parsed)
+            return refuse(u"the settings file is damaged (it is no property list); nothing was exported."_s);
+        values = std::move(*parsed);
+    } else if (bytes.error().reason != linux_desktop::RegularFile::Error::Reason::notFound) {
+        return refuse(u"the settings file can’t be read (%1); nothing was exported."_s.arg(bytes.error().description));
+    }
+    // Read into memory and never written back: what the Store writes as it loads (a migration)
+    // stays here.
+    InMemoryStorage copy(std::move(values));
+    const Store store(copy, {});
+    const QByteArray json = PortableSettings::of(store).toJson();
+    if (command.file == "-") {
+        const bool written = std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout) == std::size_t(json.size());
+        return std::fflush(stdout) == 0 && written ? 0 : refuse(u"the settings could not be written out."_s);
+    }
+    // Remembered choices tell where the user has been: a new file is the user's alone.
+    ::umask(077);
+    QSaveFile file(QString::fromStdString(command.file));
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        return refuse(u"can’t write %1: %2"_s.arg(fileName(command), file.errorString()));
+    say(stderr, u"Settings exported to %1."_s.arg(fileName(command)));
+    return 0;
+}
+
+std::expected<QByteArray, QString> readImport(const handoff::SettingsCommand& command) {
+    if (command.file != "-") {
+        auto bytes = linux_desktop::RegularFile::read(QString::fromStdString(command.file),
+                                                      linux_desktop::PlistFileStorage::maxFileSize);
+        if (!bytes)
+            return std::unexpected(bytes.error().description);
+        return *bytes;
+    }
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return std::unexpected(input.errorString());
+    QByteArray bytes = input.read(linux_desktop::PlistFileStorage::maxFileSize + 1);
+    if (bytes.size() > linux_desktop::PlistFileStorage::maxFileSize)
+        return std::unexpected(u"It is larger than any settings file."_s);
+    return bytes;
+}
+
+// Asks on the terminal; anything but yes is no.
+bool confirmed() {
+    std::fputs("Make these changes? [y/N] ", stderr);
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+int importSettings(const handoff::SettingsCommand& command) {
+    const auto bytes = readImport(command);
+    if (!bytes)
+        return refuse(u"can’t read %1: %2 Nothing was changed."_s.arg(fileName(command), bytes.error()));
+    const auto incoming = PortableSettings::fromJson(*bytes);
+    if (!incoming)
+        return refuse(u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), incoming.error()));
+    const ImportMode mode = command.replace ? ImportMode::Replace : ImportMode::Merge;
+
+    linux_desktop::LinuxLog log;
+    linux_desktop::PlistFileStorage storage(linux_desktop::LinuxPlatform::settingsFilePath(), log);
+    Store store(storage, {});
+    QObject::connect(&storage, &linux_desktop::PlistFileStorage::changedOnDisk, &store, &Store::reload);
+    QString failure;
+    QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed,
+                     [&failure](const QString& reason) { failure = reason; });
+
+    const PortableSettings current = PortableSettings::of(store);
+    const QStringList changes = describeChanges(current, importedSettings(current, *incoming, mode), store);
+    if (changes.isEmpty()) {
+        say(stderr, u"Nothing to change: these settings are in place already."_s);
+        return 0;
+    }
+    for (const QString& line : changes)
+        say(stdout, line);
+    std::fflush(stdout);
+    if (!command.yes) {
+        if (command.file == "-" || !::isatty(STDIN_FILENO))
+            return refuse(u"give --yes to make these changes without being asked. Nothing was changed."_s);
+        if (!confirmed()) {
+            say(stderr, u"Nothing was changed."_s);
+            return 1;
+        }
+    }
+
+    bool saved = false;
+    {
+        // What a running Corvane wrote since (a choice made meanwhile) is read first, so the
+        // import goes over the settings as they are now.
+        const linux_desktop::PlistFileStorage::FolderLock lock(storage);
+        storage.takeChangesOnDisk();
+        importedSettings(PortableSettings::of(store), *incoming, mode).applyTo(store);
+        saved = storage.flush();
+    }
+    if (!saved)
+        return refuse(u"the settings could not be saved (%1). Nothing was changed."_s.arg(failure));
+    say(stderr, u"Settings imported from %1."_s.arg(fileName(command)));
+    return 0;
+}
+
+} // namespace
+
+int runSettingsCommand(const handoff::SettingsCommand& command, int argc, char** argv) {
+    // No display is needed, nor asked for: this runs over SSH as well.
+    QCoreApplication app(argc, argv);
+    return command.import ? importSettings(command) : exportSettings(command);
+}
+
+} // namespace corvane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "kit/AppPin.h"
+#include "kit/Store.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+
+#include <expected>
+#include <optional>
+
+namespace corvane {
+
+// What of the Store moves to another machine or account: the rules, the remembered choices and
+// the options, as a readable JSON file. Profile lists are not in it (each machine reads its
+// own browsers); a profile id this machine doesn't know is kept as it is.
+struct PortableSettings {
+    static constexpr qint64 formatVersion = 1;
+
+    // None while the machine's own default holds (every installed browser, say): a list is
+    // written only once the user chose one.
+    std::optional<QStringList> enabledBrowsers;
+    QSet<QString> hiddenProfiles;
+    bool defaultNewWindow = false;
+    std::optional<QString> promptModifier;
+    bool unwrapsLinks = true;
+    bool stripsTracking = false;
+
+    Store::TextMap siteRules; // site key → profile id
+    QSet<QString> privateSites;
+    QSet<AppPin> appRules;
+
+    Store::TextMap siteChoices;
+    Store::TextMap domainChoices;
+    Store::TextMap appChoices;
+    std::optional<QString> lastProfile;
+
+    // The names of the profiles it names, as the machine that wrote it knew them: for people
+    // reading the file and for telling what an import changes; never taken in.
+    Store::TextMap profileNames;
+
+    static PortableSettings of(const Store& store);
+    // Indented JSON with its keys in order, so that two exports of the same settings are equal.
+    QByteArray toJson() const;
+    // The settings a file holds, or why it is refused (a sentence naming the first fault).
+    static std::expected<PortableSettings, QString> fromJson(const QByteArray& bytes);
+
+    // Puts these settings in `store`: every field is assigned, so an equal one changes nothing.
+    void applyTo(Store& store) const;
+
+    // All but `profileNames`.
+    bool sameSettings(const PortableSettings& other) const;
+};
+
+enum class ImportMode {
+    Merge,   // the file's rules and choices join the current ones and win where both have one
+    Replace, // the file's settings replace the current ones whole
+};
+
+// What `current` becomes once `incoming` is taken in.
+PortableSettings importedSettings(const PortableSettings& current, const PortableSettings& incoming,
+                                  ImportMode mode);
+
+// Lines telling a person what goes from `current` to `next`: each section's count, its rules
+// one per line (the first few of a long list), the options that change, and the profiles named
+// that `store` doesn't know. Empty when nothing changes.
+QStringList describeChanges(const PortableSettings& current, const PortableSettings& next, const Store& store);
+
+} // namespace corvane

@@ -1,0 +1,201 @@
+#include "QtPrinters.h"
+#include "kit/InMemoryStorage.h"
+#include "kit/PortableSettings.h"
+#include "kit/Store.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString chrome = BrowserProfile::chromeBrowserID;
+const QString work = chrome + u":Default"_s;
+const QString home = chrome + u":Profile 1"_s;
+const QString elsewhere = BrowserProfile::firefoxBrowserID + u":x1.default"_s; // no such profile here
+
+// A Store that has every setting away from its default, as a long-used one has.
+void useFully(Store& store) {
+    store.setProfiles({{chrome, u"Default"_s, u"Work"_s, {}},
+                       {chrome, u"Profile 1"_s, u"Home"_s, {}},
+                       {chrome, u"Profile 2"_s, u"Spare"_s, {}}},
+                      chrome);
+    store.setEnabledBrowsers({chrome, BrowserProfile::firefoxBrowserID});
+    store.setHiddenProfiles({home});
+    store.setDefaultNewWindow(true);
+    store.setPromptModifier(u"super"_s);
+    store.setUnwrapsLinks(false);
+    store.setStripsTracking(true);
+    store.setPinned({{u"github.com"_s, work}, {u"bank.example"_s, elsewhere}});
+    store.setPrivateSites({u"bank.example"_s});
+    store.setAppPins({AppPin{u"thunderbird.desktop"_s, work}});
+    store.setSiteChoices({{u"news.example"_s, home}});
+    store.setDomainChoices({{u"example.org"_s, work}});
+    store.setAppChoices({{u"org.gnome.Evolution.desktop"_s, home}});
+    store.setLastProfile(work);
+}
+
+QByteArray withSection(const QByteArray& section) {
+    return R"({"format": "com.nerlo.corvane.settings", "version": 1, )" + section + "}";
+}
+
+} // namespace
+
+// What one account exports, another takes in whole: every rule, choice and option, a profile
+// this machine doesn't have included, and only the names of the profiles the file names.
+TEST(PortableSettings, AnExportTakenInElsewhereGivesTheSameSettings) {
+    InMemoryStorage sourceStorage;
+    Store source(sourceStorage, {});
+    useFully(source);
+    const PortableSettings exported = PortableSettings::of(source);
+    const QByteArray json = exported.toJson();
+    EXPECT_TRUE(json.contains("\"Work\"")) << "profile names make the file readable";
+    EXPECT_FALSE(json.contains("Spare")) << "named by nothing in the file";
+
+    const auto read = PortableSettings::fromJson(json);
+    ASSERT_TRUE(read.has_value()) << read.error().toStdString();
+    EXPECT_TRUE(read->sameSettings(exported));
+    EXPECT_EQ(read->toJson(), json) << "a second export of the same settings is the same file";
+
+    InMemoryStorage freshStorage;
+    Store fresh(freshStorage, {});
+    importedSettings(PortableSettings::of(fresh), *read, ImportMode::Merge).applyTo(fresh);
+    EXPECT_TRUE(PortableSettings::of(fresh).sameSettings(exported));
+    EXPECT_EQ(fresh.pinned().value(u"bank.example"_s), elsewhere) << "kept though unknown here";
+    EXPECT_TRUE(fresh.privateSites().contains(u"bank.example"_s));
+
+    // A store that never chose its browsers exports no list, so an import leaves the other
+    // machine's default alone.
+    InMemoryStorage untouchedStorage;
+    const Store untouched(untouchedStorage, {chrome});
+    EXPECT_FALSE(PortableSettings::of(untouched).enabledBrowsers);
+    EXPECT_FALSE(PortableSettings::of(untouched).toJson().contains("enabledBrowsers"));
+}
+
+TEST(PortableSettings, MergeKeepsWhatTheFileDoesNotNameAndReplaceDoesNot) {
+    PortableSettings current;
+    current.enabledBrowsers = QStringList{chrome};
+    current.siteRules = {{u"github.com"_s, work}, {u"mail.example"_s, home}};
+    current.privateSites = {u"github.com"_s};
+    current.appRules = {AppPin{u"a.desktop"_s, work}};
+    current.siteChoices = {{u"one.example"_s, work}, {u"two.example"_s, work}};
+    current.lastProfile = home;
+
+    PortableSettings incoming;
+    incoming.enabledBrowsers = QStringList{BrowserProfile::firefoxBrowserID, chrome};
+    incoming.siteRules = {{u"github.com"_s, home}, {u"bank.example"_s, elsewhere}};
+    incoming.appRules = {AppPin{u"b.desktop"_s, home}};
+    incoming.siteChoices = {{u"two.example"_s, home}};
+    incoming.stripsTracking = true;
+
+    const PortableSettings merged = importedSettings(current, incoming, ImportMode::Merge);
+    EXPECT_EQ(merged.siteRules, (Store::TextMap{{u"github.com"_s, home}, {u"mail.example"_s, home},
+                                                {u"bank.example"_s, elsewhere}}));
+    EXPECT_TRUE(merged.privateSites.isEmpty()) << "the file's rule for github.com comes whole, unmarked";
+    EXPECT_EQ(merged.appRules, (QSet<AppPin>{{u"a.desktop"_s, work}, {u"b.desktop"_s, home}}));
+    EXPECT_EQ(merged.siteChoices, (Store::TextMap{{u"one.example"_s, work}, {u"two.example"_s, home}}));
+    EXPECT_EQ(merged.enabledBrowsers, (QStringList{chrome, BrowserProfile::firefoxBrowserID}));
+    EXPECT_EQ(merged.lastProfile, home) << "the file has none to give";
+    EXPECT_TRUE(merged.stripsTracking);
+
+    const PortableSettings replaced = importedSettings(current, incoming, ImportMode::Replace);
+    EXPECT_TRUE(replaced.sameSettings(incoming));
+    PortableSettings withoutList = incoming;
+    withoutList.enabledBrowsers.reset();
+    EXPECT_EQ(importedSettings(current, withoutList, ImportMode::Replace).enabledBrowsers, current.enabledBrowsers)
+        << "a file without a list of browsers leaves this machine's";
+}
+
+// A file that is not exactly ours is refused whole, with a sentence that says where.
+TEST(PortableSettings, AMalformedFileIsRefusedSayingWhy) {
+    const struct {
+        QByteArray json;
+        QString says;
+    } cases[] = {
+        {"not json", u"not JSON"_s},
+        {R"({"format": "something else", "version": 1})", u"not a file of Corvane’s settings"_s},
+        {R"([1, 2])", u"not a file of Corvane’s settings"_s},
+        {R"({"format": "com.nerlo.corvane.settings", "version": "1"})", u"“version”"_s},
+        {R"({"format": "com.nerlo.corvane.settings", "version": 2})", u"newer Corvane"_s},
+        {withSection(R"("options": {"stripsTracking": "yes"})"), u"“stripsTracking” is neither"_s},
+        {withSection(R"("options": {"enabledBrowsers": ["a", 3]})"), u"Item 2 of “enabledBrowsers”"_s},
+        {withSection(R"("siteRules": {"github.com": "x"})"), u"“siteRules” is not a list"_s},
+        {withSection(R"("siteRules": [{"site": "GitHub.com", "profileID": "a:b"}])"), u"Site rule 1"_s},
+        {withSection(R"("siteRules": [{"site": "www.github.com", "profileID": "a:b"}])"), u"Site rule 1"_s},
+        {withSection(R"("siteRules": [{"site": "a.example/x", "profileID": "a:b"}])"), u"Site rule 1"_s},
+        {withSection(R"("siteRules": [{"site": "a.example"}])"), u"Site rule 1’s “profileID”"_s},
+        {withSection(R"("siteRules": [{"site": "a.example", "profileID": "a\nb"}])"), u"Site rule 1’s"_s},
+        {withSection(R"("siteRules": [{"site": "a.example", "profileID": "a:b"},
+                                      {"site": "a.example", "profileID": "a:c"}])"),
+         u"Site rule 2 is a second rule for a.example"_s},
+        {withSection(R"("appRules": [{"appID": "a.desktop"}])"), u"App rule 1"_s},
+        {withSection(R"("choices": {"sites": {"a.example": 1}})"), u"“a.example” in “sites”"_s},
+        {withSection(R"("choices": {"lastProfile": ""})"), u"“lastProfile”"_s},
+    };
+    for (const auto& c : cases) {
+        const auto read = PortableSettings::fromJson(c.json);
+        ASSERT_FALSE(read.has_value()) << c.json.constData();
+        EXPECT_TRUE(read.error().contains(c.says)) << read.error().toStdString() << " / " << c.json.constData();
+    }
+    // Sections may be left out, and what a later version adds beside them is passed over.
+    const auto sparse = PortableSettings::fromJson(withSection(R"("comment": "by hand", "siteRules": [])"));
+    ASSERT_TRUE(sparse.has_value());
+    EXPECT_TRUE(sparse->sameSettings(PortableSettings{}));
+}
+
+TEST(PortableSettings, TheChangesAreToldBeforeTheyAreMade) {
+    InMemoryStorage storage;
+    Store store(storage, {});
+    store.setProfiles({{chrome, u"Default"_s, u"Work"_s, {}}}, chrome);
+    store.setPinned({{u"github.com"_s, work}, {u"old.example"_s, work}});
+    const PortableSettings current = PortableSettings::of(store);
+
+    PortableSettings incoming = current;
+    incoming.siteRules = {{u"github.com"_s, elsewhere}, {u"new.example"_s, work}};
+    incoming.privateSites = {u"new.example"_s};
+    incoming.profileNames = {{elsewhere, u"Banking"_s}};
+    for (int i = 0; i < 30; ++i)
+        incoming.siteChoices.insert(u"site%1.example"_s.arg(i), work);
+    incoming.stripsTracking = true;
+
+    const QStringList lines = describeChanges(current, importedSettings(current, incoming, ImportMode::Replace), store);
+    const QString text = lines.join(u'\n');
+    EXPECT_TRUE(lines.contains(u"Site rules: 1 to add, 1 to change, 1 to remove"_s)) << text.toStdString();
+    EXPECT_TRUE(lines.contains(u"  + new.example → Work [%1], private"_s.arg(work))) << text.toStdString();
+    EXPECT_TRUE(lines.contains(u"  ~ github.com → Banking [%1] (was Work [%2])"_s.arg(elsewhere, work)));
+    EXPECT_TRUE(lines.contains(u"  - old.example → Work [%1]"_s.arg(work)));
+    EXPECT_TRUE(lines.contains(u"Remembered choices: 30 to add"_s)) << "counted, not listed";
+    EXPECT_TRUE(lines.contains(u"  ~ Remove tracking parameters: on (was off)"_s));
+    EXPECT_TRUE(lines.last().contains(elsewhere) && !lines.last().contains(work)) << lines.last().toStdString();
+
+    EXPECT_TRUE(describeChanges(current, current, store).isEmpty());
+}
+
+// Another process wrote the settings: every field is read again and only the changed ones tell.
+TEST(Store, ReloadTellsOfWhatChangedOnly) {
+    InMemoryStorage storage;
+    Store store(storage, {});
+    store.setPinned({{u"github.com"_s, work}});
+    store.setStripsTracking(true);
+
+    InMemoryStorage otherStorage(storage.values());
+    Store other(otherStorage, {});
+    other.setPinned({{u"github.com"_s, home}});
+    other.setPrivateSites({u"github.com"_s});
+
+    QSignalSpy pinned(&store, &Store::pinnedChanged);
+    QSignalSpy privateSites(&store, &Store::privateSitesChanged);
+    QSignalSpy tracking(&store, &Store::stripsTrackingChanged);
+    for (auto it = otherStorage.values().cbegin(); it != otherStorage.values().cend(); ++it)
+        storage.setObjectForKey(it.value(), it.key());
+    store.reload();
+    EXPECT_EQ(store.pinned().value(u"github.com"_s), home);
+    EXPECT_TRUE(store.privateSites().contains(u"github.com"_s));
+    EXPECT_TRUE(store.stripsTracking());
+    EXPECT_EQ(pinned.size(), 1);
+    EXPECT_EQ(privateSites.size(), 1);
+    EXPECT_EQ(tracking.size(), 0);
+}
