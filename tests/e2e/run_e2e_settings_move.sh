@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End-to-end: settings exported on one account and imported on a fresh one, where Corvane is
+# already running: the rules arrive whole and the running instance opens by them at once.
+# Usage: run_e2e_settings_move.sh <path to the corvane executable>
+set -euo pipefail
+
+source "$(dirname "$0")/harness.sh" "$1"
+
+settings="com.nerlo.corvane.plist"
+chrome_profiles() {
+  mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
+  cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
+{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
+            "profiles_order":["Default","Profile 1"]}}
+JSON
+}
+# The export without its names of profiles, which each account knows of its own.
+settings_only() { python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); d.pop("profileNames"); print(json.dumps(d, sort_keys=True))' "$1"; }
+
+echo "1. The first account exports its rules, choices and options, with no display."
+chrome_profiles
+app_rule="$(printf '[{"appID":"thunderbird.desktop","profileID":"com.google.Chrome:Default"}]' | base64 -w0)"
+settings_plist >"$XDG_CONFIG_HOME/corvane/$settings" <<PLIST
+  <key>version</key><integer>2</integer>
+  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
+  <key>pinned</key><dict>
+    <key>example.org</key><string>com.google.Chrome:Profile 1</string>
+    <key>bank.example</key><string>org.mozilla.firefox:x1.default</string>
+  </dict>
+  <key>privateSites</key><array><string>example.org</string></array>
+  <key>appPins</key><data>$app_rule</data>
+  <key>siteChoices</key><dict><key>news.example</key><string>com.google.Chrome:Default</string></dict>
+  <key>stripsTracking</key><true/>
+PLIST
+env -u DISPLAY "$corvane" --export-settings "$work/moved.json" || fail "the export failed"
+grep -q '"site": "example.org"' "$work/moved.json" || fail "the export lacks the site rule: $(cat "$work/moved.json")"
+[ "$(stat -c %a "$work/moved.json")" = 600 ] || fail "the export is readable by others"
+
+echo "2. A fresh account, Corvane running: a malformed file and an unconfirmed import change nothing."
+export HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/.config" XDG_DATA_HOME="$work/home2/.local/share"
+mkdir -p "$XDG_DATA_HOME/applications"
+cp "$work/home/.local/share/applications/google-chrome.desktop" "$XDG_DATA_HOME/applications/"
+chrome_profiles
+start_corvane
+for _ in $(seq 100); do [ -f "$XDG_CONFIG_HOME/corvane/$settings" ] && break; sleep 0.05; done
+cp "$XDG_CONFIG_HOME/corvane/$settings" "$work/before.plist"
+printf '{"format": "com.nerlo.corvane.settings", "version": 1, "siteRules": [{"site": "Example.ORG"}]}' >"$work/bad.json"
+if "$corvane" --import-settings "$work/bad.json" --yes 2>"$work/bad.out"; then fail "a malformed file was imported"; fi
+grep -q "Site rule 1" "$work/bad.out" || fail "the refusal does not say why: $(cat "$work/bad.out")"
+if "$corvane" --import-settings "$work/moved.json" </dev/null >"$work/shown.out" 2>&1; then
+  fail "an import without a terminal went ahead unasked"
+fi
+grep -q "+ example.org → Home \[com.google.Chrome:Profile 1\], private" "$work/shown.out" \
+  || fail "the changes were not shown: $(cat "$work/shown.out")"
+grep -q "org.mozilla.firefox:x1.default" "$work/shown.out" || fail "the missing profile was not named"
+cmp -s "$work/before.plist" "$XDG_CONFIG_HOME/corvane/$settings" || fail "a refused import changed the settings"
+
+echo "3. The import lands: the running Corvane opens by the imported rule at once."
+"$corvane" --import-settings "$work/moved.json" --yes >/dev/null || fail "the import failed"
+"$corvane" "https://www.example.org/moved?fbclid=abc" || fail "the hand-off failed"
+wait_for_args "--profile-directory=Profile 1
+--incognito
+https://www.example.org/moved"
+stop_corvane
+
+echo "4. Exported again from the second account, the settings are the first account's."
+"$corvane" --export-settings "$work/again.json" || fail "the second export failed"
+[ "$(settings_only "$work/moved.json")" = "$(settings_only "$work/again.json")" ] \
+  || fail "the settings differ: $(diff <(settings_only "$work/moved.json") <(settings_only "$work/again.json"))"
+echo "PASS"
