@@ -5,6 +5,7 @@
 #include "platform/sim/SimLog.h"
 #include "kit/PlistValue.h"
 #include "kit/ProfileMatch.h"
+#include "formats/PlistFile.h"
 #include "kit/Store.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,21 @@ void SettingsFileFlush(benchmark::State& state) {
     }
 }
 BENCHMARK(SettingsFileFlush)->Unit(benchmark::kMillisecond);
+
+// The settings as the file's text, by Corvane's writer and by libplist's (for scale).
+void SettingsFileXml(benchmark::State& state) {
+    const QVariantMap& values = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plist::toXml(values));
+}
+BENCHMARK(SettingsFileXml)->Unit(benchmark::kMillisecond);
+
+void SettingsFileXmlThroughLibplist(benchmark::State& state) {
+    const QVariantMap& values = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plist::toXmlThroughLibplist(values));
+}
+BENCHMARK(SettingsFileXmlThroughLibplist)->Unit(benchmark::kMillisecond);
 
 void SettingsFileLoad(benchmark::State& state) {
     QTemporaryDir dir;

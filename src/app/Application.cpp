@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <gnu/libc-version.h>
 
@@ -41,23 +42,34 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       appInfo_(buildInfoDictionary()),
       updateLog_(platform.log, u"Updates"_s), updateService_(makeUpdateService(defaults)),
       updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)),
-      dockIcon_(platform.activation),
-      mainMenu_({.about = [this] { showAbout(); },
-                 .showSettings = [this] { showSettingsWindow(); },
-                 // Other applications' windows are the desktop's business on Linux.
-                 .hideOthers = {},
-                 .showAll = {},
-                 .quit = [] { QCoreApplication::quit(); }}) {
+      dockIcon_(platform.activation) {
     // Each of Corvane's windows shows its icon (the Welcome window shows it large), whatever
     // the icon theme has.
     if (QGuiApplication::windowIcon().isNull())
         QGuiApplication::setWindowIcon(QIcon(appIconResource()));
     delegate_.setJournal(options.linkJournal);
     prompt_.setWindowActivation(platform.windowActivation);
-    if (options.showTrayIcon) {
-        statusMenu_ = std::make_unique<StatusMenu>(platform, store_, browsers_, delegate_, profiles_,
-                                                   updater_, [this] { showSettingsWindow(); });
+}
+
+MainMenu& Application::mainMenu() {
+    if (!mainMenu_) {
+        mainMenu_ = std::make_unique<MainMenu>(MainMenu::Commands{
+            .about = [this] { showAbout(); },
+            .showSettings = [this] { showSettingsWindow(); },
+            // Other applications' windows are the desktop's business on Linux.
+            .hideOthers = {},
+            .showAll = {},
+            .quit = [] { QCoreApplication::quit(); }});
     }
+    return *mainMenu_;
+}
+
+StatusMenu* Application::statusMenu() {
+    if (!statusMenu_ && options_.showTrayIcon) {
+        statusMenu_ = std::make_unique<StatusMenu>(platform_, store_, browsers_, delegate_, profiles_, updater_,
+                                                   [this] { showSettingsWindow(); });
+    }
+    return statusMenu_.get();
 }
 
 std::unique_ptr<UpdateService> Application::makeUpdateService(KeyValueStorage& settings) {
@@ -115,7 +127,7 @@ void Application::showSettingsWindow() {
             {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
             {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_, platform_.conventions.statusMenuName)},
         }, platform_.conventions.settingsWindowTitle);
-        mainMenu_.attachTo(settingsWindow_.get());
+        mainMenu().attachTo(settingsWindow_.get());
     }
     dockIcon_.show(settingsWindow_.get());
     settingsWindow_->present();
@@ -124,7 +136,7 @@ void Application::showSettingsWindow() {
 void Application::showWelcome() {
     if (!welcome_) {
         welcome_ = std::make_unique<WelcomeController>(welcomeModel_, platform_, [this](QWidget* window) {
-            mainMenu_.attachTo(window);
+            mainMenu().attachTo(window);
             dockIcon_.show(window);
         });
     }
@@ -151,6 +163,10 @@ void Application::start() {
         showSettingsWindow();
     }
     profiles_.refresh();
+    // The tray icon a moment later: a first link's prompt, which a login or an update starts
+    // Corvane for, shows before it.
+    if (options_.showTrayIcon)
+        QTimer::singleShot(trayIconDelay, this, [this] { statusMenu(); });
     // Links the last instance acknowledged and ended before handling (a crash, kill -9): the
     // senders were told they were taken, so they are opened now. Where they came from and the
     // desktop's token are of another time.

@@ -71,9 +71,14 @@ public:
     ProfileRefresher& profiles() { return profiles_; }
     AppUpdater& updater() { return updater_; }
     DockIcon& dockIcon() { return dockIcon_; }
-    MainMenu& mainMenu() { return mainMenu_; }
-    // The status item and its menu; null when the application runs without one.
-    StatusMenu* statusMenu() const { return statusMenu_.get(); }
+    static constexpr int trayIconDelay = 300; // ms after start
+
+    // Made when a window first needs its commands: the menus cost a start more than the
+    // first prompt needs.
+    MainMenu& mainMenu();
+    // The status item and its menu, made a moment after start (the first link's prompt comes
+    // first) or when asked for; null when the application runs without one.
+    StatusMenu* statusMenu();
 
     // After launch: the Welcome window when other windows' titles can't be read, the Settings
     // window on a first run while Corvane is not the default browser, the profiles of the
@@ -126,7 +131,7 @@ private:
     AppUpdater updater_;
     DockIcon dockIcon_;
     FreedMemory freedMemory_;
-    MainMenu mainMenu_;
+    std::unique_ptr<MainMenu> mainMenu_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     WelcomeModel welcomeModel_;
     std::unique_ptr<WelcomeController> welcome_;

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -102,6 +103,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The settings file is read while Qt connects to the display: a long history of choices
+    // takes as long to parse as that connection.
+    const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
+    auto settingsReading = std::async(std::launch::async, &linux_desktop::PlistFileStorage::read, settingsFile);
+
     QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(u"Corvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
@@ -138,9 +144,9 @@ int main(int argc, char** argv) {
     }
 
     linux_desktop::QuitOnSignals quitOnSignals;
-    const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
-    const bool firstRun = !QFileInfo::exists(settingsFile);
-    linux_desktop::PlistFileStorage storage(settingsFile, log);
+    linux_desktop::PlistFileStorage::Reading reading = settingsReading.get();
+    const bool firstRun = !reading.identity.exists;
+    linux_desktop::PlistFileStorage storage(settingsFile, log, std::move(reading));
     // Opened only by the instance that listens: no other writes it.
     linux_desktop::LinkJournalFile journal(linux_desktop::LinkJournalFile::besideSettings(settingsFile), log);
     linux_desktop::LinuxPlatform desktop(handoffProgram());

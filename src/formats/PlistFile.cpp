@@ -10,6 +10,8 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -173,7 +175,163 @@ std::optional<QVariantMap> parseDictionary(const QByteArray& bytes) {
     return toVariant(root, pool).toMap();
 }
 
+namespace {
+
+// Writes what libplist's writer writes, byte for byte (a test holds the two side by side), but
+// straight from the values: a long history of choices is written at every change, and building
+// libplist's tree for it first took three times as long.
+class XmlWriter {
+public:
+    QByteArray out;
+
+    void value(const QVariant& value, int depth) {
+        if (isBoolean(value)) {
+            line(depth, value.toBool() ? "<true/>" : "<false/>");
+        } else if (isInteger(value)) {
+            element(depth, "integer", QByteArray::number(value.toLongLong()));
+        } else if (isText(value)) {
+            element(depth, "string", escaped(value.toString()));
+        } else if (isData(value)) {
+            data(value.toByteArray(), depth);
+        } else if (isArray(value)) {
+            const QVariantList list = value.toList();
+            container(depth, "array", list.isEmpty(), [&] {
+                for (const QVariant& item : list)
+                    this->value(item, depth + 1);
+            });
+        } else if (isDictionary(value)) {
+            dictionary(value.toMap(), depth);
+        } else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+            element(depth, "real", real(value.toDouble()));
+        } else if (value.metaType().id() == QMetaType::QDateTime) {
+            // Whole seconds, as libplist keeps them in its text.
+            const QDateTime utc = plistEpoch().addSecs(plistEpoch().msecsTo(value.toDateTime()) / 1000);
+            element(depth, "date", utc.toString(Qt::ISODate).toLatin1());
+        }
+    }
+
+    void dictionary(const QVariantMap& map, int depth) {
+        container(depth, "dict", map.isEmpty(), [&] {
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                if (!writable(it.value()))
+                    continue;
+                element(depth + 1, "key", escaped(it.key()));
+                value(it.value(), depth + 1);
+            }
+        });
+    }
+
+    static bool writable(const QVariant& value) {
+        const int type = value.metaType().id();
+        return isBoolean(value) || isInteger(value) || isText(value) || isData(value) || isArray(value) ||
+               isDictionary(value) || type == QMetaType::Double || type == QMetaType::Float ||
+               type == QMetaType::QDateTime;
+    }
+
+private:
+    // QByteArray's append grows the array by just what it appends (a copy of the whole file
+    // at every element): the room is doubled here instead.
+    void put(QByteArrayView text) {
+        if (out.capacity() - out.size() < text.size())
+            out.reserve(std::max(out.capacity() * 2, out.size() + text.size()));
+        out.append(text);
+    }
+    void indent(int depth) {
+        static constexpr char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+        for (; depth > 0; depth -= 16)
+            put(QByteArrayView(tabs, std::min(depth, 16)));
+    }
+    void line(int depth, QByteArrayView text) {
+        indent(depth);
+        put(text);
+        put("\n");
+    }
+    void element(int depth, QByteArrayView name, QByteArrayView content) {
+        indent(depth);
+        put("<");
+        put(name);
+        put(">");
+        put(content);
+        put("</");
+        put(name);
+        put(">\n");
+    }
+    template <class Items>
+    void container(int depth, QByteArrayView name, bool empty, Items items) {
+        indent(depth);
+        put("<");
+        put(name);
+        if (empty) {
+            put("/>\n");
+            return;
+        }
+        put(">\n");
+        items();
+        indent(depth);
+        put("</");
+        put(name);
+        put(">\n");
+    }
+
+    // Text up to its first NUL character, as libplist keeps it, with the three characters that
+    // XML's text can't hold as they are escaped.
+    static QByteArray escaped(const QString& text) {
+        QByteArray utf8 = text.toUtf8();
+        utf8.truncate(qsizetype(qstrnlen(utf8.constData(), size_t(utf8.size()))));
+        if (!utf8.contains('&') && !utf8.contains('<') && !utf8.contains('>'))
+            return utf8;
+        QByteArray result;
+        result.reserve(utf8.size() + 16);
+        for (const char c : std::as_const(utf8)) {
+            switch (c) {
+            case '&': result.append("&amp;"); break;
+            case '<': result.append("&lt;"); break;
+            case '>': result.append("&gt;"); break;
+            default: result.append(c);
+            }
+        }
+        return result;
+    }
+
+    static QByteArray real(double value) {
+        if (std::isnan(value))
+            return "nan";
+        if (std::isinf(value))
+            return value > 0 ? "+infinity" : "-infinity";
+        if (value == 0)
+            return "0.0";
+        return QByteArray::number(value, 'g', 17);
+    }
+
+    // Base64 in lines that end by the 76th column (a tab counting eight), each indented as the
+    // element is, but by eight tabs at most.
+    void data(const QByteArray& bytes, int depth) {
+        line(depth, "<data>");
+        const QByteArray base64 = bytes.toBase64();
+        const int lineIndent = std::min(depth, 8);
+        const qsizetype width = 76 - 8 * lineIndent;
+        for (qsizetype at = 0; at < base64.size(); at += width)
+            line(lineIndent, QByteArrayView(base64).sliced(at, std::min(width, base64.size() - at)));
+        line(depth, "</data>");
+    }
+};
+
+} // namespace
+
 QByteArray toXml(const QVariantMap& values) {
+    XmlWriter writer;
+    writer.out.reserve(4096);
+    writer.out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n");
+    writer.dictionary(values, 0);
+    writer.out.append("</plist>\n");
+    return writer.out;
+}
+
+// libplist's own writer, which the test holds the one above against.
+QByteArray toXmlThroughLibplist(const QVariantMap& values) {
     PlistPtr root(toNode(values));
     char* xml = nullptr;
     uint32_t length = 0;

@@ -14,5 +14,7 @@ namespace corvane::plist {
 std::optional<QVariantMap> parseDictionary(const QByteArray& bytes);
 // The values as an XML property list.
 QByteArray toXml(const QVariantMap& values);
+// The same, written by libplist.
+QByteArray toXmlThroughLibplist(const QVariantMap& values);
 
 } // namespace corvane::plist

@@ -68,8 +68,11 @@ PlistFileStorage::FolderLock::~FolderLock() {
 }
 
 PlistFileStorage::PlistFileStorage(QString filePath, Log& log, QObject* parent)
+    : PlistFileStorage(filePath, log, read(filePath), parent) {}
+
+PlistFileStorage::PlistFileStorage(QString filePath, Log& log, Reading reading, QObject* parent)
     : QObject(parent), filePath_(std::move(filePath)), log_(log, u"Settings"_s) {
-    load();
+    load(std::move(reading));
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             const QSignalBlocker quitting(this); // nobody is left to tell
@@ -82,9 +85,9 @@ PlistFileStorage::~PlistFileStorage() {
     flush();
 }
 
-PlistFileStorage::DiskIdentity PlistFileStorage::diskIdentity() const {
+PlistFileStorage::DiskIdentity PlistFileStorage::diskIdentity(const QString& filePath) {
     struct stat status {};
-    if (::stat(QFile::encodeName(filePath_).constData(), &status) != 0)
+    if (::stat(QFile::encodeName(filePath).constData(), &status) != 0)
         return {};
     return {.exists = true,
             .device = quint64(status.st_dev),
@@ -94,16 +97,15 @@ PlistFileStorage::DiskIdentity PlistFileStorage::diskIdentity() const {
 }
 
 bool PlistFileStorage::takeChangesOnDisk() {
-    const DiskIdentity now = diskIdentity();
-    if (!writable_ || now == identity_)
+    if (!writable_ || diskIdentity(filePath_) == identity_)
         return false;
-    identity_ = now;
+    Reading reading = read(filePath_);
+    identity_ = reading.identity;
     // Gone, unreadable or damaged: what this process holds is the better copy, and its next
     // write puts it back.
-    const auto bytes = RegularFile::read(filePath_, maxFileSize);
-    auto disk = bytes ? plist::parseDictionary(*bytes) : std::nullopt;
+    auto& disk = reading.values;
     if (!disk) {
-        if (now.exists)
+        if (identity_.exists)
             log_.error(u"Settings file %{private}s was replaced by one that can’t be read; it will be written again"_s,
                        {LogArgument::privateText(filePath_)});
         dirty_ = true;
@@ -143,27 +145,38 @@ void PlistFileStorage::watchForChangesOnDisk() {
         takeChangesOnDisk();
 }
 
-void PlistFileStorage::load() {
-    identity_ = diskIdentity();
-    auto bytes = RegularFile::read(filePath_, maxFileSize);
-    if (!bytes) {
+PlistFileStorage::Reading PlistFileStorage::read(const QString& filePath) {
+    Reading reading;
+    // Known before the bytes: a file replaced meanwhile is then read again, never missed.
+    reading.identity = diskIdentity(filePath);
+    auto bytes = RegularFile::read(filePath, maxFileSize);
+    if (bytes)
+        reading.values = plist::parseDictionary(*bytes);
+    else
+        reading.error = bytes.error();
+    return reading;
+}
+
+void PlistFileStorage::load(Reading reading) {
+    identity_ = reading.identity;
+    if (reading.error) {
         using Reason = RegularFile::Error::Reason;
-        const Reason reason = bytes.error().reason;
+        const Reason reason = reading.error->reason;
         if (reason == Reason::notFound)
             return;
         if (reason != Reason::tooLarge) {
             // Never overwrite a settings file we could not even read (nor a FIFO or a device
             // someone put in its place).
             writable_ = false;
-            unwritableReason_ = bytes.error().description;
+            unwritableReason_ = reading.error->description;
             log_.error(u"Settings file %{private}s is unreadable (%{private}s); settings will not be saved"_s,
                        {LogArgument::privateText(filePath_), LogArgument::privateText(unwritableReason_)});
             return;
         }
         // Far larger than settings ever grow: damaged, so it goes aside like any damaged file.
     }
-    if (auto values = bytes ? plist::parseDictionary(*bytes) : std::nullopt) {
-        values_ = std::move(*values);
+    if (reading.values) {
+        values_ = std::move(*reading.values);
         base_ = values_;
         return;
     }
@@ -257,7 +270,7 @@ bool PlistFileStorage::flush() {
     dirty_ = false;
     base_ = values_;
     changedKeys_.clear();
-    identity_ = diskIdentity();
+    identity_ = diskIdentity(filePath_);
     failureReported_ = false;
     if (!watching_ && findChild<QFileSystemWatcher*>())
         watchForChangesOnDisk();

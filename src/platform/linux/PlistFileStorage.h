@@ -2,10 +2,13 @@
 
 #include "kit/KeyValueStorage.h"
 #include "platform/Log.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QObject>
 #include <QSet>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace corvane::linux_desktop {
 
@@ -26,8 +29,28 @@ public:
     // and 1,000 rules make about 1 MB). A larger one is damaged and goes aside.
     static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
 
+    // What tells one version of the file from another.
+    struct DiskIdentity {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const DiskIdentity&, const DiskIdentity&) = default;
+    };
+    // The file as read, before anything is done about what was found: safe on any thread, so
+    // a start reads it while the display connects.
+    struct Reading {
+        DiskIdentity identity;
+        std::optional<RegularFile::Error> error;
+        std::optional<QVariantMap> values; // none: no property list (or nothing read)
+    };
+    static Reading read(const QString& filePath);
+
     // What goes wrong with the file is written to `log`.
     PlistFileStorage(QString filePath, Log& log, QObject* parent = nullptr);
+    // With the file as `reading` found it.
+    PlistFileStorage(QString filePath, Log& log, Reading reading, QObject* parent = nullptr);
     ~PlistFileStorage() override;
 
     QVariant objectForKey(const QString& key) const override;
@@ -72,18 +95,9 @@ Q_SIGNALS:
     void written();
 
 private:
-    // What tells one version of the file from another.
-    struct DiskIdentity {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        friend bool operator==(const DiskIdentity&, const DiskIdentity&) = default;
-    };
-    DiskIdentity diskIdentity() const;
+    static DiskIdentity diskIdentity(const QString& filePath);
 
-    void load();
+    void load(Reading reading);
     void scheduleFlush();
     void failed(const QString& reason);
 
