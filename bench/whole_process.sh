@@ -8,9 +8,12 @@
 #   cold start      `corvane <link>` with no Corvane running, to the prompt being the active window,
 #                   with the 10,000 choices and with an empty settings file, beside a bare Qt window
 #                   (bench_bare_window) started the same way, for what Qt alone costs here;
+#   first-prompt RSS  the instance's resident memory once its first prompt has shown (cold start),
+#                   beside the bare window's once shown;
 #   idle RSS        the instance's resident memory after start, before any link;
 #   warm RSS        the same after the timed rounds, once every path (and the prompt) has run;
 #   RSS after load  the same after 1,000 more links through the rule path and 100 through the prompt.
+# It ends with each goal's figure beside what it is held against, taken in this same run.
 # Usage: bench/whole_process.sh [build folder] [rounds]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -64,10 +67,16 @@ settings="$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist"
 cp "$settings" "$work/settings.start"
 make_corvane_default
 
+# A session bus, as every desktop has: without one Qt starts a bus of its own (dbus-launch) the
+# first time it looks for a tray, which no user's start pays.
+bus_info="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)" || fail "no session bus"
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 <<<"$bus_info")"
+bus_pid="$(tail -n1 <<<"$bus_info")"
+
 # The desktop: a tray (so Corvane lives in it and opens no window at start) and the focus watch.
 "$probe" >"$work/probe" 2>"$work/probe.err" &
 probe_pid=$!
-trap 'kill "$probe_pid" 2>/dev/null || true; cleanup' EXIT
+trap 'kill "$probe_pid" "$bus_pid" 2>/dev/null || true; cleanup' EXIT
 for _ in $(seq 100); do grep -q '^ready$' "$work/probe" 2>/dev/null && break; sleep 0.05; done
 grep -q '^ready$' "$work/probe" || fail "the desktop probe did not start: $(cat "$work/probe.err")"
 
@@ -103,7 +112,7 @@ choose() { # window
 
 # Cold start: no instance runs; the desktop runs `corvane <link>`, which becomes the instance.
 cold_rounds=$(( rounds < 10 ? rounds : 10 ))
-cold_start() { # array to add to, link
+cold_start() { # array to add to, link, [array of RSS once shown]
   local -n times="$1"
   local t0 t window
   t0=$(us_now)
@@ -111,14 +120,19 @@ cold_start() { # array to add to, link
   app_pid=$!
   read -r t window < <(active_after "$t0")
   times+=($((t - t0)))
+  if [ -n "${3:-}" ]; then
+    local -n sizes="$3"
+    sleep 0.5
+    sizes+=($(rss_kb))
+  fi
   choose "$window"
   launch_us "$2" >/dev/null
   stop_corvane
 }
-cold=() cold_empty=() bare=()
+cold=() cold_empty=() bare=() shown_rss=() bare_rss=()
 for i in $(seq "$cold_rounds"); do
   cp "$work/settings.start" "$settings"
-  cold_start cold "https://cold$i.example.net/"
+  cold_start cold "https://cold$i.example.net/" shown_rss
   printf '<key>version</key><integer>2</integer>
 <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
 ' | settings_plist >"$settings"
@@ -128,6 +142,8 @@ for i in $(seq "$cold_rounds"); do
   app_pid=$!
   read -r t _ < <(active_after "$t0")
   bare+=($((t - t0)))
+  sleep 0.5
+  bare_rss+=($(rss_kb))
   kill "$app_pid"
   wait "$app_pid" || true
 done
@@ -190,6 +206,10 @@ report "warm prompt: \`corvane <link>\` to the prompt active" "${warm[@]}"
 report "cold start: \`corvane <link>\` to the prompt active" "${cold[@]}"
 report "cold start, empty settings file" "${cold_empty[@]}"
 report "cold start of a bare Qt window (one QLabel), for scale" "${bare[@]}"
+printf '| %-58s | %10s | %10s |\n' "RSS once the first prompt has shown (cold start)" \
+  "$(mb "$(printf '%s\n' "${shown_rss[@]}" | median)")" ""
+printf '| %-58s | %10s | %10s |\n' "RSS of the bare Qt window once shown, for scale" \
+  "$(mb "$(printf '%s\n' "${bare_rss[@]}" | median)")" ""
 printf '| %-58s | %10s | %10s |\n' "idle RSS (after start, before any link)" "$(mb "$idle_rss")" ""
 printf '| %-58s | %10s | %10s |\n' "warm RSS (after the timed rounds)" "$(mb "$warm_rss")" ""
 printf '| %-58s | %10s | %10s |\n' "RSS after 1,000 more rule links and 100 prompt links" "$(mb "$load_rss")" ""
@@ -199,3 +219,26 @@ printf 'the rule path adds %s ms over a direct start (median against median)\n' 
 printf 'memory: %s MB from idle to warm, then %s MB over the load\n' \
   "$(awk -v a="$idle_rss" -v b="$warm_rss" 'BEGIN { printf "%+.1f", (b - a) / 1024 }')" \
   "$(awk -v a="$warm_rss" -v b="$load_rss" 'BEGIN { printf "%+.1f", (b - a) / 1024 }')"
+
+# Each goal beside what it is held against, from this run's medians.
+c=$(printf '%s\n' "${cold[@]}" | median)
+b=$(printf '%s\n' "${bare[@]}" | median)
+w=$(printf '%s\n' "${warm[@]}" | median)
+srss=$(printf '%s\n' "${shown_rss[@]}" | median)
+brss=$(printf '%s\n' "${bare_rss[@]}" | median)
+goal() { # text, met (1/0)
+  printf '%-4s %s\n' "$([ "$2" = 1 ] && echo met || echo MISS)" "$1"
+}
+echo
+echo "goals:"
+goal "cold start $(echo "$c" | ms) ms ≤ 1.25 × the bare window's $(echo "$b" | ms) ms = $(awk -v b="$b" 'BEGIN { printf "%.1f", b * 1.25 / 1000 }') ms" \
+  "$(awk -v c="$c" -v b="$b" 'BEGIN { print (c <= 1.25 * b) ? 1 : 0 }')"
+goal "first-prompt RSS $(mb "$srss") ≤ the shown bare window's $(mb "$brss") + 5 MB" \
+  "$(awk -v s="$srss" -v b="$brss" 'BEGIN { print (s <= b + 5 * 1024) ? 1 : 0 }')"
+goal "RSS after 1,000 more links $(mb "$load_rss") ≤ first-prompt RSS + 1 MB" \
+  "$(awk -v l="$load_rss" -v s="$srss" 'BEGIN { print (l <= s + 1024) ? 1 : 0 }')"
+goal "idle RSS before any prompt $(mb "$idle_rss") ≤ the shown bare window's $(mb "$brss")" \
+  "$(awk -v i="$idle_rss" -v b="$brss" 'BEGIN { print (i <= b) ? 1 : 0 }')"
+goal "warm prompt $(echo "$w" | ms) ms ≤ 8 ms" "$(awk -v w="$w" 'BEGIN { print (w <= 8000) ? 1 : 0 }')"
+goal "rule path $(echo "$r $d" | awk '{ printf "%.1f", ($1 - $2) / 1000 }') ms over a direct start ≤ 3 ms" \
+  "$(awk -v r="$r" -v d="$d" 'BEGIN { print (r - d <= 3000) ? 1 : 0 }')"
