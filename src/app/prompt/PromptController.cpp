@@ -133,10 +133,14 @@ void PromptController::present(PromptModel& model) {
     };
     actions.modifierFlags = [this] { return events_.modifierFlags(); };
     auto* view = new PromptView(model, std::move(actions), translucentWindows_, conventions_);
-    auto* panel = new PromptPanel(view, translucentWindows_);
+    if (panel_) {
+        panel_->setContent(view);
+    } else {
+        panel_ = new PromptPanel(view, translucentWindows_);
+        panel_->installEventFilter(this);
+    }
+    PromptPanel* panel = panel_;
     positionPanel(*panel);
-    panel_ = panel;
-    panel->installEventFilter(this);
     monitoring_ = true;
     panel->show();
     panel->raise();
@@ -310,10 +314,12 @@ void PromptController::finish(std::optional<Choice> choice) {
     const std::coroutine_handle<> continuation = std::exchange(continuation_, {});
     monitoring_ = false;
     if (PromptPanel* panel = panel_) {
-        panel->removeEventFilter(this); // closing it must not report back here
-        panel->close();
-        panel->deleteLater();
-        panel_ = nullptr;
+        // Hidden and kept, for the next prompt to show at once; its view, which knows the
+        // model that goes now, goes with it.
+        panel->removeEventFilter(this); // hiding it must not report back here
+        panel->hide();
+        panel->setContent(nullptr);
+        panel->installEventFilter(this);
     }
     panelWasKey_ = false;
     model_ = nullptr;

@@ -46,6 +46,7 @@ public:
     void finish(std::optional<Choice> choice);
 
     bool isOpen() const { return pending_; }
+    // The prompt's window: shown while a prompt is open, hidden and kept between prompts.
     PromptPanel* panel() const { return panel_; }
     PromptModel* model() const { return model_; }
 

@@ -10,7 +10,8 @@ namespace corvane {
 
 PromptPanel::PromptPanel(QWidget* content, bool translucent)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::NoDropShadowWindowHint) {
+                           Qt::NoDropShadowWindowHint),
+      translucent_(translucent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     // The panel itself holds the keyboard focus; no control inside takes it.
@@ -18,12 +19,24 @@ PromptPanel::PromptPanel(QWidget* content, bool translucent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(content);
+    setContent(content);
+}
+
+void PromptPanel::setContent(QWidget* content) {
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = content;
+    if (!content_)
+        return;
+    layout()->addWidget(content_);
     fitToContent();
-    if (!translucent) {
+    if (!translucent_) {
         // Without a compositor the transparent margin would show as a black frame: cut the
         // window to the card's own shape instead.
-        if (auto* view = qobject_cast<PromptView*>(content))
+        if (auto* view = qobject_cast<PromptView*>(content_))
             setMask(QRegion(view->cardShape().toFillPolygon().toPolygon()));
     }
 }

@@ -489,14 +489,39 @@ private Q_SLOTS:
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QPointer<PromptPanel> panel = controller.panel();
-        auto* view = panel->findChild<PromptView*>();
+        QPointer<PromptView> view = panel->findChild<PromptView*>();
         QTest::mouseClick(view->rows()[1], Qt::LeftButton);
         controller.finish(std::nullopt);          // a second answer
         controller.choose(0, false);
-        QTRY_VERIFY(panel.isNull());              // the teardown closed the panel
+        QTRY_VERIFY(view.isNull());               // the teardown took the view
+        QVERIFY(!panel->isVisible());             // and hid the panel, kept for the next prompt
         QTest::qWait(20);
         QCOMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[1]);
+    }
+
+    // The window is kept between prompts: the next one shows in it, with its own rows and
+    // size, and answers as the first did.
+    void theNextPromptShowsInTheSameWindow() {
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        auto first = Fixture::make(three);
+        auto asked = ask(controller, *first.model);
+        PromptPanel* panel = controller.panel();
+        const QSize firstSize = panel->size();
+        press(panel, Qt::Key_Escape, Key::escape, u"\x1b"_s);
+        QTRY_COMPARE(asked->completions, 1);
+
+        auto second = Fixture::make(three.mid(0, 1));
+        asked = ask(controller, *second.model);
+        QCOMPARE(controller.panel(), panel);
+        QVERIFY(panel->isVisible());
+        auto* view = qobject_cast<PromptView*>(panel->content());
+        QVERIFY(view);
+        QCOMPARE(view->rows().size(), 1);
+        QVERIFY(panel->size().height() < firstSize.height());
+        press(panel, Qt::Key_Return, Key::returnKey, u"\r"_s);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[0]);
     }
 
     void cancelButtonCancels() {
