@@ -6,7 +6,6 @@
 #include "app/settings/RuleSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/UpdateSettings.h"
-#include "app/updates/FeedUpdateService.h"
 #include "app/updates/UnconfiguredUpdateService.h"
 #include "app/updates/UpdateFeed.h"
 #include "platform/AppIcon.h"
@@ -16,14 +15,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QIcon>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <gnu/libc-version.h>
 
 using namespace Qt::StringLiterals;
 
@@ -74,30 +70,13 @@ StatusMenu* Application::statusMenu() {
 
 std::unique_ptr<UpdateService> Application::makeUpdateService(KeyValueStorage& settings) {
     // Without an update feed in this build there is nothing to check.
-    if (options_.updateFeedBase.isEmpty())
+    if (options_.updateFeedBase.isEmpty() || !options_.feedUpdateService)
         return std::make_unique<UnconfiguredUpdateService>();
-    network_ = std::make_unique<QNetworkAccessManager>();
-    auto service = std::make_unique<FeedUpdateService>(FeedUpdateService::Environment{
-        .network = *network_,
-        .settings = settings,
-        .clock = platform_.clock,
-        .log = updateLog_,
-        .wallClock = [] { return QDateTime::currentDateTimeUtc(); },
-        .applicationInFocus =
-            [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
-        .quitApplication = [] { QCoreApplication::quit(); },
-        .currentVersion = appInfo_.version(),
-        // A Linux build runs where its C library is at least as new as the one it was built on.
-        .systemVersion = QString::fromLatin1(gnu_get_libc_version()),
-        .publicKeyBase64 = options_.updatePublicKey,
-        .downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                          u"/updates"_s,
-        .installation = UpdateInstallation::detect(QCoreApplication::applicationDirPath()),
-    });
-    // A verified download replaces this installation as Corvane quits.
-    connect(qApp, &QCoreApplication::aboutToQuit, service.get(),
-            &FeedUpdateService::installDownloadedUpdate);
-    return service;
+    return options_.feedUpdateService({.settings = settings,
+                                       .clock = platform_.clock,
+                                       .log = updateLog_,
+                                       .currentVersion = appInfo_.version(),
+                                       .publicKeyBase64 = options_.updatePublicKey});
 }
 
 Application::~Application() {

@@ -27,7 +27,6 @@
 #include <optional>
 
 
-class QNetworkAccessManager;
 
 namespace corvane {
 
@@ -53,6 +52,8 @@ public:
         // nothing is checked.
         QString updateFeedBase = corvane::updateFeedBase();
         QString updatePublicKey = corvane::updatePublicKey();
+        // Makes the service of a feed; a build without one has none, and checks nothing.
+        FeedServiceMaker feedUpdateService = {};
         // The browsers only this desktop can serve (Safari on a Mac); none on Linux.
         BrowserRegistry::BrowserMaker moreBrowsers = {};
         // Where links handed over are kept until they are handled; what an earlier instance
@@ -125,7 +126,6 @@ private:
     AppDelegate delegate_;
     AppInfo appInfo_;
     // Made only for an update feed: a build without one never starts the network stack.
-    std::unique_ptr<QNetworkAccessManager> network_;
     Logger updateLog_;
     std::unique_ptr<UpdateService> updateService_;
     AppUpdater updater_;

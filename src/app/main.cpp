@@ -4,6 +4,9 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/SettingsCommand.h"
+#ifdef CORVANE_WITH_UPDATE_FEED
+#include "app/updates/FeedUpdateService.h"
+#endif
 #include "handoff/HandoffClient.h"
 #include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
@@ -154,6 +157,9 @@ int main(int argc, char** argv) {
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
                              .showTrayIcon = true,
                              .firstRun = firstRun,
+#ifdef CORVANE_WITH_UPDATE_FEED
+                             .feedUpdateService = &FeedUpdateService::make,
+#endif
                              .linkJournal = &journal});
     // A settings file that can't be written is told once, not at every change.
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed, &application,

@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
+#include "app/updates/FeedUpdateService.h"
 #include "app/CommandLine.h"
 #include "app/prompt/PromptModel.h"
 #include "app/settings/SettingsWindow.h"
@@ -262,7 +263,8 @@ TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
     Application configured(mac.platform(), storage,
                            {.showTrayIcon = false,
                             .updateFeedBase = u"https://updates.example.org/corvane/"_s,
-                            .updatePublicKey = QString::fromLatin1(QByteArray(32, 'k').toBase64())});
+                            .updatePublicKey = QString::fromLatin1(QByteArray(32, 'k').toBase64()),
+                            .feedUpdateService = &FeedUpdateService::make});
     EXPECT_TRUE(configured.updater().canCheckForUpdates());
     EXPECT_TRUE(configured.updater().checksAutomatically());
     EXPECT_EQ(configured.updater().delegate().feedURLString(),

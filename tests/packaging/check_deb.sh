@@ -17,7 +17,17 @@ echo "check_deb: built $(basename "$deb")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = corvane ] || fail "the package is not called corvane"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6widgets6 libqt6network6 libsodium23 libarchive13 libplist qt6-qpa-plugins libqt6svg6; do
+needed_packages=(libqt6widgets6 libplist qt6-qpa-plugins libqt6svg6)
+# Only a build with an update feed carries the updater, and with it the network stack, libsodium
+# and libarchive; one without (a distribution's, updated by its package manager) needs none.
+if grep -q '^CORVANE_UPDATE_FEED_BASE:STRING=https' "$build/CMakeCache.txt"; then
+  needed_packages+=(libqt6network6 libsodium23 libarchive13)
+else
+  for unneeded in libqt6network6 libsodium23 libarchive13; do
+    grep -q "$unneeded" <<<"$depends" && fail "Depends names $unneeded, which a build without a feed never loads: $depends"
+  done
+fi
+for needed in "${needed_packages[@]}"; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

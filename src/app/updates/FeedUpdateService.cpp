@@ -5,11 +5,18 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <qcoro/qcoronetworkreply.h>
+
+#include <gnu/libc-version.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -130,6 +137,30 @@ void FeedUpdateService::checkForUpdates() {
 
 std::optional<QString> FeedUpdateService::downloadedVersion() const {
     return downloaded_ ? std::optional(downloaded_->version) : std::nullopt;
+}
+
+std::unique_ptr<UpdateService> FeedUpdateService::make(const FeedServiceInputs& inputs) {
+    auto* network = new QNetworkAccessManager;
+    auto service = std::make_unique<FeedUpdateService>(Environment{
+        .network = *network,
+        .settings = inputs.settings,
+        .clock = inputs.clock,
+        .log = inputs.log,
+        .wallClock = [] { return QDateTime::currentDateTimeUtc(); },
+        .applicationInFocus = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        .quitApplication = [] { QCoreApplication::quit(); },
+        .currentVersion = inputs.currentVersion,
+        // A Linux build runs where its C library is at least as new as the one it was built on.
+        .systemVersion = QString::fromLatin1(gnu_get_libc_version()),
+        .publicKeyBase64 = inputs.publicKeyBase64,
+        .downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/updates"_s,
+        .installation = UpdateInstallation::detect(QCoreApplication::applicationDirPath()),
+    });
+    // The service's child: it goes after everything of the service that may use it.
+    network->setParent(service.get());
+    // A verified download replaces this installation as Corvane quits.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, service.get(), &FeedUpdateService::installDownloadedUpdate);
+    return service;
 }
 
 void FeedUpdateService::installDownloadedUpdate() {

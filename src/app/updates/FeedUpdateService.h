@@ -84,6 +84,10 @@ public:
     // Installs the verified update waiting for the application to quit, if any; called as
     // Corvane quits. The downloaded file is removed either way.
     void installDownloadedUpdate();
+
+    // The service of this build's feed, with a network access of its own, installing what it
+    // downloaded as the application quits.
+    static std::unique_ptr<UpdateService> make(const FeedServiceInputs& inputs);
     // The version downloaded, verified and waiting to be installed.
     std::optional<QString> downloadedVersion() const;
 

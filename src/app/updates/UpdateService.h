@@ -2,12 +2,29 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace corvane {
 
+class Clock;
+class KeyValueStorage;
+class Logger;
 class UpdaterDelegate;
+class UpdateService;
+
+// What the application hands a build's update feed to make its service from.
+struct FeedServiceInputs {
+    KeyValueStorage& settings;
+    Clock& clock;
+    Logger& log;
+    QString currentVersion;
+    QString publicKeyBase64;
+};
+// Makes the service of a build with an update feed. Only such a build links it (and with it the
+// network stack, libsodium and libarchive), so a build without a feed never loads them.
+using FeedServiceMaker = std::function<std::unique_ptr<UpdateService>(const FeedServiceInputs&)>;
 
 // The software-update service: it reads the release feed on its own schedule, downloads,
 // installs when the application quits and has its own update window. The app sees only these
