@@ -18,11 +18,12 @@ source "$here/harness.sh" "$1"
 source "$here/wayland_session.sh"
 titled_window="$2"
 virtual_keyboard="$3"
+install_gnome_extension="$4"
 
 # The extension as "Turn On…" leaves it for the next log-in: installed, and named among the
 # enabled ones in the user's settings (a key file here, read by the Shell's GSettings).
 major="$(gnome-shell --version | awk '{ split($3, v, "."); print v[1] }')"
-"$4" "$major" || fail "the extension could not be installed"
+"$install_gnome_extension" "$major" || fail "the extension could not be installed"
 mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
 printf "[org/gnome/shell]\nenabled-extensions=['corvane-windows@nerlo.com']\n" \
   >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
