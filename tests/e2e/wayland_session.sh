@@ -110,8 +110,8 @@ plug_keyboard() { # kind
   "$virtual_keyboard" "$1" <"$work/keys" >>"$work/keyboard.log" 2>&1 &
   keyboard_pid=$!
   session_pids+=($keyboard_pid)
-  exec {keys}>"$work/keys"
-  trap '' PIPE
+  # Opened for reading too, so that this never waits for the keyboard to open its end.
+  exec {keys}<>"$work/keys"
 }
 type_return() {
   kill -0 "$keyboard_pid" 2>/dev/null && echo 28 >&"$keys" && return 0
