@@ -10,12 +10,14 @@
 
 unset DISPLAY
 session_pids=()
-# The compositor and its buses go after Corvane, the last started first.
+# The compositor and its buses go after Corvane and the window, the last started first. A
+# helper that is gone already is no reason to leave the others running.
 stop_session() {
-  local i
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do kill "${session_pids[i]}" 2>/dev/null; done
-  return 0
+  local pid i
+  for pid in "$app_pid" "${window_pid:-}"; do
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  done
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do kill "${session_pids[i]}" 2>/dev/null || true; done
 }
 trap 'stop_session; cleanup' EXIT
 
