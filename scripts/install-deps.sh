@@ -12,7 +12,8 @@ packages=(
   libsodium-dev libarchive-dev
   libicu-dev libx11-dev libxres-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
   xvfb xauth x11-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
-  sway foot wtype qt6-wayland python3 kwin-wayland dbus-daemon gnome-shell
+  sway foot wtype qt6-wayland python3 kwin-wayland dbus-daemon dbus-bin gnome-shell
+  plasma-wayland-protocols kde-cli-tools qtwayland5
   openssl dpkg-dev appstream man-db groff-base
   clang-19 libclang-rt-19-dev llvm-19
 )

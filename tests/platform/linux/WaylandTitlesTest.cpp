@@ -431,6 +431,9 @@ TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
     EXPECT_FALSE(windows.canReadTitles()) << "the extension is not on until the user turns it on";
     windows.canReadTitlesAskingUser();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 20'000)) << "the extension did not report";
+    // Corvane started while the extension is on knows it at once: its Welcome window doesn't ask
+    // the user to turn it on again at each log-in.
+    EXPECT_TRUE(GnomeShellWindows(bus, shell.extensionsFolder(), ownPid).canReadTitles());
 
     shell.closeOverview();
     QtWindow work(shell.clientEnvironment(), u"Work — Inbox"_s, u"Work — Renamed"_s);

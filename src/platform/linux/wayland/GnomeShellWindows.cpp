@@ -28,6 +28,9 @@ const QString reporterInterface = u"com.nerlo.corvane.FocusedWindow"_s;
 constexpr int probeIntervalMs = 2000;
 constexpr int idleProbeIntervalMs = 30'000;
 constexpr qint64 eagerProbingMs = 120'000;
+// The first answer decides at start whether the Welcome window asks the user to turn the
+// extension on: it is waited for, this long at most (a Shell that isn't there answers at once).
+constexpr int firstAnswerMs = 300;
 
 QByteArray reporterCode() {
     QFile file(u":/corvane/gnome/focus-reporter.js"_s);
@@ -108,7 +111,8 @@ GnomeShellWindows::GnomeShellWindows(QDBusConnection bus, QString extensionsFold
     sinceAsked_.start();
     connect(probe_, &QTimer::timeout, this, &GnomeShellWindows::ask);
     probe_->start();
-    ask();
+    const QDBusMessage get = QDBusMessage::createMethodCall(shellService, reporterPath, reporterInterface, u"Get"_s);
+    answered(bus_.call(get, QDBus::Block, firstAnswerMs));
     readShellVersion();
 }
 
@@ -132,23 +136,26 @@ void GnomeShellWindows::ask() {
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         done->deleteLater();
-        const QDBusPendingReply<QString, QString, uint, QString> reply = *done;
-        if (reply.isError()) {
-            probe_->setInterval(sinceAsked_.elapsed() < eagerProbingMs ? probeIntervalMs : idleProbeIntervalMs);
-            if (reporting_) {
-                reporting_ = false;
-                tracker_.clear();
-                probe_->start();
-            }
-            return;
-        }
-        if (!reply.argumentAt<3>().isEmpty())
-            tracker_.focused({reply.argumentAt<3>(), qint64(reply.argumentAt<2>()), reply.argumentAt<1>(),
-                              reply.argumentAt<0>()});
-        if (!std::exchange(reporting_, true))
-            Q_EMIT reporting();
-        probe_->stop();
+        answered(done->reply());
     });
+}
+
+void GnomeShellWindows::answered(const QDBusMessage& message) {
+    if (message.type() != QDBusMessage::ReplyMessage || message.signature() != u"ssus"_s) {
+        probe_->setInterval(sinceAsked_.elapsed() < eagerProbingMs ? probeIntervalMs : idleProbeIntervalMs);
+        if (reporting_) {
+            reporting_ = false;
+            tracker_.clear();
+            probe_->start();
+        }
+        return;
+    }
+    const QList<QVariant> arguments = message.arguments();
+    if (const QString id = arguments.at(3).toString(); !id.isEmpty())
+        tracker_.focused({id, qint64(arguments.at(2).toUInt()), arguments.at(1).toString(), arguments.at(0).toString()});
+    if (!std::exchange(reporting_, true))
+        Q_EMIT reporting();
+    probe_->stop();
 }
 
 bool GnomeShellWindows::canReadTitlesAskingUser() {

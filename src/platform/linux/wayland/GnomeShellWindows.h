@@ -4,6 +4,7 @@
 #include "platform/linux/wayland/WindowTracker.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,7 @@ private Q_SLOTS:
 
 private:
     void ask();
+    void answered(const QDBusMessage& reply);
     void readShellVersion();
 
     QDBusConnection bus_;
