@@ -80,6 +80,15 @@ trap 'kill "$probe_pid" "$bus_pid" 2>/dev/null || true; cleanup' EXIT
 for _ in $(seq 100); do grep -q '^ready$' "$work/probe" 2>/dev/null && break; sleep 0.05; done
 grep -q '^ready$' "$work/probe" || fail "the desktop probe did not start: $(cat "$work/probe.err")"
 
+# The settings as Corvane leaves them: its first start reads the browsers' profiles and stores
+# their lists, which every later start (a login, an update) finds in place and doesn't write.
+cp "$work/settings.start" "$settings"
+start_corvane
+sleep 1
+stop_corvane
+grep -q browserProfiles "$settings" || fail "Corvane did not store the profile lists"
+cp "$settings" "$work/settings.start"
+
 # The start time the stand-in recorded for a link, once it has.
 launch_us() { # link
   local line t args

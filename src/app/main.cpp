@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPixmapCache>
 #include <QThread>
 
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
     }
 
     linux_desktop::QuitOnSignals quitOnSignals;
+    // While a long settings file is still being read, the fonts the first prompt lays out with
+    // are loaded (fontconfig's configuration and the font list), which it would wait for later.
+    (void)QApplication::style();
+    (void)QFontMetrics(QApplication::font()).height();
     linux_desktop::PlistFileStorage::Reading reading = settingsReading.get();
     const bool firstRun = !reading.identity.exists;
     linux_desktop::PlistFileStorage storage(settingsFile, log, std::move(reading));
