@@ -5,7 +5,7 @@
 # gio there), Corvane on Qt's Wayland platform, the stand-in Chrome, and Return typed into the
 # prompt through Mutter's remote desktop. Exits 77 (skipped) where the Shell is missing or can't
 # start.
-# Usage: run_e2e_gnome.sh <corvane> <titled_window> <virtual_keyboard> <install_gnome_extension>
+# Usage: run_e2e_gnome.sh <corvane> <titled_window> <virtual_keyboard> <corvane-gnome-extension>
 set -euo pipefail
 
 for program in gnome-shell gio xdg-open dbus-daemon dbus-monitor dbus-send; do
@@ -23,7 +23,7 @@ install_gnome_extension="$4"
 # The extension as "Turn On…" leaves it for the next log-in: installed, and named among the
 # enabled ones in the user's settings (a key file here, read by the Shell's GSettings).
 major="$(gnome-shell --version | awk '{ split($3, v, "."); print v[1] }')"
-"$install_gnome_extension" "$major" || fail "the extension could not be installed"
+"$install_gnome_extension" "$XDG_DATA_HOME/gnome-shell/extensions" "$major" || fail "the extension could not be installed"
 mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
 printf "[org/gnome/shell]\nenabled-extensions=['corvane-windows@nerlo.com']\n" \
   >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"

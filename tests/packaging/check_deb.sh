@@ -34,7 +34,9 @@ done
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for file in ./usr/bin/corvane ./usr/share/applications/corvane.desktop \
             ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/installation \
-            ./usr/share/metainfo/com.nerlo.corvane.metainfo.xml ./usr/share/man/man1/corvane.1; do
+            ./usr/share/metainfo/com.nerlo.corvane.metainfo.xml ./usr/share/man/man1/corvane.1 \
+            ./usr/share/gnome-shell/extensions/corvane-windows@nerlo.com/metadata.json \
+            ./usr/share/gnome-shell/extensions/corvane-windows@nerlo.com/extension.js; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 # Nothing of the build machine or the tests goes into the package: no test or bench program,
