@@ -125,14 +125,26 @@ settings_plist() {
   printf '%s\n' '</dict>' '</plist>'
 }
 
-# Chrome with two profiles, Work (Default) and Home (Profile 1), and Corvane's settings with
-# Chrome on and a site rule sending example.org to Home.
-chrome_with_a_rule_for_example_org() {
+# Skips the test (exit 77) where one of the programs it drives is not installed.
+require_programs() { # program…
+  local program
+  for program in "$@"; do
+    command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
+  done
+}
+
+# Chrome with two profiles, Work (Default) and Home (Profile 1).
+chrome_with_two_profiles() {
   mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
   cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
 {"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
             "profiles_order":["Default","Profile 1"]}}
 JSON
+}
+
+# That Chrome, and Corvane's settings with Chrome on and a site rule sending example.org to Home.
+chrome_with_a_rule_for_example_org() {
+  chrome_with_two_profiles
   settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<'PLIST'
   <key>version</key><integer>2</integer>
   <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>

@@ -8,13 +8,10 @@
 # Usage: run_e2e_gnome.sh <corvane> <titled_window> <virtual_keyboard> <corvane-gnome-extension>
 set -euo pipefail
 
-for program in gnome-shell gio xdg-open dbus-daemon dbus-monitor dbus-send; do
-  command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
-done
-
 E2E_WITHOUT_X=1
 here="$(dirname "$0")"
 source "$here/harness.sh" "$1"
+require_programs gnome-shell gio xdg-open dbus-daemon dbus-monitor dbus-send
 source "$here/wayland_session.sh"
 titled_window="$2"
 virtual_keyboard="$3"

@@ -7,13 +7,10 @@
 # Usage: run_e2e_kwin.sh <corvane> <titled_window> <virtual_keyboard>
 set -euo pipefail
 
-for program in kwin_wayland kde-open5 xdg-open dbus-daemon dbus-monitor dbus-send; do
-  command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
-done
-
 E2E_WITHOUT_X=1
 here="$(dirname "$0")"
 source "$here/harness.sh" "$1"
+require_programs kwin_wayland kde-open5 xdg-open dbus-daemon dbus-monitor dbus-send
 source "$here/wayland_session.sh"
 titled_window="$2"
 virtual_keyboard="$3"

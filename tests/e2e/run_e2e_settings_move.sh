@@ -7,18 +7,11 @@ set -euo pipefail
 source "$(dirname "$0")/harness.sh" "$1"
 
 settings="com.nerlo.corvane.plist"
-chrome_profiles() {
-  mkdir -p "$XDG_CONFIG_HOME/google-chrome" "$XDG_CONFIG_HOME/corvane"
-  cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
-{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home"}},
-            "profiles_order":["Default","Profile 1"]}}
-JSON
-}
 # The export without its names of profiles, which each account knows of its own.
 settings_only() { python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); d.pop("profileNames"); print(json.dumps(d, sort_keys=True))' "$1"; }
 
 echo "1. The first account exports its rules, choices and options, with no display."
-chrome_profiles
+chrome_with_two_profiles
 app_rule="$(printf '[{"appID":"thunderbird.desktop","profileID":"com.google.Chrome:Default"}]' | base64 -w0)"
 settings_plist >"$XDG_CONFIG_HOME/corvane/$settings" <<PLIST
   <key>version</key><integer>2</integer>
@@ -40,7 +33,7 @@ echo "2. A fresh account, Corvane running: a malformed file and an unconfirmed i
 export HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/.config" XDG_DATA_HOME="$work/home2/.local/share"
 mkdir -p "$XDG_DATA_HOME/applications"
 cp "$work/home/.local/share/applications/google-chrome.desktop" "$XDG_DATA_HOME/applications/"
-chrome_profiles
+chrome_with_two_profiles
 start_corvane
 for _ in $(seq 100); do [ -f "$XDG_CONFIG_HOME/corvane/$settings" ] && break; sleep 0.05; done
 cp "$XDG_CONFIG_HOME/corvane/$settings" "$work/before.plist"

@@ -5,13 +5,10 @@
 # Usage: run_e2e_wayland.sh <path to the corvane executable>
 set -euo pipefail
 
-for program in sway foot wtype xdg-open; do
-  command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
-done
-
 E2E_WITHOUT_X=1
 here="$(dirname "$0")"
 source "$here/harness.sh" "$1"
+require_programs sway foot wtype xdg-open
 source "$here/wayland_session.sh"
 
 # Sway refuses to run as root: there it runs as nobody, in a runtime folder of its own whose
