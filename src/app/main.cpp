@@ -148,10 +148,14 @@ int main(int argc, char** argv) {
     }
 
     linux_desktop::QuitOnSignals quitOnSignals;
-    // While a long settings file is still being read, the fonts the first prompt lays out with
-    // are loaded (fontconfig's configuration and the font list), which it would wait for later.
-    (void)QApplication::style();
-    (void)QFontMetrics(QApplication::font()).height();
+    // Started for links, as a login's first click starts it: while a long settings file is still
+    // being read, the fonts their prompt lays out with are loaded (fontconfig's configuration and
+    // the font list), which it would wait for later. A start without links (at login) leaves
+    // them to the first prompt, and holds less while it waits.
+    if (!commandLine.links.isEmpty()) {
+        (void)QApplication::style();
+        (void)QFontMetrics(QApplication::font()).height();
+    }
     linux_desktop::PlistFileStorage::Reading reading = settingsReading.get();
     const bool firstRun = !reading.identity.exists;
     linux_desktop::PlistFileStorage storage(settingsFile, log, std::move(reading));

@@ -204,9 +204,10 @@ public:
         } else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
             element(depth, "real", real(value.toDouble()));
         } else if (value.metaType().id() == QMetaType::QDateTime) {
-            // Whole seconds, as libplist keeps them in its text.
-            const QDateTime utc = plistEpoch().addSecs(plistEpoch().msecsTo(value.toDateTime()) / 1000);
-            element(depth, "date", utc.toString(Qt::ISODate).toLatin1());
+            // Whole seconds, as libplist keeps them in its text, and as many as its 32 bits hold
+            // (wrapping as they did when libplist wrote the file): every date written reads back.
+            const auto seconds = static_cast<qint32>(plistEpoch().msecsTo(value.toDateTime()) / 1000);
+            element(depth, "date", plistEpoch().addSecs(seconds).toString(Qt::ISODate).toLatin1());
         }
     }
 

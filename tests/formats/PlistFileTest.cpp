@@ -29,7 +29,10 @@ TEST(PlistFile, WritesWhatLibplistWrites) {
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}},
         {u"data"_s, QVariantList{QByteArray(), QByteArray("ab"), QByteArray(200, '\xff')}},
         {u"dates"_s, QVariantList{QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9, 500), Qt::UTC),
-                                  QDateTime(QDate(1990, 5, 6), QTime(7, 8, 9), Qt::UTC)}},
+                                  QDateTime(QDate(1990, 5, 6), QTime(7, 8, 9), Qt::UTC),
+                                  // Past what 32 bits of seconds hold, and no date at all.
+                                  QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+                                  QDateTime(QDate(-40000, 1, 1), QTime(0, 0), Qt::UTC), QDateTime()}},
         {u"nesting"_s, QVariantList{QVariantMap{}, QVariantList{}, QVariantMap{{u"k"_s, QVariantList{u"v"_s}}}}},
         {u"not a plist value"_s, QVariant::fromValue(QSize(1, 2))},
     };

@@ -17,7 +17,7 @@ echo "check_deb: built $(basename "$deb")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = corvane ] || fail "the package is not called corvane"
 depends="$(dpkg-deb -f "$deb" Depends)"
-needed_packages=(libqt6widgets6 libplist qt6-qpa-plugins libqt6svg6)
+needed_packages=(libqt6widgets6 libplist qt6-qpa-plugins qt6-wayland libqt6svg6)
 # Only a build with an update feed carries the updater, and with it the network stack, libsodium
 # and libarchive; one without (a distribution's, updated by its package manager) needs none.
 if grep -q '^CORVANE_UPDATE_FEED_BASE:STRING=https' "$build/CMakeCache.txt"; then
