@@ -10,9 +10,10 @@
 #include "platform/linux/RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <cstdio>
 #include <expected>
@@ -132,7 +133,9 @@ int importSettings(const handoff::SettingsCommand& command) {
     bool saved = false;
     {
         // What a running Corvane wrote since (a choice made meanwhile) is read first, so the
-        // import goes over the settings as they are now.
+        // import goes over the settings as they are now. The folder is made first: its lock is
+        // what keeps a Corvane starting meanwhile from writing in between.
+        QDir().mkpath(QFileInfo(storage.filePath()).absolutePath());
         const linux_desktop::PlistFileStorage::FolderLock lock(storage);
         storage.takeChangesOnDisk();
         importedSettings(PortableSettings::of(store), *incoming, mode).applyTo(store);
