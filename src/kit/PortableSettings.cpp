@@ -48,31 +48,30 @@ public:
             fault = u"%1 %2."_s.arg(where, what);
     }
 
-    QJsonObject object(const QJsonObject& parent, const QString& key) {
-        const QJsonValue value = parent.value(key);
-        if (value.isUndefined())
-            return {};
-        if (!value.isObject())
-            fail(u"“%1”"_s.arg(key), u"is not an object"_s);
-        return value.toObject();
-    }
-
-    QJsonArray array(const QJsonObject& parent, const QString& key) {
-        const QJsonValue value = parent.value(key);
-        if (value.isUndefined())
-            return {};
-        if (!value.isArray())
-            fail(u"“%1”"_s.arg(key), u"is not a list"_s);
-        return value.toArray();
-    }
-
-    std::optional<bool> boolean(const QJsonObject& parent, const QString& key) {
+    // `parent`'s member `key`: none where it is left out, a fault where it is of another kind.
+    std::optional<QJsonValue> member(const QJsonObject& parent, const QString& key,
+                                     bool (QJsonValue::*isKind)() const, const QString& otherKind) {
         const QJsonValue value = parent.value(key);
         if (value.isUndefined())
             return std::nullopt;
-        if (!value.isBool())
-            fail(u"“%1”"_s.arg(key), u"is neither true nor false"_s);
-        return value.toBool();
+        if (!(value.*isKind)()) {
+            fail(u"“%1”"_s.arg(key), otherKind);
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    QJsonObject object(const QJsonObject& parent, const QString& key) {
+        return member(parent, key, &QJsonValue::isObject, u"is not an object"_s).value_or(QJsonValue()).toObject();
+    }
+
+    QJsonArray array(const QJsonObject& parent, const QString& key) {
+        return member(parent, key, &QJsonValue::isArray, u"is not a list"_s).value_or(QJsonValue()).toArray();
+    }
+
+    std::optional<bool> boolean(const QJsonObject& parent, const QString& key) {
+        const auto value = member(parent, key, &QJsonValue::isBool, u"is neither true nor false"_s);
+        return value ? std::optional<bool>(value->toBool()) : std::nullopt;
     }
 
     std::optional<QString> text(const QJsonValue& value, const QString& where) {

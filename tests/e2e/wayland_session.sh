@@ -25,21 +25,8 @@ trap 'stop_session; cleanup' EXIT
 # test_bus session|system; sets bus_address.
 test_bus() {
   local socket="$work/$1-bus"
-  cat >"$work/$1-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$1</type>
-  <listen>unix:path=$socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  sed -e "s|@TYPE@|$1|" -e "s|@SOCKET@|$socket|" "$(dirname "${BASH_SOURCE[0]}")/../support/test-bus.conf" \
+    >"$work/$1-bus.conf"
   dbus-daemon --nofork --config-file="$work/$1-bus.conf" >"$work/$1-bus.log" 2>&1 &
   session_pids+=($!)
   for _ in $(seq 100); do

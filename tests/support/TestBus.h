@@ -36,24 +36,13 @@ class TestBus {
 public:
     TestBus(const QString& folder, const QString& type) : socket_(folder + u'/' + type + QStringLiteral("-bus")) {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        QFile shared(QStringLiteral(CORVANE_TEST_SUPPORT "/test-bus.conf"));
         QFile config(folder + u'/' + type + QStringLiteral("-bus.conf"));
-        if (daemon.isEmpty() || !config.open(QIODevice::WriteOnly))
+        if (daemon.isEmpty() || !shared.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly))
             return;
-        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>%1</type>
-  <listen>unix:path=%2</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                         .arg(type, socket_)
+        config.write(QString::fromUtf8(shared.readAll())
+                         .replace(QStringLiteral("@TYPE@"), type)
+                         .replace(QStringLiteral("@SOCKET@"), socket_)
                          .toUtf8());
         config.close();
         daemon_.setStandardOutputFile(QProcess::nullDevice());

@@ -285,9 +285,11 @@ TEST(HyprlandTitles, EventsLeadToTheActiveWindowBeingAsked) {
     ASSERT_TRUE(folder.isValid());
     QByteArray active = R"({"address":"0x5a01","pid":301,"class":"org.gnome.Evolution","title":"Work — Inbox"})";
     int eventConnection = -1;
+    int eventConnections = 0;
     StandInSocket events(folder.path() + u"/.socket2.sock"_s,
                          [&](int connection, const QByteArray&) -> std::optional<QByteArray> {
                              eventConnection = connection;
+                             ++eventConnections;
                              return std::nullopt;
                          },
                          StandInSocket::Request::none);
@@ -323,6 +325,10 @@ TEST(HyprlandTitles, EventsLeadToTheActiveWindowBeingAsked) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.activeWindow(); }, 5000));
     ::close(eventConnection);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.canReadTitles(); }, 5000));
+    // The compositor is still there (or back): the event socket is connected again, and the
+    // windows are asked again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles() && eventConnections == 2; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.activeWindow().has_value(); }, 5000));
 }
 
 TEST(SwayTitles, APeerThatIsNoCompositorGivesNoTitles) {

@@ -58,27 +58,19 @@ std::optional<QString> HyprlandWindows::socketFolder(const QProcessEnvironment& 
 
 HyprlandWindows::HyprlandWindows(QString socketFolder, qint64 ownPid, QObject* parent)
     : QObject(parent), folder_(std::move(socketFolder)), tracker_(ownPid),
-      events_(new UnixSocketStream(this)), retry_(new QTimer(this)) {
+      events_(new UnixSocketStream(this)) {
+    connect(events_, &UnixSocketStream::connected, this, &HyprlandWindows::listen);
     connect(events_, &UnixSocketStream::arrived, this, &HyprlandWindows::readEvents);
     connect(events_, &UnixSocketStream::closed, this, [this] {
         listening_ = false;
         tracker_.clear();
-        retry_->start();
     });
-    retry_->setInterval(5000);
-    retry_->setSingleShot(true);
-    connect(retry_, &QTimer::timeout, this, &HyprlandWindows::listen);
-    listen();
+    events_->keepConnectedTo(folder_ + u"/.socket2.sock"_s);
 }
 
 HyprlandWindows::~HyprlandWindows() = default;
 
 void HyprlandWindows::listen() {
-    if (!events_->connectTo(folder_ + u"/.socket2.sock"_s)) {
-        retry_->start();
-        return;
-    }
-    events_->received().clear();
     listening_ = true;
     request("j/clients");
     request("j/activewindow");

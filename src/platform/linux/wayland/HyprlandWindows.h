@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class QTimer;
 
 namespace corvane::linux_desktop {
 
@@ -45,7 +44,6 @@ private:
     QString folder_;
     WindowTracker tracker_;
     UnixSocketStream* events_;
-    QTimer* retry_;
     bool listening_ = false;
     int requestsInFlight_ = 0;
 };

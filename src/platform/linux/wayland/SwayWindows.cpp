@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <cstring>
 
@@ -55,24 +54,16 @@ QByteArray SwayWindows::message(quint32 type, const QByteArray& payload) {
 
 SwayWindows::SwayWindows(QString socketPath, qint64 ownPid, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)), tracker_(ownPid),
-      stream_(new UnixSocketStream(this)), retry_(new QTimer(this)) {
+      stream_(new UnixSocketStream(this)) {
+    connect(stream_, &UnixSocketStream::connected, this, &SwayWindows::askForWindows);
     connect(stream_, &UnixSocketStream::arrived, this, &SwayWindows::readMessages);
     connect(stream_, &UnixSocketStream::closed, this, &SwayWindows::disconnected);
-    // A compositor that restarts in place comes back at the same socket.
-    retry_->setInterval(5000);
-    retry_->setSingleShot(true);
-    connect(retry_, &QTimer::timeout, this, &SwayWindows::connectToCompositor);
-    connectToCompositor();
+    stream_->keepConnectedTo(socketPath_);
 }
 
 SwayWindows::~SwayWindows() = default;
 
-void SwayWindows::connectToCompositor() {
-    if (!stream_->connectTo(socketPath_)) {
-        retry_->start();
-        return;
-    }
-    stream_->received().clear();
+void SwayWindows::askForWindows() {
     // Events first, then the tree: nothing that happens between the two is missed.
     stream_->write(message(subscribe, R"(["window"])"));
     stream_->write(message(getTree, {}));
@@ -82,8 +73,7 @@ void SwayWindows::readMessages() {
     QByteArray& bytes = stream_->received();
     while (bytes.size() >= headerLength) {
         if (std::memcmp(bytes.constData(), magic, magicLength) != 0) {
-            stream_->close();
-            disconnected();
+            stream_->drop();
             return;
         }
         quint32 length = 0;
@@ -91,8 +81,7 @@ void SwayWindows::readMessages() {
         std::memcpy(&length, bytes.constData() + magicLength, sizeof length);
         std::memcpy(&type, bytes.constData() + magicLength + 4, sizeof type);
         if (length > maxPayload) {
-            stream_->close();
-            disconnected();
+            stream_->drop();
             return;
         }
         if (bytes.size() < headerLength + qsizetype(length))
@@ -154,7 +143,6 @@ void SwayWindows::readTree(const QJsonObject& node) {
 void SwayWindows::disconnected() {
     connected_ = false;
     tracker_.clear();
-    retry_->start();
 }
 
 } // namespace corvane::linux_desktop

@@ -7,7 +7,6 @@
 #include <QString>
 
 class QJsonObject;
-class QTimer;
 
 namespace corvane::linux_desktop {
 
@@ -35,7 +34,7 @@ Q_SIGNALS:
     void ready();
 
 private:
-    void connectToCompositor();
+    void askForWindows();
     void readMessages();
     void handle(quint32 type, const QByteArray& payload);
     void readTree(const QJsonObject& node);
@@ -44,7 +43,6 @@ private:
     QString socketPath_;
     WindowTracker tracker_;
     UnixSocketStream* stream_;
-    QTimer* retry_;
     bool connected_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -100,6 +101,28 @@ void UnixSocketStream::fail() {
         return;
     close();
     Q_EMIT closed();
+    if (retry_)
+        retry_->start();
+}
+
+void UnixSocketStream::keepConnectedTo(QString path, int retryMs) {
+    keptPath_ = std::move(path);
+    if (!retry_) {
+        retry_ = new QTimer(this);
+        retry_->setSingleShot(true);
+        connect(retry_, &QTimer::timeout, this, &UnixSocketStream::reconnect);
+    }
+    retry_->setInterval(retryMs);
+    reconnect();
+}
+
+void UnixSocketStream::reconnect() {
+    if (!connectTo(keptPath_)) {
+        retry_->start();
+        return;
+    }
+    received_.clear();
+    Q_EMIT connected();
 }
 
 void UnixSocketStream::close() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace corvane::linux_desktop {
 
@@ -23,9 +24,18 @@ public:
     void write(const QByteArray& bytes);
     void close();
 
+    // Stays connected to `path`: connects now and, while nothing listens there or once the
+    // connection is gone, again every `retryMs` (a compositor that restarts in place comes back
+    // at the same socket). `connected` tells each time it is, with nothing received yet.
+    void keepConnectedTo(QString path, int retryMs = 5000);
+    // Ends the connection as a failure (the peer spoke nonsense): told as `closed`, and made
+    // again later where it is kept.
+    void drop() { fail(); }
+
     QByteArray& received() { return received_; }
 
 Q_SIGNALS:
+    void connected();
     void arrived();
     // The peer closed its end or the connection failed; emitted once.
     void closed();
@@ -34,12 +44,15 @@ private:
     void readAvailable();
     void writePending();
     void fail();
+    void reconnect();
 
     int fd_ = -1;
     QSocketNotifier* reader_ = nullptr;
     QSocketNotifier* writer_ = nullptr;
     QByteArray received_;
     QByteArray pending_;
+    QString keptPath_;
+    QTimer* retry_ = nullptr;
 };
 
 } // namespace corvane::linux_desktop
