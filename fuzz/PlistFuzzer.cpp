@@ -1,7 +1,7 @@
 // The settings file's reader: any bytes, XML or binary, either give a dictionary or are refused
 // (the file then goes aside). The check in front of libplist never counts less nesting, nor for
-// a binary list fewer objects, than libplist builds; and what Corvane writes back it can read
-// again, unchanged.
+// a binary list fewer objects, than libplist builds; what Corvane reads without libplist, it
+// reads as libplist does; and what Corvane writes back it can read again, unchanged.
 #include "FuzzSupport.h"
 
 #include "formats/PlistFile.h"
@@ -78,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (bytes.startsWith("bplist"))
                 check(tree.size * 16 <= plist::maxExpandedSize);
         }
+    }
+
+    if (const auto ours = plist::parseWrittenXml(bytes)) {
+        const auto libplists = plist::parseDictionaryThroughLibplist(bytes);
+        check(libplists.has_value());
+        check(*ours == *libplists);
+        check(plist::toXml(*ours) == plist::toXml(*libplists));
     }
 
     const auto values = corvane::plist::parseDictionary(bytes);

@@ -160,6 +160,12 @@ plist_t toNode(const QVariant& value) {
 } // namespace
 
 std::optional<QVariantMap> parseDictionary(const QByteArray& bytes) {
+    if (auto values = parseWrittenXml(bytes))
+        return values;
+    return parseDictionaryThroughLibplist(bytes);
+}
+
+std::optional<QVariantMap> parseDictionaryThroughLibplist(const QByteArray& bytes) {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
     // libplist and the conversion below recurse once per level: a list nested too deeply is

@@ -52,3 +52,63 @@ TEST(PlistFile, WritesWhatLibplistWrites) {
         EXPECT_EQ(read->value(u"a&b<c>\"d'e"_s), map.value(u"a&b<c>\"d'e"_s));
     }
 }
+
+// The settings file is read without libplist when it is as Corvane writes it; whatever that
+// reader takes must read as libplist reads it, and what it leaves, libplist reads.
+TEST(PlistFile, ReadsItsOwnXmlAsLibplistDoes) {
+    const QByteArray prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    const auto inPlist = [&](const QByteArray& dict) { return prolog + "<plist version=\"1.0\">\n" + dict + "</plist>\n"; };
+    QVariantMap written{
+        {u"a&b<c>\"d'e"_s, u"x & y < z > \" ' é ☃ 😀"_s},
+        {u"controls"_s, u"a\tb\nc\x01"_s},
+        {u"empty text"_s, QString(u""_s)},
+        {u"integers"_s, QVariantList{qint64(0), qint64(-5), qint64(999999999999999999), qint64(-999999999999999999)}},
+        {u"booleans"_s, QVariantList{true, false}},
+        {u"dates"_s, QVariantList{QDateTime(QDate(2020, 2, 29), QTime(7, 8, 9), Qt::UTC),
+                                  QDateTime(QDate(1990, 5, 6), QTime(0, 0), Qt::UTC)}},
+        {u"nesting"_s, QVariantList{QVariantMap{}, QVariantList{}, QVariantMap{{u"k"_s, QVariantList{u"v"_s}}}}},
+    };
+    for (int i = 0; i < 50; ++i)
+        written.insert(u"site%1.example.com"_s.arg(i), u"com.google.Chrome:Profile %1"_s.arg(i % 3));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool readWithoutLibplist;
+    } cases[] = {
+        {"as written", plist::toXml(written), true},
+        {"nothing in it", plist::toXml({}), true},
+        {"by hand, without a prolog", "<plist><dict><key>k</key><string> v </string></dict></plist>", true},
+        {"lines ended by CR LF", inPlist("<dict>\r\n\t<key>k</key>\r\n\t<integer>7</integer>\r\n</dict>\r\n"), true},
+        {"quotes as entities", inPlist("<dict><key>&quot;k&apos;</key><string>&quot;</string></dict>"), true},
+        {"an empty string element", inPlist("<dict><key>k</key><string/></dict>"), true},
+        // Left to libplist, which reads them its own way.
+        {"a leading zero (octal to libplist)", inPlist("<dict><key>k</key><integer>010</integer></dict>"), false},
+        {"the largest integers", inPlist("<dict><key>k</key><integer>9223372036854775807</integer></dict>"), false},
+        {"a numeric reference", inPlist("<dict><key>k</key><string>&#65;&#x1F600;</string></dict>"), false},
+        {"a comment", inPlist("<dict><!-- c --><key>k</key><true/></dict>"), false},
+        {"a key twice", inPlist("<dict><key>k</key><true/><key>k</key><false/></dict>"), false},
+        {"a real", inPlist("<dict><key>k</key><real>1.5</real></dict>"), false},
+        {"data", inPlist("<dict><key>k</key><data>YWI=</data></dict>"), false},
+        {"a date past 2037", inPlist("<dict><key>k</key><date>2050-01-01T00:00:00Z</date></dict>"), false},
+        {"a date that is no day", inPlist("<dict><key>k</key><date>2021-02-29T00:00:00Z</date></dict>"), false},
+        {"entities declared in the DOCTYPE",
+         "<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><dict><key>k</key><string>&e;</string></dict></plist>", false},
+        {"an array at the root", inPlist("<array><string>a</string></array>"), false},
+        {"something after the list", inPlist("<dict/>") + "<dict/>", false},
+        {"cut short", plist::toXml(written).chopped(20), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ours = plist::parseWrittenXml(c.bytes);
+        EXPECT_EQ(ours.has_value(), c.readWithoutLibplist);
+        const auto libplists = plist::parseDictionaryThroughLibplist(c.bytes);
+        const auto read = plist::parseDictionary(c.bytes);
+        ASSERT_EQ(read.has_value(), libplists.has_value());
+        if (read) {
+            EXPECT_EQ(*read, *libplists);
+            EXPECT_EQ(plist::toXml(*read).toStdString(), plist::toXml(*libplists).toStdString());
+        }
+    }
+}

@@ -1,0 +1,251 @@
+#include "formats/PlistFile.h"
+
+#include "formats/PlistNesting.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cstring>
+
+namespace corvane::plist {
+
+namespace {
+
+// Reads the XML that toXml writes (as libplist did before it) straight into values. It takes
+// only that form, element by element, and gives up on anything else (comments, other entities,
+// another prolog, data, reals, numbers written otherwise), which libplist then reads: whatever this
+// reader accepts, it reads as libplist does (the settings file's fuzzer holds the two side by
+// side). A long history of choices was parsed three times over through libplist's tree.
+class WrittenXmlReader {
+public:
+    explicit WrittenXmlReader(QByteArrayView bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    std::optional<QVariantMap> document() {
+        // libplist's reader ends its texts and tags at a NUL character, and no settings file
+        // has one.
+        if (std::memchr(at_, '\0', size_t(end_ - at_)))
+            return std::nullopt;
+        // The prolog as written, or none.
+        skipSpace();
+        if (take("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
+            skipSpace();
+        if (take("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                 "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"))
+            skipSpace();
+        if (!take("<plist version=\"1.0\">") && !take("<plist>"))
+            return std::nullopt;
+        skipSpace();
+        std::optional<QVariantMap> root;
+        if (take("<dict/>"))
+            root.emplace();
+        else if (take("<dict>"))
+            root = dictionary(1);
+        if (!root)
+            return std::nullopt;
+        skipSpace();
+        if (!take("</plist>"))
+            return std::nullopt;
+        skipSpace();
+        if (at_ != end_)
+            return std::nullopt;
+        return root;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+    // A history of choices names the same few profiles thousands of times: equal texts share
+    // one copy, found by their bytes before any copy is made.
+    QHash<QByteArrayView, QString> texts_;
+
+    bool take(QByteArrayView expected) {
+        if (end_ - at_ < expected.size() || std::memcmp(at_, expected.data(), size_t(expected.size())) != 0)
+            return false;
+        at_ += expected.size();
+        return true;
+    }
+    void skipSpace() {
+        while (at_ < end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r'))
+            ++at_;
+    }
+    // The raw bytes of an element's text, up to the `<` that ends it.
+    std::optional<QByteArrayView> rawText() {
+        const void* found = std::memchr(at_, '<', size_t(end_ - at_));
+        if (!found)
+            return std::nullopt;
+        const QByteArrayView raw(at_, static_cast<const char*>(found) - at_);
+        at_ = static_cast<const char*>(found);
+        return raw;
+    }
+
+    // XML's five named entities; any other reference is left to libplist.
+    static std::optional<QByteArray> unescaped(QByteArrayView raw) {
+        static constexpr struct {
+            QByteArrayView name;
+            char character;
+        } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        QByteArray text;
+        text.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size();) {
+            if (raw[i] != '&') {
+                text.append(raw[i++]);
+                continue;
+            }
+            bool known = false;
+            for (const auto& entity : entities) {
+                if (raw.sliced(i).startsWith(entity.name)) {
+                    text.append(entity.character);
+                    i += entity.name.size();
+                    known = true;
+                    break;
+                }
+            }
+            if (!known)
+                return std::nullopt;
+        }
+        return text;
+    }
+
+    std::optional<QString> text(QByteArrayView closing, bool shared) {
+        const auto raw = rawText();
+        if (!raw || !take(closing))
+            return std::nullopt;
+        if (raw->contains('&')) {
+            const auto plain = unescaped(*raw);
+            if (!plain)
+                return std::nullopt;
+            return QString::fromUtf8(*plain);
+        }
+        if (!shared)
+            return QString::fromUtf8(*raw);
+        auto found = texts_.find(*raw);
+        if (found == texts_.end())
+            found = texts_.insert(*raw, QString::fromUtf8(*raw));
+        return *found;
+    }
+
+    // -?(0|[1-9][0-9]{0,17}): every such number fits, and libplist reads it the same (it would
+    // read a leading 0 as octal).
+    std::optional<qint64> integer() {
+        const bool negative = take("-");
+        const char* first = at_;
+        qint64 value = 0;
+        while (at_ < end_ && *at_ >= '0' && *at_ <= '9' && at_ - first < 18)
+            value = value * 10 + (*at_++ - '0');
+        const qsizetype digits = at_ - first;
+        if (digits == 0 || (digits > 1 && *first == '0') || !take("</integer>"))
+            return std::nullopt;
+        return negative ? -value : value;
+    }
+
+    // YYYY-MM-DDTHH:MM:SSZ, a real moment between 1970 and 2037, whose seconds from the
+    // property lists' epoch fit the 32 bits libplist hands them out in.
+    std::optional<QDateTime> date() {
+        const auto field = [this](int width, char after) -> std::optional<int> {
+            int value = 0;
+            for (int i = 0; i < width; ++i) {
+                if (at_ == end_ || *at_ < '0' || *at_ > '9')
+                    return std::nullopt;
+                value = value * 10 + (*at_++ - '0');
+            }
+            if (at_ == end_ || *at_ != after)
+                return std::nullopt;
+            ++at_;
+            return value;
+        };
+        const auto year = field(4, '-'), month = field(2, '-'), day = field(2, 'T');
+        const auto hour = field(2, ':'), minute = field(2, ':'), second = field(2, 'Z');
+        if (!year || !month || !day || !hour || !minute || !second || !take("</date>") || *year < 1970 ||
+            *year > 2037)
+            return std::nullopt;
+        const QDate calendarDay(*year, *month, *day);
+        const QTime time(*hour, *minute, *second);
+        if (!calendarDay.isValid() || !time.isValid())
+            return std::nullopt;
+        static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const qint64 seconds = epoch.secsTo(QDateTime(calendarDay, time, Qt::UTC));
+        return epoch.addMSecs(seconds * 1000);
+    }
+
+    std::optional<QVariant> value(int depth) {
+        if (take("<string>")) {
+            auto text = this->text("</string>", true);
+            return text ? std::optional<QVariant>(std::move(*text)) : std::nullopt;
+        }
+        if (take("<string/>"))
+            return QVariant(QString());
+        if (take("<true/>"))
+            return QVariant(true);
+        if (take("<false/>"))
+            return QVariant(false);
+        if (take("<integer>")) {
+            const auto number = integer();
+            return number ? std::optional<QVariant>(*number) : std::nullopt;
+        }
+        if (take("<dict>")) {
+            auto map = dictionary(depth + 1);
+            return map ? std::optional<QVariant>(std::move(*map)) : std::nullopt;
+        }
+        if (take("<dict/>"))
+            return QVariant(QVariantMap());
+        if (take("<array>")) {
+            auto list = array(depth + 1);
+            return list ? std::optional<QVariant>(std::move(*list)) : std::nullopt;
+        }
+        if (take("<array/>"))
+            return QVariant(QVariantList());
+        if (take("<date>")) {
+            const auto moment = date();
+            return moment ? std::optional<QVariant>(*moment) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QVariantMap> dictionary(int depth) {
+        if (depth > maxNesting)
+            return std::nullopt;
+        QVariantMap map;
+        for (;;) {
+            skipSpace();
+            if (take("</dict>"))
+                return map;
+            if (!take("<key>"))
+                return std::nullopt;
+            auto key = text("</key>", false);
+            if (!key || key->isEmpty())
+                return std::nullopt;
+            skipSpace();
+            auto item = value(depth);
+            if (!item)
+                return std::nullopt;
+            // Written in order, so each entry goes at the end; a key twice is left to libplist.
+            const qsizetype before = map.size();
+            map.insert(map.cend(), std::move(*key), std::move(*item));
+            if (map.size() == before)
+                return std::nullopt;
+        }
+    }
+
+    std::optional<QVariantList> array(int depth) {
+        if (depth > maxNesting)
+            return std::nullopt;
+        QVariantList list;
+        for (;;) {
+            skipSpace();
+            if (take("</array>"))
+                return list;
+            auto item = value(depth);
+            if (!item)
+                return std::nullopt;
+            list.append(std::move(*item));
+        }
+    }
+};
+
+} // namespace
+
+std::optional<QVariantMap> parseWrittenXml(QByteArrayView bytes) {
+    return WrittenXmlReader(bytes).document();
+}
+
+} // namespace corvane::plist
