@@ -13,7 +13,7 @@ namespace {
 
 // Reads the XML that toXml writes (as libplist did before it) straight into values. It takes
 // only that form, element by element, and gives up on anything else (comments, other entities,
-// another prolog, data, reals, numbers written otherwise), which libplist then reads: whatever this
+// another prolog, reals, numbers written otherwise), which libplist then reads: whatever this
 // reader accepts, it reads as libplist does (the settings file's fuzzer holds the two side by
 // side). A long history of choices was parsed three times over through libplist's tree.
 class WrittenXmlReader {
@@ -167,6 +167,34 @@ private:
         return epoch.addMSecs(seconds * 1000);
     }
 
+    // Base64 in lines, as written; empty when there are no lines.
+    std::optional<QByteArray> data() {
+        const auto raw = rawText();
+        if (!raw || !take("</data>"))
+            return std::nullopt;
+        QByteArray base64;
+        base64.reserve(raw->size());
+        for (const char c : *raw) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                continue;
+            const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                  c == '+' || c == '/' || c == '=';
+            if (!alphabet)
+                return std::nullopt;
+            base64.append(c);
+        }
+        if (base64.size() % 4 != 0)
+            return std::nullopt;
+        // Padding only at the end, as its last one or two characters.
+        const qsizetype padding = base64.indexOf('=');
+        if (padding >= 0 && (padding < base64.size() - 2 || base64.sliced(padding).count('=') != base64.size() - padding))
+            return std::nullopt;
+        auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return std::move(*decoded);
+    }
+
     std::optional<QVariant> value(int depth) {
         if (take("<string>")) {
             auto text = this->text("</string>", true);
@@ -194,6 +222,10 @@ private:
         }
         if (take("<array/>"))
             return QVariant(QVariantList());
+        if (take("<data>")) {
+            auto bytes = data();
+            return bytes ? std::optional<QVariant>(std::move(*bytes)) : std::nullopt;
+        }
         if (take("<date>")) {
             const auto moment = date();
             return moment ? std::optional<QVariant>(*moment) : std::nullopt;
