@@ -107,6 +107,21 @@ void SettingsFileXmlThroughLibplist(benchmark::State& state) {
 }
 BENCHMARK(SettingsFileXmlThroughLibplist)->Unit(benchmark::kMillisecond);
 
+// The file's text read into values, by Corvane's reader and by libplist's (for scale).
+void SettingsFileParse(benchmark::State& state) {
+    const QByteArray xml = plist::toXml(fixture());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plist::parseDictionary(xml));
+}
+BENCHMARK(SettingsFileParse)->Unit(benchmark::kMillisecond);
+
+void SettingsFileParseThroughLibplist(benchmark::State& state) {
+    const QByteArray xml = plist::toXml(fixture());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plist::parseDictionaryThroughLibplist(xml));
+}
+BENCHMARK(SettingsFileParseThroughLibplist)->Unit(benchmark::kMillisecond);
+
 void SettingsFileLoad(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"com.nerlo.corvane.plist"_s);

@@ -39,10 +39,6 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       updateLog_(platform.log, u"Updates"_s), updateService_(makeUpdateService(defaults)),
       updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)),
       dockIcon_(platform.activation) {
-    // Each of Corvane's windows shows its icon (the Welcome window shows it large), whatever
-    // the icon theme has.
-    if (QGuiApplication::windowIcon().isNull())
-        QGuiApplication::setWindowIcon(QIcon(appIconResource()));
     delegate_.setJournal(options.linkJournal);
     prompt_.setWindowActivation(platform.windowActivation);
 }
@@ -141,11 +137,17 @@ void Application::start() {
     } else if (settings) {
         showSettingsWindow();
     }
-    profiles_.refresh();
-    // The tray icon a moment later: a first link's prompt, which a login or an update starts
-    // Corvane for, shows before it.
-    if (options_.showTrayIcon)
-        QTimer::singleShot(trayIconDelay, this, [this] { statusMenu(); });
+    browsers_.locateAll();
+    // What a first link's prompt doesn't need follows a moment later, and a login's or an
+    // update's first link, which starts Corvane, shows its prompt before: the window icon (an
+    // SVG, drawn through Qt's icon engine plug-in; each of Corvane's windows shows it, whatever
+    // the icon theme has), the profiles (each link reads them first anyway) and the tray icon.
+    QTimer::singleShot(trayIconDelay, this, [this] {
+        if (QGuiApplication::windowIcon().isNull())
+            QGuiApplication::setWindowIcon(QIcon(appIconResource()));
+        profiles_.readProfiles();
+        statusMenu();
+    });
     // Links the last instance acknowledged and ended before handling (a crash, kill -9): the
     // senders were told they were taken, so they are opened now. Where they came from and the
     // desktop's token are of another time.

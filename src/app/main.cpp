@@ -18,6 +18,7 @@
 #include "platform/linux/QuitOnSignals.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QApplication::setDesktopFileName(u"corvane"_s);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session bus is connected on a thread meanwhile: the tray question at start is asked
+    // over it, and connecting takes a few round trips.
+    auto busConnecting = std::async(std::launch::async, [] { return QDBusConnection::sessionBus().isConnected(); });
     // Styles keep what they drew (button faces and the like) in Qt's shared pixmap cache, keyed
     // by the palette, which is new with every prompt: at Qt's default limit of 10 MB an instance
     // that runs all session long would grow by each prompt's drawings until the limit. A prompt
@@ -180,6 +184,7 @@ int main(int argc, char** argv) {
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::changedOnDisk, &application.store(), &Store::reload);
     QMetaObject::invokeMethod(&storage, [&storage] { storage.watchForChangesOnDisk(); }, Qt::QueuedConnection);
     application.listen(server);
+    busConnecting.wait();
     application.start();
     // The links of our own command line bring their browser forward with the token the
     // desktop gave this process, read before Qt could take it.

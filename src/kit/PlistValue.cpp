@@ -82,9 +82,10 @@ std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
         return std::nullopt;
     const QVariantMap map = value.toMap();
     QMap<QString, QString> texts;
+    // In order, so each entry goes at the end: a long history of choices is read at start.
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (isText(it.value()))
-            texts.insert(it.key(), it.value().toString());
+            texts.insert(texts.cend(), it.key(), it.value().toString());
     return texts;
 }
 
