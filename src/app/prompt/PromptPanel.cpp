@@ -12,7 +12,11 @@ PromptPanel::PromptPanel(QWidget* content, bool translucent)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::NoDropShadowWindowHint),
       translucent_(translucent) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // An alpha channel only where a compositor blends it. Elsewhere the X server would redirect
+    // the window into a pixmap of its own and copy it to the screen at every change (the first
+    // at mapping, in the prompt's way), where the window is cut to the card's shape anyway.
+    if (translucent_)
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     // The panel itself holds the keyboard focus; no control inside takes it.
     setFocusPolicy(Qt::StrongFocus);
