@@ -30,7 +30,8 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
     : QObject(parent), platform_(platform), options_(options),
       browsers_(platform, folderChooser_, options.moreBrowsers),
       // Before the user has chosen, the desktop decides which browsers are on.
-      store_(defaults, browsers_.defaultEnabledBrowsers(platform.conventions)),
+      store_(defaults, browsers_.defaultEnabledBrowsers(platform.conventions),
+             options.decodedSettings ? std::move(*options.decodedSettings) : Store::decode(defaults)),
       profiles_(store_, browsers_, platform.log),
       prompt_(platform.eventState, platform.keyboardLayout, platform.conventions,
               options.translucentWindows),

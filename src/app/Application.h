@@ -59,6 +59,9 @@ public:
         // Where links handed over are kept until they are handled; what an earlier instance
         // left there is handled at start. None: links live in memory only.
         LinkJournal* linkJournal = nullptr;
+        // The settings as Store::decode made them of `defaults` ahead of time (taken from
+        // here); none: decoded as the Application is made.
+        Store::Decoded* decodedSettings = nullptr;
     };
 
     Application(Platform& platform, KeyValueStorage& defaults, Options options,

@@ -10,6 +10,7 @@
 #include "handoff/HandoffClient.h"
 #include "handoff/LinkArguments.h"
 #include "handoff/LinkSocketPath.h"
+#include "kit/InMemoryStorage.h"
 #include "platform/ipc/LinkServer.h"
 #include "platform/linux/LinkJournalFile.h"
 #include "platform/linux/LinuxLog.h"
@@ -111,7 +112,16 @@ int main(int argc, char** argv) {
     // The settings file is read while Qt connects to the display: a long history of choices
     // takes as long to parse as that connection.
     const QString settingsFile = linux_desktop::LinuxPlatform::settingsFilePath();
-    auto settingsReading = std::async(std::launch::async, &linux_desktop::PlistFileStorage::read, settingsFile);
+    struct ReadAhead {
+        linux_desktop::PlistFileStorage::Reading reading;
+        std::optional<Store::Decoded> decoded; // of the values read, when there are any
+    };
+    auto settingsReading = std::async(std::launch::async, [&settingsFile] {
+        ReadAhead ahead{linux_desktop::PlistFileStorage::read(settingsFile), std::nullopt};
+        if (ahead.reading.values)
+            ahead.decoded = Store::decode(InMemoryStorage(*ahead.reading.values));
+        return ahead;
+    });
 
     QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(u"Corvane"_s);
@@ -160,9 +170,11 @@ int main(int argc, char** argv) {
         (void)QApplication::style();
         (void)QFontMetrics(QApplication::font()).height();
     }
-    linux_desktop::PlistFileStorage::Reading reading = settingsReading.get();
-    const bool firstRun = !reading.identity.exists;
-    linux_desktop::PlistFileStorage storage(settingsFile, log, std::move(reading));
+    ReadAhead ahead = settingsReading.get();
+    const bool firstRun = !ahead.reading.identity.exists;
+    // The storage holds the values that were decoded, the very same, or none when they could
+    // not be read (the file is then set aside), and the Store decodes what it holds instead.
+    linux_desktop::PlistFileStorage storage(settingsFile, log, std::move(ahead.reading));
     // Opened only by the instance that listens: no other writes it.
     linux_desktop::LinkJournalFile journal(linux_desktop::LinkJournalFile::besideSettings(settingsFile), log);
     linux_desktop::LinuxPlatform desktop(handoffProgram());
@@ -173,7 +185,8 @@ int main(int argc, char** argv) {
 #ifdef CORVANE_WITH_UPDATE_FEED
                              .feedUpdateService = &FeedUpdateService::make,
 #endif
-                             .linkJournal = &journal});
+                             .linkJournal = &journal,
+                             .decodedSettings = ahead.decoded ? &*ahead.decoded : nullptr});
     // A settings file that can't be written is told once, not at every change.
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed, &application,
                      [&application, &storage](const QString& reason) {

@@ -88,8 +88,11 @@ Store::Store(KeyValueStorage& defaults, QObject* parent)
     : Store(defaults, QStringList{BrowserProfile::safariBrowserID}, parent) {}
 
 Store::Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObject* parent)
+    : Store(defaults, std::move(defaultEnabledBrowsers), decode(defaults), parent) {}
+
+Store::Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, Decoded decoded, QObject* parent)
     : QObject(parent), defaults_(defaults), defaultEnabledBrowsers_(std::move(defaultEnabledBrowsers)) {
-    load(defaultEnabledBrowsers_);
+    load(std::move(decoded));
 }
 
 void Store::reload() {
@@ -110,7 +113,7 @@ void Store::reload() {
     {
         // load() tells of what a migration changes; here every field is told below, once.
         const QSignalBlocker loading(this);
-        load(defaultEnabledBrowsers_);
+        load(decode(defaults_));
     }
     const auto tell = [this](bool changed, void (Store::*signal)()) {
         if (changed)
@@ -132,46 +135,63 @@ void Store::reload() {
     tell(stripsTracking != stripsTracking_, &Store::stripsTrackingChanged);
 }
 
-void Store::load(QStringList defaultEnabledBrowsers) {
+Store::Decoded Store::decode(const KeyValueStorage& values) {
+    Decoded decoded;
     // The lists keep their texts when an item is of another type, as the maps below do.
-    enabledBrowsers_ = plist::textItems(defaults_.objectForKey(keys::enabledBrowsers))
-                           .value_or(std::move(defaultEnabledBrowsers));
-    browserProfiles_ = decodeProfileLists(defaults_.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
-    if (auto hidden = plist::textItems(defaults_.objectForKey(keys::hiddenProfiles)))
-        hiddenProfiles_ = QSet<QString>(hidden->cbegin(), hidden->cend());
-    const QVariant newWindow = defaults_.objectForKey(keys::defaultNewWindow);
-    defaultNewWindow_ = plist::isBoolean(newWindow) && newWindow.toBool();
+    decoded.enabledBrowsers = plist::textItems(values.objectForKey(keys::enabledBrowsers));
+    decoded.browserProfiles = decodeProfileLists(values.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
+    if (auto hidden = plist::textItems(values.objectForKey(keys::hiddenProfiles)))
+        decoded.hiddenProfiles = QSet<QString>(hidden->cbegin(), hidden->cend());
+    const QVariant newWindow = values.objectForKey(keys::defaultNewWindow);
+    decoded.defaultNewWindow = plist::isBoolean(newWindow) && newWindow.toBool();
     // The maps keep their text entries when some other entry is of the wrong type: one odd
     // entry must not cost every rule or choice at the next write.
-    pinned_ = plist::textEntries(defaults_.objectForKey(keys::pinned)).value_or(TextMap{});
+    decoded.pinned = plist::textEntries(values.objectForKey(keys::pinned)).value_or(TextMap{});
     // Only sites that have a rule count; the rest is left for a write to drop.
-    if (auto sites = plist::textItems(defaults_.objectForKey(keys::privateSites))) {
+    if (auto sites = plist::textItems(values.objectForKey(keys::privateSites))) {
         for (const QString& site : *sites)
-            if (pinned_.contains(site))
-                privateSites_.insert(site);
+            if (decoded.pinned.contains(site))
+                decoded.privateSites.insert(site);
     }
-    appPins_ = decodeAppPins(defaults_.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
-    siteChoices_ = plist::textEntries(defaults_.objectForKey(keys::siteChoices)).value_or(TextMap{});
-    domainChoices_ = plist::textEntries(defaults_.objectForKey(keys::domainChoices)).value_or(TextMap{});
-    appChoices_ = plist::textEntries(defaults_.objectForKey(keys::appChoices)).value_or(TextMap{});
+    decoded.appPins = decodeAppPins(values.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
+    decoded.siteChoices = plist::textEntries(values.objectForKey(keys::siteChoices)).value_or(TextMap{});
+    decoded.domainChoices = plist::textEntries(values.objectForKey(keys::domainChoices)).value_or(TextMap{});
+    decoded.appChoices = plist::textEntries(values.objectForKey(keys::appChoices)).value_or(TextMap{});
+    const QVariant last = values.objectForKey(keys::lastProfile);
+    if (plist::isText(last))
+        decoded.lastProfile = last.toString();
+    // Anything but a text is as good as no choice: the desktop's default holds.
+    const QVariant modifier = values.objectForKey(keys::promptModifier);
+    if (plist::isText(modifier))
+        decoded.promptModifier = modifier.toString();
+    const QVariant unwraps = values.objectForKey(keys::unwrapsLinks);
+    decoded.unwrapsLinks = !plist::isBoolean(unwraps) || unwraps.toBool();
+    const QVariant strips = values.objectForKey(keys::stripsTracking);
+    decoded.stripsTracking = plist::isBoolean(strips) && strips.toBool();
+    const auto version = plist::integer(values.objectForKey(keys::version));
+    decoded.currentFormat = version && *version >= formatVersion;
+    return decoded;
+}
 
+void Store::load(Decoded decoded) {
+    enabledBrowsers_ = std::move(decoded.enabledBrowsers).value_or(defaultEnabledBrowsers_);
+    browserProfiles_ = std::move(decoded.browserProfiles);
+    hiddenProfiles_ = std::move(decoded.hiddenProfiles);
+    defaultNewWindow_ = decoded.defaultNewWindow;
+    pinned_ = std::move(decoded.pinned);
+    privateSites_ = std::move(decoded.privateSites);
+    appPins_ = std::move(decoded.appPins);
+    siteChoices_ = std::move(decoded.siteChoices);
+    domainChoices_ = std::move(decoded.domainChoices);
+    appChoices_ = std::move(decoded.appChoices);
     // lastProfile goes through a real assignment, so the key is written back at once
     // (and removed when it did not hold a text).
-    const QVariant last = defaults_.objectForKey(keys::lastProfile);
-    lastProfile_ = plist::isText(last) ? std::optional<QString>(last.toString()) : std::nullopt;
+    lastProfile_ = std::move(decoded.lastProfile);
     writeLastProfile();
-
-    // Anything but a text is as good as no choice: the desktop's default holds.
-    const QVariant modifier = defaults_.objectForKey(keys::promptModifier);
-    if (plist::isText(modifier))
-        promptModifier_ = modifier.toString();
-    const QVariant unwraps = defaults_.objectForKey(keys::unwrapsLinks);
-    unwrapsLinks_ = !plist::isBoolean(unwraps) || unwraps.toBool();
-    const QVariant strips = defaults_.objectForKey(keys::stripsTracking);
-    stripsTracking_ = plist::isBoolean(strips) && strips.toBool();
-
-    const auto version = plist::integer(defaults_.objectForKey(keys::version));
-    if (!version || *version < formatVersion)
+    promptModifier_ = std::move(decoded.promptModifier);
+    unwrapsLinks_ = decoded.unwrapsLinks;
+    stripsTracking_ = decoded.stripsTracking;
+    if (!decoded.currentFormat)
         migrateFromVersion1();
 }
 

@@ -33,6 +33,31 @@ public:
     // not written, so a later launch can choose another.
     Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObject* parent = nullptr);
 
+    // The fields as a storage holds them, decoded ahead of a Store: the settings file is read on
+    // a thread while the app starts, and a long history of choices is decoded there too.
+    struct Decoded {
+        std::optional<QStringList> enabledBrowsers;
+        ProfileLists browserProfiles;
+        QSet<QString> hiddenProfiles;
+        bool defaultNewWindow = false;
+        TextMap pinned;
+        QSet<QString> privateSites;
+        QSet<AppPin> appPins;
+        TextMap siteChoices;
+        TextMap domainChoices;
+        TextMap appChoices;
+        std::optional<QString> lastProfile;
+        std::optional<QString> promptModifier;
+        bool unwrapsLinks = true;
+        bool stripsTracking = false;
+        bool currentFormat = false; // else migrated as the Store loads
+    };
+    // Touches nothing but the values, so it may run on any thread.
+    static Decoded decode(const KeyValueStorage& values);
+    // A Store of what `decoded` decoded from these very `defaults`.
+    Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, Decoded decoded,
+          QObject* parent = nullptr);
+
     KeyValueStorage& defaults() const { return defaults_; }
 
     // Reads every field again from the storage (another process changed the file) and tells
@@ -165,7 +190,7 @@ private:
         Q_EMIT(this->*changed)();
     }
 
-    void load(QStringList defaultEnabledBrowsers);
+    void load(Decoded decoded);
     void migrateFromVersion1();
 
     void addAppPin(const QString& appID, const BrowserProfile& profile);

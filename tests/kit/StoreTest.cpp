@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
+
 using namespace corvane;
 using namespace Qt::StringLiterals;
 
@@ -117,10 +120,18 @@ TEST(Store, MigrationFromFormat1) {
         {"a version that is no integer", {{u"version"_s, true}, {u"lastProfile"_s, u"Work"_s}},
          {}, {}, {}, u"com.apple.Safari:Work"_s, {}},
     };
+    // Made from the storage, and from what was decoded ahead on another thread, as a start does.
+    for (const bool decodedAhead : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + std::string(decodedAhead ? ", decoded ahead" : ""));
         InMemoryStorage storage(c.stored);
-        Store store(storage);
+        std::optional<Store> made;
+        if (decodedAhead)
+            made.emplace(storage, QStringList{safari},
+                         std::async(std::launch::async, [&c] { return Store::decode(InMemoryStorage(c.stored)); }).get());
+        else
+            made.emplace(storage);
+        Store& store = *made;
         EXPECT_EQ(store.pinned(), c.pinned);
         EXPECT_EQ(store.siteChoices(), c.siteChoices);
         EXPECT_EQ(store.appChoices(), c.appChoices);
