@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the .deb from a finished build folder and checks what a Debian system gets from it:
-# the programs, the desktop entry that takes http and https links, the icon, the metainfo and
+# the programs and the Wayland plug-in, the desktop entry that takes http and https links, the icon, the metainfo and
 # the manual page, the marker that leaves updates to the package manager, and dependencies apt
 # can resolve.
 set -euo pipefail
@@ -32,7 +32,8 @@ for needed in "${needed_packages[@]}"; do
 done
 
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for file in ./usr/bin/corvane ./usr/share/applications/corvane.desktop \
+for file in ./usr/bin/corvane ./usr/libexec/corvane/corvane-app ./usr/libexec/corvane/corvane-wayland.so \
+            ./usr/share/applications/corvane.desktop \
             ./usr/share/icons/hicolor/scalable/apps/corvane.svg ./usr/share/corvane/installation \
             ./usr/share/metainfo/com.nerlo.corvane.metainfo.xml ./usr/share/man/man1/corvane.1 \
             ./usr/share/gnome-shell/extensions/corvane-windows@nerlo.com/metadata.json \

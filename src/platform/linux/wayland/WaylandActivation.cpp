@@ -91,4 +91,8 @@ void WaylandActivation::requestToken(QWindow& window, std::function<void(QString
 
 } // namespace corvane::linux_desktop
 
+extern "C" Q_DECL_EXPORT corvane::WindowActivation* corvane_make_wayland_activation() {
+    return new corvane::linux_desktop::WaylandActivation;
+}
+
 #include "WaylandActivation.moc"

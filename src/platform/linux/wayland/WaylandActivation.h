@@ -28,3 +28,6 @@ private:
 };
 
 } // namespace corvane::linux_desktop
+
+// The plug-in's one entry: a WaylandActivation, owned by the caller.
+extern "C" corvane::WindowActivation* corvane_make_wayland_activation();

@@ -5,11 +5,12 @@
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
-#include "platform/linux/wayland/WaylandActivation.h"
 #include "platform/linux/x11/X11DisplaySession.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
+#include <QLibrary>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -77,11 +78,29 @@ std::unique_ptr<WaylandDisplaySession> WaylandDisplaySession::connect(const QPro
         new WaylandDisplaySession(compositor, std::move(windows), std::move(xwayland)));
 }
 
+namespace {
+
+// Activation tokens are spoken on Qt's own connection to the compositor, so only where Qt
+// speaks Wayland (not through XWayland, nor off screen); the plug-in beside the program that
+// speaks them is loaded only then. Without it, windows come forward as they always do.
+std::unique_ptr<WindowActivation> makeActivation() {
+    if (!qGuiApp || !QGuiApplication::platformName().startsWith(u"wayland"_s))
+        return std::make_unique<WindowActivation>();
+    QLibrary module(QCoreApplication::applicationDirPath() + u"/"_s + QStringLiteral(CORVANE_WAYLAND_MODULE));
+    using Make = WindowActivation* (*)();
+    if (const auto make = reinterpret_cast<Make>(module.resolve("corvane_make_wayland_activation")))
+        return std::unique_ptr<WindowActivation>(make());
+    qWarning("Corvane can't pass activation tokens on: %s", qUtf8Printable(module.errorString()));
+    return std::make_unique<WindowActivation>();
+}
+
+} // namespace
+
 WaylandDisplaySession::WaylandDisplaySession(Compositor compositor, std::unique_ptr<Windows> windows,
                                              std::unique_ptr<X11DisplaySession> xwayland)
     : compositor_(compositor), compositorWindows_(std::move(windows)), xwayland_(std::move(xwayland)),
       windows_(compositorWindows_.get(), xwayland_ ? &xwayland_->windows() : nullptr),
-      activation_(std::make_unique<WaylandActivation>()) {}
+      activation_(makeActivation()) {}
 
 WaylandDisplaySession::~WaylandDisplaySession() = default;
 

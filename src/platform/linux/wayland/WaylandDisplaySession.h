@@ -8,7 +8,6 @@
 
 namespace corvane::linux_desktop {
 
-class WaylandActivation;
 class X11DisplaySession;
 
 // Which compositor a Wayland session runs, as far as its reading of windows goes.
@@ -61,7 +60,7 @@ private:
     std::unique_ptr<Windows> compositorWindows_;
     std::unique_ptr<X11DisplaySession> xwayland_;
     LayeredWindows windows_;
-    std::unique_ptr<WaylandActivation> activation_;
+    std::unique_ptr<WindowActivation> activation_;
 };
 
 } // namespace corvane::linux_desktop
