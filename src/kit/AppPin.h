@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QJsonArray>
+#include <QList>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,5 +27,10 @@ struct AppPin {
 inline size_t qHash(const AppPin& pin, size_t seed = 0) noexcept {
     return qHashMulti(seed, pin.appID, pin.profileID);
 }
+
+// The pins by app, then profile: a set's order means nothing, and files and listings stay stable.
+QList<AppPin> sortedAppPins(const QSet<AppPin>& pins);
+// The pins as a JSON array, in that order.
+QJsonArray appPinsToJson(const QSet<AppPin>& pins);
 
 } // namespace corvane

@@ -154,13 +154,7 @@ QByteArray PortableSettings::toJson() const {
             rule.insert(u"private"_s, true);
         sites.append(rule);
     }
-    QList<AppPin> pins(appRules.cbegin(), appRules.cend());
-    std::sort(pins.begin(), pins.end(), [](const AppPin& a, const AppPin& b) {
-        return std::tie(a.appID, a.profileID) < std::tie(b.appID, b.profileID);
-    });
-    QJsonArray apps;
-    for (const AppPin& pin : pins)
-        apps.append(pin.toJson());
+    const QJsonArray apps = appPinsToJson(appRules);
 
     QJsonObject choices{{u"sites"_s, textObject(siteChoices)},
                         {u"domains"_s, textObject(domainChoices)},
@@ -176,7 +170,7 @@ QByteArray PortableSettings::toJson() const {
     };
     for (const QString& id : siteRules)
         name(id);
-    for (const AppPin& pin : pins)
+    for (const AppPin& pin : appRules)
         name(pin.profileID);
     for (const Store::TextMap* map : {&siteChoices, &domainChoices, &appChoices})
         for (const QString& id : *map)
@@ -380,9 +374,9 @@ public:
                                                                                    profile(pin.profileID));
         };
         QStringList added, removed;
-        for (const AppPin& pin : sorted(next_.appRules - current_.appRules))
+        for (const AppPin& pin : sortedAppPins(next_.appRules - current_.appRules))
             added.append(line('+', pin));
-        for (const AppPin& pin : sorted(current_.appRules - next_.appRules))
+        for (const AppPin& pin : sortedAppPins(current_.appRules - next_.appRules))
             removed.append(line('-', pin));
         section(u"App rules"_s, added, {}, removed);
     }
@@ -436,14 +430,6 @@ public:
     }
 
 private:
-    static QList<AppPin> sorted(const QSet<AppPin>& pins) {
-        QList<AppPin> list(pins.cbegin(), pins.cend());
-        std::sort(list.begin(), list.end(), [](const AppPin& a, const AppPin& b) {
-            return std::tie(a.appID, a.profileID) < std::tie(b.appID, b.profileID);
-        });
-        return list;
-    }
-
     static QString counts(qsizetype added, qsizetype changed, qsizetype removed) {
         QStringList parts;
         if (added)

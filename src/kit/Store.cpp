@@ -370,15 +370,7 @@ void Store::writePrivateSites() {
 }
 
 void Store::writeAppPins() {
-    // The array's order means nothing; sorting keeps the file stable between writes.
-    QList<AppPin> pins(appPins_.cbegin(), appPins_.cend());
-    std::sort(pins.begin(), pins.end(), [](const AppPin& a, const AppPin& b) {
-        return std::tie(a.appID, a.profileID) < std::tie(b.appID, b.profileID);
-    });
-    QJsonArray array;
-    for (const AppPin& pin : pins)
-        array.append(pin.toJson());
-    defaults_.setObjectForKey(QJsonDocument(array).toJson(QJsonDocument::Compact), keys::appPins);
+    defaults_.setObjectForKey(QJsonDocument(appPinsToJson(appPins_)).toJson(QJsonDocument::Compact), keys::appPins);
 }
 
 void Store::writeTextMap(const TextMap& map, const QString& key) {
