@@ -36,23 +36,16 @@ protected:
     void xdg_activation_token_v1_done(const QString& token) override { Q_EMIT done(token); }
 };
 
-bool qtSpeaksWayland() {
-    return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 } // namespace
 
-WaylandActivation::WaylandActivation() {
-    if (qtSpeaksWayland())
-        extension_ = std::make_unique<XdgActivation>();
-}
+WaylandActivation::WaylandActivation() : extension_(std::make_unique<XdgActivation>()) {}
 
 WaylandActivation::~WaylandActivation() = default;
 
 void WaylandActivation::activate(QWindow& window, const QString& token) {
     // Qt's Wayland shell hands XDG_ACTIVATION_TOKEN to the compositor when a window asks to be
     // activated; it is set only for this window, and never left for a program started later.
-    const bool withToken = !token.isEmpty() && qtSpeaksWayland();
+    const bool withToken = !token.isEmpty();
     if (withToken)
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     window.requestActivate();
@@ -63,7 +56,7 @@ void WaylandActivation::activate(QWindow& window, const QString& token) {
 void WaylandActivation::requestToken(QWindow& window, std::function<void(QString)> done) {
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* surface = native ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", &window)) : nullptr;
-    if (!extension_ || !extension_->isActive() || !surface) {
+    if (!extension_->isActive() || !surface) {
         WindowActivation::requestToken(window, std::move(done));
         return;
     }

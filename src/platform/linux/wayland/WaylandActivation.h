@@ -10,8 +10,8 @@ class XdgActivation;
 
 // Activation on a Wayland compositor (xdg-activation-v1): a window takes the focus with the
 // token its link came with, and a browser started from the prompt gets a fresh token asked
-// for from the prompt, which the user's key has just answered. Where Qt doesn't speak Wayland
-// (XWayland, off screen), windows come forward as they always do.
+// for from the prompt, which the user's key has just answered. Made only where Qt speaks
+// Wayland (the session loads this plug-in then); elsewhere windows come forward as they always do.
 class WaylandActivation final : public WindowActivation {
 public:
     WaylandActivation();
