@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <future>
 #include <unistd.h>
@@ -66,12 +67,14 @@ TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
     const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
     LinuxWorkspace workspace;
     const QString recorded = path(u"bin/session-recorder.args"_s);
+    QStringList started;
     for (int round = 0; round < 3; ++round) {
         QFile::remove(recorded);
         ASSERT_TRUE(workspace.openURLs({u"https://a.example/"_s},
                                        path(u"data/applications/sessions.desktop"_s), {}));
         const QStringList got = recordedArguments(recorded);
         ASSERT_EQ(got.size(), 3);
+        started.append(got[1]);
         // The program leads its own session: its session id is its own pid. (Ours may read as 0
         // when our session's leader lives outside this pid namespace, as in a container.)
         EXPECT_EQ(got[0], got[1]);
@@ -79,8 +82,14 @@ TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
             << "SIGPIPE ignored in the program: " << got[2].toStdString();
     }
     std::signal(SIGPIPE, previousPipe);
+    // The recorder may still be on its way out once its file is there: wait until each one has
+    // gone from /proc, which a zombie never does until it is reaped.
+    const auto anyLeft = [&started] {
+        return std::ranges::any_of(started, [](const QString& pid) { return QFile::exists(u"/proc/"_s + pid); });
+    };
     LinuxClock clock;
-    for (int i = 0; i < 250 && zombies() > 0; ++i)
+    for (int i = 0; i < 250 && anyLeft(); ++i)
         QCoro::waitFor(clock.sleep(20ms));
+    EXPECT_FALSE(anyLeft()) << "started programs not reaped: " << started.join(u' ').toStdString();
     EXPECT_EQ(zombies(), 0);
 }
