@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvane {
@@ -174,9 +176,17 @@ void PromptController::positionPanel(PromptPanel& panel) const {
     // Centred across, with the panel's centre at 62% of the visible height from the bottom
     // (Qt's y grows downwards, so 38% from the top).
     const QRectF visible = screen->visibleFrame;
+    // Many profiles on a short screen: the list scrolls, so that the whole card fits.
+    if (auto* view = qobject_cast<PromptView*>(panel.content())) {
+        view->fitHeight(int(visible.height()));
+        panel.fitToContent();
+    }
     const QSizeF size = panel.size();
     const qreal x = visible.center().x() - 0.5 * size.width();
-    const qreal y = visible.top() + 0.38 * visible.height() - 0.5 * size.height();
+    qreal y = visible.top() + 0.38 * visible.height() - 0.5 * size.height();
+    // A tall card is moved up or down as far as it must to stay on the screen, its top first:
+    // the link and the profiles' first rows are what the user reads.
+    y = std::max(visible.top(), std::min(y, visible.top() + visible.height() - size.height()));
     panel.move(qRound(x), qRound(y));
 }
 

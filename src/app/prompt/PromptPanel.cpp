@@ -37,17 +37,19 @@ void PromptPanel::setContent(QWidget* content) {
         return;
     layout()->addWidget(content_);
     fitToContent();
-    if (!translucent_) {
-        // Without a compositor the transparent margin would show as a black frame: cut the
-        // window to the card's own shape instead.
-        if (auto* view = qobject_cast<PromptView*>(content_))
-            setMask(QRegion(view->cardShape().toFillPolygon().toPolygon()));
-    }
 }
 
 void PromptPanel::fitToContent() {
     adjustSize();
     setFixedSize(sizeHint());
+    if (!translucent_) {
+        // Without a compositor the transparent margin would show as a black frame: cut the
+        // window to the card's own shape instead.
+        if (auto* view = qobject_cast<PromptView*>(content_)) {
+            view->resize(size());
+            setMask(QRegion(view->cardShape().toFillPolygon().toPolygon()));
+        }
+    }
 }
 
 } // namespace corvane

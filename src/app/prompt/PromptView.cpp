@@ -18,9 +18,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -78,14 +81,32 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
     header->setFixedWidth(PromptStyle::contentWidth);
     card->addWidget(header);
 
-    auto* list = new QVBoxLayout();
+    // The rows scroll inside the card where the screen is too short for all of them (many
+    // profiles on a small screen): the header, the check boxes and Cancel stay in view.
+    list_ = new QScrollArea(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setWidgetResizable(true);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setFixedWidth(PromptStyle::contentWidth);
+    auto* rowsBox = new QWidget(list_->viewport());
+    rowsBox->setAutoFillBackground(false);
+    auto* list = new QVBoxLayout(rowsBox);
+    list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
     for (int i = 0; i < model_.profiles().size(); ++i) {
-        auto* row = new ProfileRow(model_, i, [this](int index) { rowClicked(index); }, this);
+        auto* row = new ProfileRow(model_, i, [this](int index) { rowClicked(index); }, rowsBox);
         rows_.append(row);
         list->addWidget(row);
     }
-    card->addLayout(list);
+    list_->setWidget(rowsBox);
+    rowsHeight_ = rowsBox->sizeHint().height();
+    list_->setFixedHeight(rowsHeight_);
+    list_->viewport()->installEventFilter(this);
+    card->addWidget(list_);
+    connect(&model_, &PromptModel::selectionChanged, this, &PromptView::showSelectedRow);
     auto* boxes = makeCheckBoxes();
     boxes->setFixedWidth(PromptStyle::contentWidth);
     card->addWidget(boxes);
@@ -289,6 +310,30 @@ void PromptView::rowClicked(int row) {
     const bool shift = actions_.modifierFlags && actions_.modifierFlags().testFlag(Modifier::shift);
     if (actions_.choose)
         actions_.choose(row, model_.effectiveNewWindow(), shift);
+}
+
+void PromptView::fitHeight(int height) {
+    // The least a list shows is three rows, so that it is plainly a list that scrolls.
+    const int others = sizeHint().height() - list_->maximumHeight();
+    const int least = rows_.isEmpty() ? 0 : std::min(rowsHeight_, 3 * rows_.first()->sizeHint().height());
+    const int listHeight = std::clamp(height - others, least, rowsHeight_);
+    if (listHeight == list_->maximumHeight())
+        return;
+    list_->setFixedHeight(listHeight);
+    layout()->activate();
+}
+
+bool PromptView::eventFilter(QObject* watched, QEvent* event) {
+    // The list learns its height as the window is shown; only then can it scroll to a row.
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        showSelectedRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PromptView::showSelectedRow() {
+    const int selection = model_.selection();
+    if (selection >= 0 && selection < rows_.size() && list_->maximumHeight() < rowsHeight_)
+        list_->ensureWidgetVisible(rows_[selection], 0, 0);
 }
 
 QPainterPath PromptView::cardShape() const {

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QGraphicsOpacityEffect;
 class QPushButton;
+class QScrollArea;
 
 namespace corvane {
 
@@ -42,6 +43,8 @@ public:
     // The second line: the link that will open, or the link as it came while that is shown.
     ElidedLabel* link() const { return link_; }
     QList<ProfileRow*> rows() const { return rows_; }
+    // The profiles' list, which scrolls where the screen is too short for every row.
+    QScrollArea* list() const { return list_; }
     QCheckBox* newWindowBox() const { return newWindowBox_; }
     QCheckBox* alwaysBox() const { return alwaysBox_; }
     QCheckBox* alwaysFromAppBox() const { return alwaysFromAppBox_; }
@@ -50,8 +53,12 @@ public:
     qreal alwaysFromAppOpacity() const;
     // The card's outline inside the transparent margin.
     QPainterPath cardShape() const;
+    // Makes the card no taller than `height` where it can: the list then shows as many rows as
+    // fit, and scrolls to the selected one.
+    void fitHeight(int height);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -62,6 +69,7 @@ private:
     QWidget* makeFooter(const DesktopConventions& conventions);
     void rowClicked(int row);
     void refreshOfferOpacity();
+    void showSelectedRow();
 
     PromptModel& model_;
     Actions actions_;
@@ -72,6 +80,8 @@ private:
     QLabel* copied_ = nullptr;
     QTimer copiedTimer_;
     QList<ProfileRow*> rows_;
+    QScrollArea* list_ = nullptr;
+    int rowsHeight_ = 0; // every row's, with the spaces between them
     QCheckBox* newWindowBox_ = nullptr;
     QCheckBox* alwaysBox_ = nullptr;
     QCheckBox* alwaysFromAppBox_ = nullptr;

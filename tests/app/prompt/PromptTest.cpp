@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
@@ -567,6 +569,48 @@ private Q_SLOTS:
         events.allScreens = {{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)}};
         events.pointer = QPointF(100, 100);
         QTRY_COMPARE(again->completions, 1);
+    }
+
+    void aTallPromptFitsItsScreenAndScrollsToTheSelection() {
+        // Twenty profiles on a screen 600 pixels tall: more rows than fit.
+        events.allScreens = {{QRectF(0, 0, 1024, 600), QRectF(0, 25, 1024, 575)}};
+        QList<BrowserProfile> many;
+        for (int i = 0; i < 20; ++i)
+            many.append(profile(chrome, u"Profile %1"_s.arg(i), u"Person %1"_s.arg(i)));
+        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        auto f = Fixture::make(many);
+        auto asked = ask(controller, *f.model);
+        PromptPanel* panel = controller.panel();
+        QVERIFY(panel->geometry().top() >= 25);
+        QVERIFY(panel->geometry().bottom() < 600);
+        auto* view = panel->findChild<PromptView*>();
+        const auto inView = [view](int row) {
+            QWidget* viewport = view->list()->viewport();
+            const QRect place(view->rows()[row]->mapTo(viewport, QPoint(0, 0)), view->rows()[row]->size());
+            return viewport->rect().contains(place);
+        };
+        QVERIFY(inView(0));
+        QVERIFY(!inView(19));
+        for (int i = 0; i < 19; ++i)
+            press(panel, Qt::Key_Down, Key::down, {});
+        QCOMPARE(f.model->selection(), 19);
+        QVERIFY(inView(19));
+        QVERIFY(!inView(0));
+        QVERIFY(panel->grab().save(QCoreApplication::applicationDirPath() + u"/prompt-scrolled.png"_s));
+        press(panel, Qt::Key_Return, Key::returnKey, u"\r"_s);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, many[19]);
+
+        // Where every row fits, none scrolls.
+        auto g = Fixture::make(many.mid(0, 5));
+        auto again = ask(controller, *g.model);
+        view = controller.panel()->findChild<PromptView*>();
+        QCoreApplication::processEvents(); // the list's first layout, as before the first paint
+        QVERIFY(inView(0) && inView(4));
+        QCOMPARE(view->list()->verticalScrollBar()->maximum(), 0);
+        controller.finish(std::nullopt);
+        QTRY_COMPARE(again->completions, 1);
+        events.allScreens = {{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)}};
     }
 
     void viewShowsRowsBadgesAndOpacity() {
