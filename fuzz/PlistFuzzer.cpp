@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto ours = plist::parseWrittenXml(bytes)) {
         const auto libplists = plist::parseDictionaryThroughLibplist(bytes);
         check(libplists.has_value());
-        check(*ours == *libplists);
+        check(plist::strictlyEqual(QVariant(*ours), QVariant(*libplists)));
         check(plist::toXml(*ours) == plist::toXml(*libplists));
     }
 

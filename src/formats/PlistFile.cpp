@@ -137,7 +137,7 @@ plist_t toNode(const QVariant& value) {
     }
     if (isDictionary(value)) {
         plist_t dict = plist_new_dict();
-        const QVariantMap map = value.toMap();
+        const QVariantMap map = dictionary(value);
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             if (plist_t node = toNode(it.value()))
                 plist_dict_set_item(dict, it.key().toUtf8().constData(), node);
@@ -206,7 +206,10 @@ public:
                     this->value(item, depth + 1);
             });
         } else if (isDictionary(value)) {
-            dictionary(value.toMap(), depth);
+            if (value.metaType() == QMetaType::fromType<TextDictionary>())
+                dictionary(value.value<TextDictionary>(), depth);
+            else
+                dictionary(value.toMap(), depth);
         } else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
             element(depth, "real", real(value.toDouble()));
         } else if (value.metaType().id() == QMetaType::QDateTime) {
@@ -224,6 +227,16 @@ public:
                     continue;
                 element(depth + 1, "key", escaped(it.key()));
                 value(it.value(), depth + 1);
+            }
+        });
+    }
+
+    // A dictionary held as texts (the Store's choices), written as its values would be.
+    void dictionary(const TextDictionary& map, int depth) {
+        container(depth, "dict", map.isEmpty(), [&] {
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                element(depth + 1, "key", escaped(it.key()));
+                element(depth + 1, "string", escaped(it.value()));
             }
         });
     }

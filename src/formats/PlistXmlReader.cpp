@@ -1,11 +1,13 @@
 #include "formats/PlistFile.h"
 
 #include "formats/PlistNesting.h"
+#include "kit/PlistValue.h"
 
 #include <QDateTime>
 #include <QHash>
 
 #include <cstring>
+#include <utility>
 
 namespace corvane::plist {
 
@@ -36,10 +38,12 @@ public:
             return std::nullopt;
         skipSpace();
         std::optional<QVariantMap> root;
-        if (take("<dict/>"))
+        if (take("<dict/>")) {
             root.emplace();
-        else if (take("<dict>"))
-            root = dictionary(1);
+        } else if (take("<dict>")) {
+            if (auto values = dictionary(1))
+                root = plist::dictionary(*values);
+        }
         if (!root)
             return std::nullopt;
         skipSpace();
@@ -210,10 +214,8 @@ private:
             const auto number = integer();
             return number ? std::optional<QVariant>(*number) : std::nullopt;
         }
-        if (take("<dict>")) {
-            auto map = dictionary(depth + 1);
-            return map ? std::optional<QVariant>(std::move(*map)) : std::nullopt;
-        }
+        if (take("<dict>"))
+            return dictionary(depth + 1);
         if (take("<dict/>"))
             return QVariant(QVariantMap());
         if (take("<array>")) {
@@ -233,27 +235,51 @@ private:
         return std::nullopt;
     }
 
-    std::optional<QVariantMap> dictionary(int depth) {
+    // A dictionary of texts only, the history of choices among them, comes as a TextDictionary:
+    // the Store keeps that very map. Any other comes as a QVariantMap.
+    std::optional<QVariant> dictionary(int depth) {
         if (depth > maxNesting)
             return std::nullopt;
-        QVariantMap map;
+        TextDictionary texts;
+        std::optional<QVariantMap> map; // from the first entry that is no text on
         for (;;) {
             skipSpace();
-            if (take("</dict>"))
-                return map;
+            if (take("</dict>")) {
+                if (map)
+                    return QVariant(std::move(*map));
+                return texts.isEmpty() ? QVariant(QVariantMap()) : QVariant::fromValue(std::move(texts));
+            }
             if (!take("<key>"))
                 return std::nullopt;
             auto key = text("</key>", false);
             if (!key || key->isEmpty())
                 return std::nullopt;
             skipSpace();
+            // Written in order, so each entry goes at the end; a key twice is left to libplist.
+            if (!map) {
+                std::optional<QString> item;
+                if (take("<string>"))
+                    item = text("</string>", true);
+                else if (take("<string/>"))
+                    item.emplace();
+                else
+                    map = plist::dictionary(QVariant::fromValue(std::exchange(texts, {})));
+                if (!map) {
+                    if (!item)
+                        return std::nullopt;
+                    const qsizetype before = texts.size();
+                    texts.insert(texts.cend(), std::move(*key), std::move(*item));
+                    if (texts.size() == before)
+                        return std::nullopt;
+                    continue;
+                }
+            }
             auto item = value(depth);
             if (!item)
                 return std::nullopt;
-            // Written in order, so each entry goes at the end; a key twice is left to libplist.
-            const qsizetype before = map.size();
-            map.insert(map.cend(), std::move(*key), std::move(*item));
-            if (map.size() == before)
+            const qsizetype before = map->size();
+            map->insert(map->cend(), std::move(*key), std::move(*item));
+            if (map->size() == before)
                 return std::nullopt;
         }
     }

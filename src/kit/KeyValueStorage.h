@@ -9,7 +9,8 @@ namespace corvane {
 //
 // Values are QVariants holding exactly one of the property-list types: QString (text),
 // qint64 (integer), bool (boolean), QByteArray (data), QVariantList (array) and QVariantMap
-// (dictionary); double and QDateTime also pass through unchanged. An invalid QVariant means
+// (dictionary) or QMap<QString, QString> (a dictionary of texts, plist::TextDictionary);
+// double and QDateTime also pass through unchanged. An invalid QVariant means
 // "nothing": objectForKey gives it for a missing key, and storing it removes the key.
 class KeyValueStorage {
 public:

@@ -15,6 +15,19 @@ namespace {
 
 int typeOf(const QVariant& value) { return value.metaType().id(); }
 
+bool isTextDictionary(const QVariant& value) { return value.metaType() == QMetaType::fromType<TextDictionary>(); }
+
+// Equal entries, in order; `same` compares two values.
+template <class A, class B, class Same>
+bool sameEntries(const A& a, const B& b, Same same) {
+    if (a.size() != b.size())
+        return false;
+    for (auto ia = a.cbegin(), ib = b.cbegin(); ia != a.cend(); ++ia, ++ib)
+        if (ia.key() != ib.key() || !same(ia.value(), ib.value()))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool isText(const QVariant& value) { return typeOf(value) == QMetaType::QString; }
@@ -40,7 +53,21 @@ bool isData(const QVariant& value) { return typeOf(value) == QMetaType::QByteArr
 bool isArray(const QVariant& value) {
     return typeOf(value) == QMetaType::QVariantList || typeOf(value) == QMetaType::QStringList;
 }
-bool isDictionary(const QVariant& value) { return typeOf(value) == QMetaType::QVariantMap; }
+bool isDictionary(const QVariant& value) {
+    return typeOf(value) == QMetaType::QVariantMap || isTextDictionary(value);
+}
+
+QVariantMap dictionary(const QVariant& value) {
+    if (typeOf(value) == QMetaType::QVariantMap)
+        return value.toMap();
+    if (!isTextDictionary(value))
+        return {};
+    QVariantMap map;
+    const TextDictionary& texts = *static_cast<const TextDictionary*>(value.constData());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        map.insert(map.cend(), it.key(), it.value());
+    return map;
+}
 
 std::optional<qint64> integer(const QVariant& value) {
     if (!isInteger(value))
@@ -65,6 +92,8 @@ std::optional<QStringList> textArray(const QVariant& value) {
 }
 
 std::optional<QMap<QString, QString>> textDictionary(const QVariant& value) {
+    if (isTextDictionary(value))
+        return value.value<TextDictionary>();
     if (!isDictionary(value))
         return std::nullopt;
     const QVariantMap map = value.toMap();
@@ -78,6 +107,8 @@ std::optional<QMap<QString, QString>> textDictionary(const QVariant& value) {
 }
 
 std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
+    if (isTextDictionary(value))
+        return value.value<TextDictionary>();
     if (!isDictionary(value))
         return std::nullopt;
     const QVariantMap map = value.toMap();
@@ -109,12 +140,7 @@ QVariant fromTextArray(const QStringList& texts) {
     return list;
 }
 
-QVariant fromTextDictionary(const QMap<QString, QString>& map) {
-    QVariantMap result;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        result.insert(it.key(), it.value());
-    return result;
-}
+QVariant fromTextDictionary(const QMap<QString, QString>& map) { return QVariant::fromValue(map); }
 
 bool strictlyEqual(const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid())
@@ -130,17 +156,23 @@ bool strictlyEqual(const QVariant& a, const QVariant& b) {
                 return false;
         return true;
     }
+    if (isDictionary(a) && isDictionary(b)) {
+        if (isTextDictionary(a) && isTextDictionary(b))
+            return *static_cast<const TextDictionary*>(a.constData()) ==
+                   *static_cast<const TextDictionary*>(b.constData());
+        // One in each form: its texts against the other's values.
+        const auto texts = [](const QVariant& v) { return *static_cast<const TextDictionary*>(v.constData()); };
+        const auto textAndValue = [](const QString& text, const QVariant& other) {
+            return isText(other) && other.toString() == text;
+        };
+        if (isTextDictionary(a) && !isTextDictionary(b))
+            return sameEntries(texts(a), b.toMap(), textAndValue);
+        if (isTextDictionary(b))
+            return sameEntries(texts(b), a.toMap(), textAndValue);
+        return sameEntries(a.toMap(), b.toMap(), [](const QVariant& x, const QVariant& y) { return strictlyEqual(x, y); });
+    }
     if (typeOf(a) != typeOf(b))
         return false;
-    if (isDictionary(a)) {
-        const QVariantMap ma = a.toMap(), mb = b.toMap();
-        if (ma.size() != mb.size())
-            return false;
-        for (auto ia = ma.cbegin(), ib = mb.cbegin(); ia != ma.cend(); ++ia, ++ib)
-            if (ia.key() != ib.key() || !strictlyEqual(ia.value(), ib.value()))
-                return false;
-        return true;
-    }
     return a == b;
 }
 

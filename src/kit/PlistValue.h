@@ -8,12 +8,20 @@
 // so that a boolean is never read as an integer or the other way round.
 namespace corvane::plist {
 
+// A dictionary whose values are all texts may be held in this form as well as a QVariantMap:
+// the settings file's reader gives one for a long history of choices, and the Store keeps and
+// stores that very map (shared, never copied entry by entry). Every function here takes both.
+using TextDictionary = QMap<QString, QString>;
+
 bool isText(const QVariant& value);
 bool isInteger(const QVariant& value);
 bool isBoolean(const QVariant& value);
 bool isData(const QVariant& value);
 bool isArray(const QVariant& value);
 bool isDictionary(const QVariant& value);
+
+// A dictionary's entries as values, whichever form it is held in; empty for any other value.
+QVariantMap dictionary(const QVariant& value);
 
 std::optional<qint64> integer(const QVariant& value);
 std::optional<QStringList> textArray(const QVariant& value);
@@ -25,6 +33,7 @@ std::optional<QMap<QString, QString>> textEntries(const QVariant& value);
 std::optional<QStringList> textItems(const QVariant& value);
 
 QVariant fromTextArray(const QStringList& texts);
+// The map itself, shared.
 QVariant fromTextDictionary(const QMap<QString, QString>& map);
 
 // Equality that also compares types, recursively (QVariant's own == treats true and 1 alike).

@@ -73,6 +73,15 @@ TEST(PlistFile, ReadsItsOwnXmlAsLibplistDoes) {
     };
     for (int i = 0; i < 50; ++i)
         written.insert(u"site%1.example.com"_s.arg(i), u"com.google.Chrome:Profile %1"_s.arg(i % 3));
+    // Dictionaries of texts only (read as plist::TextDictionary), and one whose texts come first.
+    QVariantMap choices, textsFirst;
+    for (int i = 0; i < 30; ++i)
+        choices.insert(u"site%1.example.com"_s.arg(i), u"com.google.Chrome:Profile %1"_s.arg(i % 3));
+    textsFirst = choices;
+    textsFirst.insert(u"zz"_s, qint64(1));
+    written.insert(u"choices"_s, choices);
+    written.insert(u"texts first"_s, textsFirst);
+    written.insert(u"nested"_s, QVariantList{choices, QVariantMap{{u"k"_s, u""_s}}});
     const struct {
         const char* what;
         QByteArray bytes;
@@ -109,7 +118,18 @@ TEST(PlistFile, ReadsItsOwnXmlAsLibplistDoes) {
         const auto read = plist::parseDictionary(c.bytes);
         ASSERT_EQ(read.has_value(), libplists.has_value());
         if (read) {
-            EXPECT_EQ(*read, *libplists);
+            EXPECT_TRUE(plist::strictlyEqual(QVariant(*read), QVariant(*libplists)));
+            // Made to fail: an entry changed is told apart in either form.
+            if (const auto texts = plist::textDictionary(read->value(u"choices"_s))) {
+                QVariantMap changed = *libplists;
+                QVariantMap entries = changed.value(u"choices"_s).toMap();
+                entries.insert(u"site7.example.com"_s, u"com.google.Chrome:Default"_s);
+                changed.insert(u"choices"_s, entries);
+                EXPECT_FALSE(plist::strictlyEqual(QVariant(*read), QVariant(changed)));
+                EXPECT_FALSE(plist::strictlyEqual(QVariant(changed), QVariant(*read)));
+                EXPECT_EQ(read->value(u"choices"_s).metaType(), QMetaType::fromType<plist::TextDictionary>());
+                EXPECT_EQ(read->value(u"texts first"_s).metaType(), QMetaType::fromType<QVariantMap>());
+            }
             EXPECT_EQ(plist::toXml(*read).toStdString(), plist::toXml(*libplists).toStdString());
         }
     }

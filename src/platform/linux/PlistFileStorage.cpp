@@ -35,9 +35,9 @@ QVariant merged(const QVariant& base, const QVariant& local, const QVariant& dis
     if (plist::strictlyEqual(disk, base) || !plist::isDictionary(base) || !plist::isDictionary(local) ||
         !plist::isDictionary(disk))
         return local;
-    const QVariantMap before = base.toMap();
-    const QVariantMap mine = local.toMap();
-    QVariantMap result = disk.toMap();
+    const QVariantMap before = plist::dictionary(base);
+    const QVariantMap mine = plist::dictionary(local);
+    QVariantMap result = plist::dictionary(disk);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         if (!plist::strictlyEqual(it.value(), before.value(it.key())))
             result.insert(it.key(), it.value());

@@ -232,6 +232,38 @@ TEST_F(PlistFileStorageTest, AStoreRoundTripsThroughTheFile) {
     EXPECT_EQ(store.lastProfile(), u"com.google.Chrome:Profile 1"_s);
 }
 
+// A long history of choices is held once: the map read from the file is the Store's, and the
+// map the Store writes is the storage's, shared, however the choices change.
+TEST_F(PlistFileStorageTest, TheChoicesAreHeldOnceBetweenTheFileAndTheStore) {
+    const Store::TextMap choices{{u"a.example"_s, u"com.google.Chrome:Default"_s},
+                                 {u"b.example"_s, u"com.google.Chrome:Profile 1"_s}};
+    {
+        PlistFileStorage storage(path(), testLog());
+        Store store(storage);
+        store.setSiteChoices(choices);
+        store.setDomainChoices(choices);
+    }
+    const auto stored = [](const KeyValueStorage& storage, const QString& key) {
+        return storage.objectForKey(key).value<plist::TextDictionary>();
+    };
+    // Decoded ahead, as a start does, and the plain way.
+    PlistFileStorage ahead(path(), testLog());
+    Store decodedAhead(ahead, {}, Store::decode(ahead));
+    EXPECT_EQ(decodedAhead.siteChoices(), choices);
+    EXPECT_TRUE(decodedAhead.siteChoices().isSharedWith(stored(ahead, u"siteChoices"_s)));
+    PlistFileStorage storage(path(), testLog());
+    Store store(storage);
+    EXPECT_TRUE(store.domainChoices().isSharedWith(stored(storage, u"domainChoices"_s)));
+
+    Store::TextMap more = store.siteChoices();
+    more.insert(u"c.example"_s, u"com.google.Chrome:Default"_s);
+    store.setSiteChoices(more);
+    EXPECT_TRUE(store.siteChoices().isSharedWith(stored(storage, u"siteChoices"_s)));
+    ASSERT_TRUE(storage.flush());
+    PlistFileStorage reread(path(), testLog());
+    EXPECT_EQ(plist::textDictionary(reread.objectForKey(u"siteChoices"_s)), more);
+}
+
 TEST_F(PlistFileStorageTest, AProcessKilledWhileWritingLeavesAReadableFile) {
     for (int round = 0; round < 12; ++round) {
         QProcess child;
@@ -319,7 +351,7 @@ TEST_F(PlistFileStorageTest, UnsavedChangesAreLaidOverAnotherProcessesWrite) {
                            {u"imported.example"_s, u"p2"_s},
                            {u"chosen.example"_s, u"p3"_s}}))
         << "an entry only this process removed goes; one it left as it was takes the other's value";
-    EXPECT_EQ(running.objectForKey(u"choices"_s), values->value(u"choices"_s));
+    EXPECT_TRUE(plist::strictlyEqual(running.objectForKey(u"choices"_s), values->value(u"choices"_s)));
 }
 
 // The lock is the folder's, so any process sees it: `flock` from util-linux here.
