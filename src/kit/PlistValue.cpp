@@ -22,7 +22,8 @@ template <class A, class B, class Same>
 bool sameEntries(const A& a, const B& b, Same same) {
     if (a.size() != b.size())
         return false;
-    for (auto ia = a.cbegin(), ib = b.cbegin(); ia != a.cend(); ++ia, ++ib)
+    auto ib = b.cbegin();
+    for (auto ia = a.cbegin(); ia != a.cend(); ++ia, ++ib)
         if (ia.key() != ib.key() || !same(ia.value(), ib.value()))
             return false;
     return true;
