@@ -95,6 +95,10 @@ void RulePathGetURLToLaunch(benchmark::State& state) {
         state.PauseTiming();
         while (delegate.isBusy())
             QCoreApplication::processEvents();
+        // The stand-in Chrome quits again, so that each round finds the desktop as the first
+        // did (its list of running applications would otherwise grow with every round).
+        for (const RunningApplication& chrome : mac.apps.withApplicationID(chromeID))
+            mac.apps.quit(chrome.pid);
         state.ResumeTiming();
     }
     if (mac.apps.launches().last().configuration.arguments.first() != u"--profile-directory=Profile 7"_s)
