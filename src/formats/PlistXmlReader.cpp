@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 
 #include <cstring>
 #include <utility>
@@ -240,14 +241,31 @@ private:
     std::optional<QVariant> dictionary(int depth) {
         if (depth > maxNesting)
             return std::nullopt;
-        TextDictionary texts;
+        // The texts are all read before the map is made: its entries then lie together in
+        // memory, apart from the keys, and once a choice has copied the map (as the Store
+        // changes it) they are freed as whole pages, which go back to the system.
+        QList<std::pair<QString, QString>> texts;
         std::optional<QVariantMap> map; // from the first entry that is no text on
+        const auto textDictionary = [&texts]() -> std::optional<TextDictionary> {
+            TextDictionary entries;
+            for (auto& [key, text] : texts) {
+                const qsizetype before = entries.size();
+                entries.insert(entries.cend(), std::move(key), std::move(text));
+                if (entries.size() == before)
+                    return std::nullopt; // a key twice is left to libplist
+            }
+            texts = {};
+            return entries;
+        };
         for (;;) {
             skipSpace();
             if (take("</dict>")) {
                 if (map)
                     return QVariant(std::move(*map));
-                return texts.isEmpty() ? QVariant(QVariantMap()) : QVariant::fromValue(std::move(texts));
+                if (texts.isEmpty())
+                    return QVariant(QVariantMap());
+                auto entries = textDictionary();
+                return entries ? std::optional<QVariant>(QVariant::fromValue(std::move(*entries))) : std::nullopt;
             }
             if (!take("<key>"))
                 return std::nullopt;
@@ -262,15 +280,14 @@ private:
                     item = text("</string>", true);
                 else if (take("<string/>"))
                     item.emplace();
+                else if (auto entries = textDictionary())
+                    map = plist::dictionary(QVariant::fromValue(std::move(*entries)));
                 else
-                    map = plist::dictionary(QVariant::fromValue(std::exchange(texts, {})));
+                    return std::nullopt;
                 if (!map) {
                     if (!item)
                         return std::nullopt;
-                    const qsizetype before = texts.size();
-                    texts.insert(texts.cend(), std::move(*key), std::move(*item));
-                    if (texts.size() == before)
-                        return std::nullopt;
+                    texts.emplace_back(std::move(*key), std::move(*item));
                     continue;
                 }
             }
