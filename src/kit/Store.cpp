@@ -96,20 +96,8 @@ Store::Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, Deco
 }
 
 void Store::reload() {
-    const QStringList enabledBrowsers = std::exchange(enabledBrowsers_, {});
-    const ProfileLists browserProfiles = std::exchange(browserProfiles_, {});
-    const QSet<QString> hiddenProfiles = std::exchange(hiddenProfiles_, {});
-    const bool defaultNewWindow = defaultNewWindow_;
-    const TextMap pinned = std::exchange(pinned_, {});
-    const QSet<QString> privateSites = std::exchange(privateSites_, {});
-    const QSet<AppPin> appPins = std::exchange(appPins_, {});
-    const TextMap siteChoices = std::exchange(siteChoices_, {});
-    const TextMap domainChoices = std::exchange(domainChoices_, {});
-    const TextMap appChoices = std::exchange(appChoices_, {});
-    const std::optional<QString> lastProfile = std::exchange(lastProfile_, {});
-    const std::optional<QString> promptModifier = std::exchange(promptModifier_, {});
-    const bool unwrapsLinks = unwrapsLinks_;
-    const bool stripsTracking = stripsTracking_;
+    const QStringList enabledBrowsers = enabledBrowsers_;
+    const Fields before = fields_;
     {
         // load() tells of what a migration changes; here every field is told below, once.
         const QSignalBlocker loading(this);
@@ -120,54 +108,55 @@ void Store::reload() {
             Q_EMIT(this->*signal)();
     };
     tell(enabledBrowsers != enabledBrowsers_, &Store::enabledBrowsersChanged);
-    tell(browserProfiles != browserProfiles_, &Store::browserProfilesChanged);
-    tell(hiddenProfiles != hiddenProfiles_, &Store::hiddenProfilesChanged);
-    tell(defaultNewWindow != defaultNewWindow_, &Store::defaultNewWindowChanged);
-    tell(pinned != pinned_, &Store::pinnedChanged);
-    tell(privateSites != privateSites_, &Store::privateSitesChanged);
-    tell(appPins != appPins_, &Store::appPinsChanged);
-    tell(siteChoices != siteChoices_, &Store::siteChoicesChanged);
-    tell(domainChoices != domainChoices_, &Store::domainChoicesChanged);
-    tell(appChoices != appChoices_, &Store::appChoicesChanged);
-    tell(lastProfile != lastProfile_, &Store::lastProfileChanged);
-    tell(promptModifier != promptModifier_, &Store::promptModifierChanged);
-    tell(unwrapsLinks != unwrapsLinks_, &Store::unwrapsLinksChanged);
-    tell(stripsTracking != stripsTracking_, &Store::stripsTrackingChanged);
+    tell(before.browserProfiles != fields_.browserProfiles, &Store::browserProfilesChanged);
+    tell(before.hiddenProfiles != fields_.hiddenProfiles, &Store::hiddenProfilesChanged);
+    tell(before.defaultNewWindow != fields_.defaultNewWindow, &Store::defaultNewWindowChanged);
+    tell(before.pinned != fields_.pinned, &Store::pinnedChanged);
+    tell(before.privateSites != fields_.privateSites, &Store::privateSitesChanged);
+    tell(before.appPins != fields_.appPins, &Store::appPinsChanged);
+    tell(before.siteChoices != fields_.siteChoices, &Store::siteChoicesChanged);
+    tell(before.domainChoices != fields_.domainChoices, &Store::domainChoicesChanged);
+    tell(before.appChoices != fields_.appChoices, &Store::appChoicesChanged);
+    tell(before.lastProfile != fields_.lastProfile, &Store::lastProfileChanged);
+    tell(before.promptModifier != fields_.promptModifier, &Store::promptModifierChanged);
+    tell(before.unwrapsLinks != fields_.unwrapsLinks, &Store::unwrapsLinksChanged);
+    tell(before.stripsTracking != fields_.stripsTracking, &Store::stripsTrackingChanged);
 }
 
 Store::Decoded Store::decode(const KeyValueStorage& values) {
     Decoded decoded;
+    Fields& fields = decoded.fields;
     // The lists keep their texts when an item is of another type, as the maps below do.
     decoded.enabledBrowsers = plist::textItems(values.objectForKey(keys::enabledBrowsers));
-    decoded.browserProfiles = decodeProfileLists(values.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
+    fields.browserProfiles = decodeProfileLists(values.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
     if (auto hidden = plist::textItems(values.objectForKey(keys::hiddenProfiles)))
-        decoded.hiddenProfiles = QSet<QString>(hidden->cbegin(), hidden->cend());
+        fields.hiddenProfiles = QSet<QString>(hidden->cbegin(), hidden->cend());
     const QVariant newWindow = values.objectForKey(keys::defaultNewWindow);
-    decoded.defaultNewWindow = plist::isBoolean(newWindow) && newWindow.toBool();
+    fields.defaultNewWindow = plist::isBoolean(newWindow) && newWindow.toBool();
     // The maps keep their text entries when some other entry is of the wrong type: one odd
     // entry must not cost every rule or choice at the next write.
-    decoded.pinned = plist::textEntries(values.objectForKey(keys::pinned)).value_or(TextMap{});
+    fields.pinned = plist::textEntries(values.objectForKey(keys::pinned)).value_or(TextMap{});
     // Only sites that have a rule count; the rest is left for a write to drop.
     if (auto sites = plist::textItems(values.objectForKey(keys::privateSites))) {
         for (const QString& site : *sites)
-            if (decoded.pinned.contains(site))
-                decoded.privateSites.insert(site);
+            if (fields.pinned.contains(site))
+                fields.privateSites.insert(site);
     }
-    decoded.appPins = decodeAppPins(values.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
-    decoded.siteChoices = plist::textEntries(values.objectForKey(keys::siteChoices)).value_or(TextMap{});
-    decoded.domainChoices = plist::textEntries(values.objectForKey(keys::domainChoices)).value_or(TextMap{});
-    decoded.appChoices = plist::textEntries(values.objectForKey(keys::appChoices)).value_or(TextMap{});
+    fields.appPins = decodeAppPins(values.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
+    fields.siteChoices = plist::textEntries(values.objectForKey(keys::siteChoices)).value_or(TextMap{});
+    fields.domainChoices = plist::textEntries(values.objectForKey(keys::domainChoices)).value_or(TextMap{});
+    fields.appChoices = plist::textEntries(values.objectForKey(keys::appChoices)).value_or(TextMap{});
     const QVariant last = values.objectForKey(keys::lastProfile);
     if (plist::isText(last))
-        decoded.lastProfile = last.toString();
+        fields.lastProfile = last.toString();
     // Anything but a text is as good as no choice: the desktop's default holds.
     const QVariant modifier = values.objectForKey(keys::promptModifier);
     if (plist::isText(modifier))
-        decoded.promptModifier = modifier.toString();
+        fields.promptModifier = modifier.toString();
     const QVariant unwraps = values.objectForKey(keys::unwrapsLinks);
-    decoded.unwrapsLinks = !plist::isBoolean(unwraps) || unwraps.toBool();
+    fields.unwrapsLinks = !plist::isBoolean(unwraps) || unwraps.toBool();
     const QVariant strips = values.objectForKey(keys::stripsTracking);
-    decoded.stripsTracking = plist::isBoolean(strips) && strips.toBool();
+    fields.stripsTracking = plist::isBoolean(strips) && strips.toBool();
     const auto version = plist::integer(values.objectForKey(keys::version));
     decoded.currentFormat = version && *version >= formatVersion;
     return decoded;
@@ -175,22 +164,9 @@ Store::Decoded Store::decode(const KeyValueStorage& values) {
 
 void Store::load(Decoded decoded) {
     enabledBrowsers_ = std::move(decoded.enabledBrowsers).value_or(defaultEnabledBrowsers_);
-    browserProfiles_ = std::move(decoded.browserProfiles);
-    hiddenProfiles_ = std::move(decoded.hiddenProfiles);
-    defaultNewWindow_ = decoded.defaultNewWindow;
-    pinned_ = std::move(decoded.pinned);
-    privateSites_ = std::move(decoded.privateSites);
-    appPins_ = std::move(decoded.appPins);
-    siteChoices_ = std::move(decoded.siteChoices);
-    domainChoices_ = std::move(decoded.domainChoices);
-    appChoices_ = std::move(decoded.appChoices);
-    // lastProfile goes through a real assignment, so the key is written back at once
-    // (and removed when it did not hold a text).
-    lastProfile_ = std::move(decoded.lastProfile);
+    fields_ = std::move(decoded.fields);
+    // lastProfile is written back at once (and removed when it did not hold a text).
     writeLastProfile();
-    promptModifier_ = std::move(decoded.promptModifier);
-    unwrapsLinks_ = decoded.unwrapsLinks;
-    stripsTracking_ = decoded.stripsTracking;
     if (!decoded.currentFormat)
         migrateFromVersion1();
 }
@@ -198,11 +174,11 @@ void Store::load(Decoded decoded) {
 void Store::migrateFromVersion1() {
     // Format 1 knew only Safari and stored bare profile names where format 2 stores profile ids.
     if (auto names = plist::textArray(defaults_.objectForKey(keys::legacyProfiles));
-        names && !browserProfiles_.contains(BrowserProfile::safariBrowserID)) {
+        names && !fields_.browserProfiles.contains(BrowserProfile::safariBrowserID)) {
         QList<BrowserProfile> safari;
         for (const QString& name : *names)
             safari.append(BrowserProfile{BrowserProfile::safariBrowserID, name, name, std::nullopt});
-        browserProfiles_.insert(BrowserProfile::safariBrowserID, safari);
+        fields_.browserProfiles.insert(BrowserProfile::safariBrowserID, safari);
         writeBrowserProfiles();
         Q_EMIT browserProfilesChanged();
     }
@@ -213,12 +189,12 @@ void Store::migrateFromVersion1() {
         if (hadEntries)
             Q_EMIT(this->*changed)();
     };
-    migrateMap(pinned_, keys::pinned, &Store::pinnedChanged);
-    migrateMap(siteChoices_, keys::siteChoices, &Store::siteChoicesChanged);
-    migrateMap(domainChoices_, keys::domainChoices, &Store::domainChoicesChanged);
-    migrateMap(appChoices_, keys::appChoices, &Store::appChoicesChanged);
-    if (lastProfile_ && !isProfileID(*lastProfile_)) {
-        lastProfile_ = safariProfileID(*lastProfile_);
+    migrateMap(fields_.pinned, keys::pinned, &Store::pinnedChanged);
+    migrateMap(fields_.siteChoices, keys::siteChoices, &Store::siteChoicesChanged);
+    migrateMap(fields_.domainChoices, keys::domainChoices, &Store::domainChoicesChanged);
+    migrateMap(fields_.appChoices, keys::appChoices, &Store::appChoicesChanged);
+    if (fields_.lastProfile && !isProfileID(*fields_.lastProfile)) {
+        fields_.lastProfile = safariProfileID(*fields_.lastProfile);
         Q_EMIT lastProfileChanged();
     }
     writeLastProfile();
@@ -232,80 +208,80 @@ void Store::setEnabledBrowsers(const QStringList& value) {
 }
 
 void Store::setHiddenProfiles(const QSet<QString>& value) {
-    assign(hiddenProfiles_, value, [this] { writeHiddenProfiles(); },
+    assign(fields_.hiddenProfiles, value, [this] { writeHiddenProfiles(); },
            &Store::hiddenProfilesChanged);
 }
 
 void Store::setDefaultNewWindow(bool value) {
     assign(
-        defaultNewWindow_, value,
-        [this] { defaults_.setObjectForKey(QVariant(defaultNewWindow_), keys::defaultNewWindow); },
+        fields_.defaultNewWindow, value,
+        [this] { defaults_.setObjectForKey(QVariant(fields_.defaultNewWindow), keys::defaultNewWindow); },
         &Store::defaultNewWindowChanged);
 }
 
 void Store::setPinned(const TextMap& value) {
     // A rule that goes takes its private mark along, so a new rule for the site starts plain.
     QSet<QString> stillPinned;
-    for (const QString& site : std::as_const(privateSites_))
+    for (const QString& site : std::as_const(fields_.privateSites))
         if (value.contains(site))
             stillPinned.insert(site);
     setPrivateSites(stillPinned);
-    assign(pinned_, value, [this] { writeTextMap(pinned_, keys::pinned); }, &Store::pinnedChanged);
+    assign(fields_.pinned, value, [this] { writeTextMap(fields_.pinned, keys::pinned); }, &Store::pinnedChanged);
 }
 
 void Store::setPrivateSites(const QSet<QString>& value) {
-    assign(privateSites_, value, [this] { writePrivateSites(); }, &Store::privateSitesChanged);
+    assign(fields_.privateSites, value, [this] { writePrivateSites(); }, &Store::privateSitesChanged);
 }
 
 void Store::setAppPins(const QSet<AppPin>& value) {
-    assign(appPins_, value, [this] { writeAppPins(); }, &Store::appPinsChanged);
+    assign(fields_.appPins, value, [this] { writeAppPins(); }, &Store::appPinsChanged);
 }
 
 void Store::setSiteChoices(const TextMap& value) {
-    assign(siteChoices_, value, [this] { writeTextMap(siteChoices_, keys::siteChoices); },
+    assign(fields_.siteChoices, value, [this] { writeTextMap(fields_.siteChoices, keys::siteChoices); },
            &Store::siteChoicesChanged);
 }
 
 void Store::setDomainChoices(const TextMap& value) {
-    assign(domainChoices_, value, [this] { writeTextMap(domainChoices_, keys::domainChoices); },
+    assign(fields_.domainChoices, value, [this] { writeTextMap(fields_.domainChoices, keys::domainChoices); },
            &Store::domainChoicesChanged);
 }
 
 void Store::setAppChoices(const TextMap& value) {
-    assign(appChoices_, value, [this] { writeTextMap(appChoices_, keys::appChoices); },
+    assign(fields_.appChoices, value, [this] { writeTextMap(fields_.appChoices, keys::appChoices); },
            &Store::appChoicesChanged);
 }
 
 void Store::setLastProfile(const std::optional<QString>& value) {
-    assign(lastProfile_, value, [this] { writeLastProfile(); }, &Store::lastProfileChanged);
+    assign(fields_.lastProfile, value, [this] { writeLastProfile(); }, &Store::lastProfileChanged);
 }
 
 void Store::setPromptModifier(const std::optional<QString>& value) {
-    assign(promptModifier_, value,
+    assign(fields_.promptModifier, value,
            [this] {
-               defaults_.setObjectForKey(promptModifier_ ? QVariant(*promptModifier_) : QVariant(),
+               defaults_.setObjectForKey(fields_.promptModifier ? QVariant(*fields_.promptModifier) : QVariant(),
                                          keys::promptModifier);
            },
            &Store::promptModifierChanged);
 }
 
 void Store::setUnwrapsLinks(bool value) {
-    assign(unwrapsLinks_, value,
-           [this] { defaults_.setObjectForKey(QVariant(unwrapsLinks_), keys::unwrapsLinks); },
+    assign(fields_.unwrapsLinks, value,
+           [this] { defaults_.setObjectForKey(QVariant(fields_.unwrapsLinks), keys::unwrapsLinks); },
            &Store::unwrapsLinksChanged);
 }
 
 void Store::setStripsTracking(bool value) {
-    assign(stripsTracking_, value,
-           [this] { defaults_.setObjectForKey(QVariant(stripsTracking_), keys::stripsTracking); },
+    assign(fields_.stripsTracking, value,
+           [this] { defaults_.setObjectForKey(QVariant(fields_.stripsTracking), keys::stripsTracking); },
            &Store::stripsTrackingChanged);
 }
 
 void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& browserID) {
-    const auto it = browserProfiles_.constFind(browserID);
-    if (it != browserProfiles_.constEnd() && *it == profiles)
+    const auto it = fields_.browserProfiles.constFind(browserID);
+    if (it != fields_.browserProfiles.constEnd() && *it == profiles)
         return;
-    browserProfiles_.insert(browserID, profiles);
+    fields_.browserProfiles.insert(browserID, profiles);
     writeBrowserProfiles();
     Q_EMIT browserProfilesChanged();
 }
@@ -313,18 +289,18 @@ void Store::setProfiles(const QList<BrowserProfile>& profiles, const QString& br
 QList<BrowserProfile> Store::profiles() const {
     QList<BrowserProfile> visible;
     for (const QString& browserID : enabledBrowsers_) {
-        const auto it = browserProfiles_.constFind(browserID);
-        if (it == browserProfiles_.constEnd())
+        const auto it = fields_.browserProfiles.constFind(browserID);
+        if (it == fields_.browserProfiles.constEnd())
             continue;
         for (const BrowserProfile& profile : *it)
-            if (!hiddenProfiles_.contains(profile.id()))
+            if (!fields_.hiddenProfiles.contains(profile.id()))
                 visible.append(profile);
     }
     return visible;
 }
 
 std::optional<BrowserProfile> Store::profile(const QString& withID) const {
-    for (const QList<BrowserProfile>& list : browserProfiles_)
+    for (const QList<BrowserProfile>& list : fields_.browserProfiles)
         for (const BrowserProfile& profile : list)
             if (profile.id() == withID)
                 return profile;
@@ -334,7 +310,7 @@ std::optional<BrowserProfile> Store::profile(const QString& withID) const {
 std::optional<QString> Store::distinguishingDetail(const BrowserProfile& profile) const {
     if (!profile.detail)
         return std::nullopt;
-    const QList<BrowserProfile> siblings = browserProfiles_.value(profile.browserID);
+    const QList<BrowserProfile> siblings = fields_.browserProfiles.value(profile.browserID);
     const auto sameName = std::count_if(siblings.cbegin(), siblings.cend(),
                                         [&](const BrowserProfile& p) { return p.name == profile.name; });
     return sameName >= 2 ? profile.detail : std::nullopt;
@@ -346,7 +322,7 @@ void Store::writeEnabledBrowsers() {
 
 void Store::writeBrowserProfiles() {
     QJsonObject object;
-    for (auto it = browserProfiles_.cbegin(); it != browserProfiles_.cend(); ++it) {
+    for (auto it = fields_.browserProfiles.cbegin(); it != fields_.browserProfiles.cend(); ++it) {
         QJsonArray array;
         for (const BrowserProfile& profile : *it)
             array.append(profile.toJson());
@@ -356,13 +332,13 @@ void Store::writeBrowserProfiles() {
 }
 
 void Store::writeHiddenProfiles() {
-    QStringList sorted(hiddenProfiles_.cbegin(), hiddenProfiles_.cend());
+    QStringList sorted(fields_.hiddenProfiles.cbegin(), fields_.hiddenProfiles.cend());
     std::sort(sorted.begin(), sorted.end());
     defaults_.setObjectForKey(plist::fromTextArray(sorted), keys::hiddenProfiles);
 }
 
 void Store::writePrivateSites() {
-    QStringList sorted(privateSites_.cbegin(), privateSites_.cend());
+    QStringList sorted(fields_.privateSites.cbegin(), fields_.privateSites.cend());
     std::sort(sorted.begin(), sorted.end());
     // None left: the key goes, and the file is as an older build wrote it.
     defaults_.setObjectForKey(sorted.isEmpty() ? QVariant() : plist::fromTextArray(sorted),
@@ -370,7 +346,7 @@ void Store::writePrivateSites() {
 }
 
 void Store::writeAppPins() {
-    defaults_.setObjectForKey(QJsonDocument(appPinsToJson(appPins_)).toJson(QJsonDocument::Compact), keys::appPins);
+    defaults_.setObjectForKey(QJsonDocument(appPinsToJson(fields_.appPins)).toJson(QJsonDocument::Compact), keys::appPins);
 }
 
 void Store::writeTextMap(const TextMap& map, const QString& key) {
@@ -378,7 +354,7 @@ void Store::writeTextMap(const TextMap& map, const QString& key) {
 }
 
 void Store::writeLastProfile() {
-    defaults_.setObjectForKey(lastProfile_ ? QVariant(*lastProfile_) : QVariant(), keys::lastProfile);
+    defaults_.setObjectForKey(fields_.lastProfile ? QVariant(*fields_.lastProfile) : QVariant(), keys::lastProfile);
 }
 
 } // namespace corvane

@@ -33,10 +33,9 @@ public:
     // not written, so a later launch can choose another.
     Store(KeyValueStorage& defaults, QStringList defaultEnabledBrowsers, QObject* parent = nullptr);
 
-    // The fields as a storage holds them, decoded ahead of a Store: the settings file is read on
-    // a thread while the app starts, and a long history of choices is decoded there too.
-    struct Decoded {
-        std::optional<QStringList> enabledBrowsers;
+    // What the Store holds besides the enabled browsers (whose absence from the storage means
+    // the creator's default).
+    struct Fields {
         ProfileLists browserProfiles;
         QSet<QString> hiddenProfiles;
         bool defaultNewWindow = false;
@@ -50,6 +49,12 @@ public:
         std::optional<QString> promptModifier;
         bool unwrapsLinks = true;
         bool stripsTracking = false;
+    };
+    // The fields as a storage holds them, decoded ahead of a Store: the settings file is read on
+    // a thread while the app starts, and its values are decoded there too.
+    struct Decoded {
+        std::optional<QStringList> enabledBrowsers;
+        Fields fields;
         bool currentFormat = false; // else migrated as the Store loads
     };
     // Touches nothing but the values, so it may run on any thread.
@@ -68,50 +73,50 @@ public:
     void setEnabledBrowsers(const QStringList& value);
 
     // Changed only through setProfiles() and the format migration.
-    const ProfileLists& browserProfiles() const { return browserProfiles_; }
+    const ProfileLists& browserProfiles() const { return fields_.browserProfiles; }
 
-    const QSet<QString>& hiddenProfiles() const { return hiddenProfiles_; }
+    const QSet<QString>& hiddenProfiles() const { return fields_.hiddenProfiles; }
     void setHiddenProfiles(const QSet<QString>& value);
 
-    bool defaultNewWindow() const { return defaultNewWindow_; }
+    bool defaultNewWindow() const { return fields_.defaultNewWindow; }
     void setDefaultNewWindow(bool value);
 
-    const TextMap& pinned() const { return pinned_; }
+    const TextMap& pinned() const { return fields_.pinned; }
     void setPinned(const TextMap& value);
 
     // The sites of `pinned` whose rule opens a private window. A site whose rule goes is
     // dropped from here with it.
-    const QSet<QString>& privateSites() const { return privateSites_; }
+    const QSet<QString>& privateSites() const { return fields_.privateSites; }
     void setPrivateSites(const QSet<QString>& value);
 
-    const QSet<AppPin>& appPins() const { return appPins_; }
+    const QSet<AppPin>& appPins() const { return fields_.appPins; }
     void setAppPins(const QSet<AppPin>& value);
 
-    const TextMap& siteChoices() const { return siteChoices_; }
+    const TextMap& siteChoices() const { return fields_.siteChoices; }
     void setSiteChoices(const TextMap& value);
 
-    const TextMap& domainChoices() const { return domainChoices_; }
+    const TextMap& domainChoices() const { return fields_.domainChoices; }
     void setDomainChoices(const TextMap& value);
 
-    const TextMap& appChoices() const { return appChoices_; }
+    const TextMap& appChoices() const { return fields_.appChoices; }
     void setAppChoices(const TextMap& value);
 
-    const std::optional<QString>& lastProfile() const { return lastProfile_; }
+    const std::optional<QString>& lastProfile() const { return fields_.lastProfile; }
     void setLastProfile(const std::optional<QString>& value);
 
     // The modifier key the user holds while clicking a link to get the prompt, by its stored
     // name ("alt", "super"…); none: the desktop's default.
-    const std::optional<QString>& promptModifier() const { return promptModifier_; }
+    const std::optional<QString>& promptModifier() const { return fields_.promptModifier; }
     void setPromptModifier(const std::optional<QString>& value);
 
     // Whether a link from a known redirector (mail and chat wrap links in them) is replaced by
     // the link it carries before it is routed. On unless turned off.
-    bool unwrapsLinks() const { return unwrapsLinks_; }
+    bool unwrapsLinks() const { return fields_.unwrapsLinks; }
     void setUnwrapsLinks(bool value);
 
     // Whether parameters that only track (fbclid, gclid…) are taken off a link before it is
     // routed. Off unless turned on.
-    bool stripsTracking() const { return stripsTracking_; }
+    bool stripsTracking() const { return fields_.stripsTracking; }
     void setStripsTracking(bool value);
 
     // Takes a browser's freshly read profile list; an equal list changes nothing.
@@ -207,19 +212,7 @@ private:
     KeyValueStorage& defaults_;
     QStringList defaultEnabledBrowsers_;
     QStringList enabledBrowsers_;
-    ProfileLists browserProfiles_;
-    QSet<QString> hiddenProfiles_;
-    bool defaultNewWindow_ = false;
-    TextMap pinned_;
-    QSet<QString> privateSites_;
-    QSet<AppPin> appPins_;
-    TextMap siteChoices_;
-    TextMap domainChoices_;
-    TextMap appChoices_;
-    std::optional<QString> lastProfile_;
-    std::optional<QString> promptModifier_;
-    bool unwrapsLinks_ = true;
-    bool stripsTracking_ = false;
+    Fields fields_;
 };
 
 } // namespace corvane

@@ -67,12 +67,12 @@ std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
                                                        const std::optional<QString>& sourceWindowTitle) const {
     const QList<BrowserProfile> visible = profiles();
     if (const auto site = siteKey(url)) {
-        const auto it = pinned_.constFind(*site);
-        if (it != pinned_.constEnd())
+        const auto it = fields_.pinned.constFind(*site);
+        if (it != fields_.pinned.constEnd())
             if (const BrowserProfile* profile = findByID(visible, *it))
-                return PinnedChoice{Pin::site(*site, *it), *profile, privateSites_.contains(*site)};
+                return PinnedChoice{Pin::site(*site, *it), *profile, fields_.privateSites.contains(*site)};
     }
-    if (!sourceApplicationID || appPins_.isEmpty())
+    if (!sourceApplicationID || fields_.appPins.isEmpty())
         return std::nullopt;
     const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
                                         : std::nullopt;
@@ -82,7 +82,7 @@ std::optional<Store::PinnedChoice> Store::pinnedChoice(const Url& url,
         if (profile.name != *name)
             continue;
         const AppPin pin{*sourceApplicationID, profile.id()};
-        if (appPins_.contains(pin))
+        if (fields_.appPins.contains(pin))
             return PinnedChoice{Pin::app(pin), profile};
     }
     return std::nullopt;
@@ -96,13 +96,13 @@ QStringList Store::candidateIDs(const Url& url, const std::optional<QString>& so
             ids.append(*it);
     };
     if (const auto site = siteKey(url)) {
-        add(siteChoices_, *site);
-        add(domainChoices_, domainKey(*site));
+        add(fields_.siteChoices, *site);
+        add(fields_.domainChoices, domainKey(*site));
     }
     if (sourceApplicationID)
-        add(appChoices_, *sourceApplicationID);
-    if (lastProfile_)
-        ids.append(*lastProfile_);
+        add(fields_.appChoices, *sourceApplicationID);
+    if (fields_.lastProfile)
+        ids.append(*fields_.lastProfile);
     return ids;
 }
 
@@ -167,26 +167,26 @@ void Store::record(const Url& url, const std::optional<QString>& sourceApplicati
     };
     if (privateWindow) {
         if (const auto site = siteKey(url); site && always) {
-            setPinned(assign(pinned_, *site, id));
-            QSet<QString> sites = privateSites_;
+            setPinned(assign(fields_.pinned, *site, id));
+            QSet<QString> sites = fields_.privateSites;
             sites.insert(*site);
             setPrivateSites(sites);
         }
         return;
     }
     if (const auto site = siteKey(url)) {
-        setSiteChoices(assign(siteChoices_, *site, id));
-        setDomainChoices(assign(domainChoices_, domainKey(*site), id));
+        setSiteChoices(assign(fields_.siteChoices, *site, id));
+        setDomainChoices(assign(fields_.domainChoices, domainKey(*site), id));
         if (always) {
-            setPinned(assign(pinned_, *site, id));
+            setPinned(assign(fields_.pinned, *site, id));
             // Chosen for a normal window this time: the rule opens normally from now on.
-            QSet<QString> sites = privateSites_;
+            QSet<QString> sites = fields_.privateSites;
             sites.remove(*site);
             setPrivateSites(sites);
         }
     }
     if (sourceApplicationID) {
-        setAppChoices(assign(appChoices_, *sourceApplicationID, id));
+        setAppChoices(assign(fields_.appChoices, *sourceApplicationID, id));
         if (alwaysFromApp && profileName(sourceWindowTitle) == profile.name)
             addAppPin(*sourceApplicationID, profile);
     }
@@ -196,7 +196,7 @@ void Store::record(const Url& url, const std::optional<QString>& sourceApplicati
 void Store::addAppPin(const QString& appID, const BrowserProfile& profile) {
     // At most one rule per app and profile name: a rule for a same-named profile of another
     // browser is replaced. Rules whose profile is no longer known stay.
-    QSet<AppPin> pins = appPins_;
+    QSet<AppPin> pins = fields_.appPins;
     for (auto it = pins.begin(); it != pins.end();) {
         const auto known = it->appID == appID ? this->profile(it->profileID) : std::nullopt;
         if (known && known->name == profile.name)
@@ -210,28 +210,28 @@ void Store::addAppPin(const QString& appID, const BrowserProfile& profile) {
 
 bool Store::contains(const Pin& pin) const {
     if (pin.isSite()) {
-        const auto it = pinned_.constFind(pin.siteRule().siteKey);
-        return it != pinned_.constEnd() && *it == pin.siteRule().profileID;
+        const auto it = fields_.pinned.constFind(pin.siteRule().siteKey);
+        return it != fields_.pinned.constEnd() && *it == pin.siteRule().profileID;
     }
-    return appPins_.contains(pin.appRule());
+    return fields_.appPins.contains(pin.appRule());
 }
 
 void Store::forget(const Pin& pin) {
     if (!contains(pin))
         return;
     if (pin.isSite()) {
-        TextMap updated = pinned_;
+        TextMap updated = fields_.pinned;
         updated.remove(pin.siteRule().siteKey);
         setPinned(updated);
     } else {
-        QSet<AppPin> updated = appPins_;
+        QSet<AppPin> updated = fields_.appPins;
         updated.remove(pin.appRule());
         setAppPins(updated);
     }
 }
 
 bool Store::hasHistory() const {
-    return !siteChoices_.isEmpty() || !domainChoices_.isEmpty() || !appChoices_.isEmpty() || lastProfile_;
+    return !fields_.siteChoices.isEmpty() || !fields_.domainChoices.isEmpty() || !fields_.appChoices.isEmpty() || fields_.lastProfile;
 }
 
 void Store::forgetHistory() {
