@@ -35,7 +35,9 @@ mkdir -p "$XDG_DATA_HOME/applications"
 cp "$work/home/.local/share/applications/google-chrome.desktop" "$XDG_DATA_HOME/applications/"
 chrome_with_two_profiles
 start_corvane
-for _ in $(seq 100); do [ -f "$XDG_CONFIG_HOME/corvane/$settings" ] && break; sleep 0.05; done
+# Settled: its start has stored the browsers' profile lists (a moment after it listens).
+for _ in $(seq 100); do grep -qs browserProfiles "$XDG_CONFIG_HOME/corvane/$settings" && break; sleep 0.05; done
+grep -qs browserProfiles "$XDG_CONFIG_HOME/corvane/$settings" || fail "Corvane did not store the profile lists"
 cp "$XDG_CONFIG_HOME/corvane/$settings" "$work/before.plist"
 printf '{"format": "com.nerlo.corvane.settings", "version": 1, "siteRules": [{"site": "Example.ORG"}]}' >"$work/bad.json"
 if "$corvane" --import-settings "$work/bad.json" --yes 2>"$work/bad.out"; then fail "a malformed file was imported"; fi
