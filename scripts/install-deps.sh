@@ -15,6 +15,7 @@ packages=(
   sway foot wtype qt6-wayland python3 kwin-wayland dbus-daemon dbus-bin gnome-shell
   plasma-wayland-protocols kde-cli-tools qtwayland5
   openssl dpkg-dev appstream man-db groff-base
+  chromium firefox-esr libsqlite3-dev sqlite3
   clang-19 libclang-rt-19-dev llvm-19
 )
 

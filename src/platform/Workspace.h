@@ -28,6 +28,11 @@ struct OpenConfiguration {
     // the application's own entry has a command for a private window, that command starts it
     // with the arguments less this switch, which it brings itself.
     QString privateWindowSwitch;
+    // Where the application shows that the program just started has become its running
+    // instance: a symbolic link pointed at a text that ends in the instance's process id
+    // ("host-1234", "127.0.0.1:+1234"), as Chromium's SingletonLock and a Firefox profile's
+    // lock are. Empty where there is none to look at.
+    QString instanceLock;
 
     friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
 };
@@ -51,14 +56,13 @@ public:
     virtual QString displayName(const QString& applicationLocation) = 0;
 
     // Launches (or, without a new instance, reuses) the application and completes when the
-    // system has handled the request.
+    // system has handled the request: the application has the arguments, or failed to take
+    // them.
     virtual QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) = 0;
-    // Hands links (their exact texts) to an application without waiting for it; fails only
-    // when the request could not be made at all.
-    virtual std::expected<void, PlatformError> openURLs(const QStringList& urls,
-                                                        const QString& applicationLocation,
-                                                        const OpenConfiguration& configuration) = 0;
+    // Hands links (their exact texts) to an application, completing as `openApplication` does.
+    virtual QCoro::Task<std::expected<void, PlatformError>>
+    openURLs(QStringList urls, QString applicationLocation, OpenConfiguration configuration) = 0;
     // Opens a URL with its default handler (System Settings links and the like).
     virtual bool openURL(const QUrl& url) = 0;
 

@@ -6,6 +6,8 @@ namespace corvane {
 
 QCoro::Task<bool> Browser::prepareProfiles(bool) { co_return false; }
 
+QString Browser::instanceLock(const BrowserProfile&) const { return {}; }
+
 void Browser::locate() {
     installation_ = platform_.workspace.installedBrowser(descriptor_.installations);
 }
@@ -50,7 +52,8 @@ std::expected<QByteArray, Error> Browser::readDataFile(const QString& name) cons
 
 QCoro::Task<std::expected<void, Error>> Browser::launch(QStringList arguments,
                                                         QString activationToken,
-                                                        bool privateWindow) const {
+                                                        bool privateWindow,
+                                                        QString instanceLock) const {
     const auto location = appURL();
     if (!location)
         co_return std::unexpected(BrowserError::notInstalled(name()));
@@ -59,6 +62,7 @@ QCoro::Task<std::expected<void, Error>> Browser::launch(QStringList arguments,
     configuration.activates = true;
     configuration.activationToken = std::move(activationToken);
     configuration.arguments = std::move(arguments);
+    configuration.instanceLock = std::move(instanceLock);
     if (privateWindow)
         configuration.privateWindowSwitch = descriptor_.privateSwitch;
     const auto launched = co_await platform_.workspace.openApplication(*location, configuration);
@@ -67,23 +71,24 @@ QCoro::Task<std::expected<void, Error>> Browser::launch(QStringList arguments,
     co_return {};
 }
 
-std::expected<void, Error> Browser::openWithoutProfile(const QList<Url>& urls,
-                                                       const QString& activationToken) const {
+QCoro::Task<std::expected<void, Error>> Browser::openWithoutProfile(QList<Url> urls,
+                                                                    QString activationToken) const {
     if (urls.isEmpty())
-        return {};
+        co_return {};
     const auto location = appURL();
     if (!location)
-        return std::unexpected(BrowserError::notInstalled(name()));
+        co_return std::unexpected(BrowserError::notInstalled(name()));
     QStringList links;
     links.reserve(urls.size());
     for (const Url& url : urls)
         links.append(url.absoluteString());
     OpenConfiguration configuration;
     configuration.activates = true;
-    configuration.activationToken = activationToken;
-    if (auto opened = platform_.workspace.openURLs(links, *location, configuration); !opened)
-        return std::unexpected(opened.error());
-    return {};
+    configuration.activationToken = std::move(activationToken);
+    configuration.instanceLock = instanceLock({});
+    if (auto opened = co_await platform_.workspace.openURLs(links, *location, configuration); !opened)
+        co_return std::unexpected(opened.error());
+    co_return {};
 }
 
 } // namespace corvane

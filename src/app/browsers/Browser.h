@@ -71,13 +71,16 @@ public:
     // Hands the links to the browser's application with no profile chosen. Fails when the
     // browser is not installed or its program could not be started, so the caller can still
     // give the links to the user.
-    std::expected<void, Error> openWithoutProfile(const QList<Url>& urls,
-                                                  const QString& activationToken = {}) const;
+    QCoro::Task<std::expected<void, Error>> openWithoutProfile(QList<Url> urls,
+                                                               QString activationToken = {}) const;
     // The folder where the installation found keeps its data, ending in a slash; empty when
     // the browser is not installed or keeps none we read.
     QString dataFolder() const;
 
 protected:
+    // Where the browser marks that a program started for `profile` has become its running
+    // instance (`OpenConfiguration::instanceLock`); empty where it marks nothing we know.
+    virtual QString instanceLock(const BrowserProfile& profile) const;
     // A file of the installation's data folder, or why the profiles can't be read: the
     // browser is not installed, keeps no such file, or the user may not read it.
     std::expected<QByteArray, Error> readDataFile(const QString& name) const;
@@ -86,7 +89,7 @@ protected:
     // window the arguments hold the browser's private switch; the desktop may start it by a
     // private-window command of its own instead.
     QCoro::Task<std::expected<void, Error>> launch(QStringList arguments, QString activationToken,
-                                                   bool privateWindow = false) const;
+                                                   bool privateWindow, QString instanceLock) const;
 
     Platform& platform_;
 

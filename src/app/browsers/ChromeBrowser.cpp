@@ -44,7 +44,12 @@ QStringList ChromeBrowser::arguments(const Url& url, const BrowserProfile& profi
 QCoro::Task<std::expected<void, Error>> ChromeBrowser::open(Url url, BrowserProfile profile,
                                                             OpenOptions options, QString activationToken) {
     return launch(arguments(url, profile, options, privateSwitch()), std::move(activationToken),
-                  options.privateWindow);
+                  options.privateWindow, instanceLock(profile));
+}
+
+QString ChromeBrowser::instanceLock(const BrowserProfile&) const {
+    const QString folder = dataFolder();
+    return folder.isEmpty() ? QString() : folder + u"SingletonLock"_s;
 }
 
 QCoro::Task<bool> ChromeBrowser::requestAccess() {

@@ -16,6 +16,9 @@ public:
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
                                                  OpenOptions options, QString activationToken) override;
     QCoro::Task<bool> requestAccess() override;
+    // Every profile of one data folder shares one running instance, which holds its
+    // "SingletonLock".
+    QString instanceLock(const BrowserProfile& profile) const override;
 
     // The command line for one link: the profile directory as one argument, then
     // "--new-window" when asked, the browser's `privateSwitch` for a private window, then the

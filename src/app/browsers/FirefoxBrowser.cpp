@@ -26,14 +26,37 @@ std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
     return FirefoxProfiles::profiles(*entries, id());
 }
 
+namespace {
+
+const FirefoxProfiles::Entry* entryOf(const BrowserProfile& profile,
+                                      const QList<FirefoxProfiles::Entry>& known) {
+    for (const FirefoxProfiles::Entry& candidate : known) {
+        if (candidate.path == profile.profileID)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString FirefoxBrowser::profileFolder(const BrowserProfile& profile,
+                                      const QList<FirefoxProfiles::Entry>& known,
+                                      const QString& dataFolder) {
+    const FirefoxProfiles::Entry* entry = entryOf(profile, known);
+    // A profile's id is its folder as profiles.ini gives it.
+    const QString& path = entry ? entry->path : profile.profileID;
+    const bool relative = entry ? entry->isRelative : !path.startsWith(u'/');
+    const QString folder = relative ? dataFolder + path : path;
+    // Only an absolute folder: anything else could be read as a switch ("-evil").
+    return folder.startsWith(u'/') ? folder : QString();
+}
+
 std::optional<QStringList> FirefoxBrowser::arguments(const Url& url, const BrowserProfile& profile,
                                       OpenOptions options, const QList<FirefoxProfiles::Entry>& known,
                                       const QString& dataFolder) {
-    const FirefoxProfiles::Entry* entry = nullptr;
+    const FirefoxProfiles::Entry* entry = entryOf(profile, known);
     int sameName = 0;
     for (const FirefoxProfiles::Entry& candidate : known) {
-        if (candidate.path == profile.profileID)
-            entry = &candidate;
         if (candidate.name == profile.name)
             ++sameName;
     }
@@ -45,12 +68,8 @@ std::optional<QStringList> FirefoxBrowser::arguments(const Url& url, const Brows
     if (byName) {
         args << u"-P"_s << (entry ? entry->name : profile.name);
     } else {
-        // A profile's id is its folder as profiles.ini gives it.
-        const QString& path = entry ? entry->path : profile.profileID;
-        const bool relative = entry ? entry->isRelative : !path.startsWith(u'/');
-        const QString folder = relative ? dataFolder + path : path;
-        // Only an absolute folder: anything else could be read as a switch ("-evil").
-        if (!folder.startsWith(u'/'))
+        const QString folder = profileFolder(profile, known, dataFolder);
+        if (folder.isEmpty())
             return std::nullopt;
         args << u"--profile"_s << folder;
     }
@@ -66,11 +85,14 @@ QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserPro
                                                              OpenOptions options, QString activationToken) {
     // Read now: the profile list decides how the profile is named to Firefox.
     const auto entries = readEntries();
-    auto args = arguments(url, profile, options,
-                          entries ? *entries : QList<FirefoxProfiles::Entry>(), dataFolder());
+    const QList<FirefoxProfiles::Entry> known = entries ? *entries : QList<FirefoxProfiles::Entry>();
+    auto args = arguments(url, profile, options, known, dataFolder());
     if (!args)
         return refuse(profile);
-    return launch(std::move(*args), std::move(activationToken), options.privateWindow);
+    // The instance that runs a profile holds the "lock" in its folder.
+    const QString folder = profileFolder(profile, known, dataFolder());
+    return launch(std::move(*args), std::move(activationToken), options.privateWindow,
+                  folder.isEmpty() ? QString() : folder + u"/lock"_s);
 }
 
 QCoro::Task<std::expected<void, Error>> FirefoxBrowser::refuse(BrowserProfile profile) const {

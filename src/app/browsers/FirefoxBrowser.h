@@ -28,6 +28,11 @@ public:
                                                 const QList<FirefoxProfiles::Entry>& known,
                                                 const QString& dataFolder);
 
+    // The profile's folder, absolute; empty when it has none.
+    static QString profileFolder(const BrowserProfile& profile,
+                                 const QList<FirefoxProfiles::Entry>& known,
+                                 const QString& dataFolder);
+
 private:
     std::expected<QList<FirefoxProfiles::Entry>, Error> readEntries();
     QCoro::Task<std::expected<void, Error>> refuse(BrowserProfile profile) const;

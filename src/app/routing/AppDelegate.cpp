@@ -200,7 +200,10 @@ QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url, QString activat
     }
     log_.info(u"No profiles known, so %{public}s opens the link without a prompt"_s,
               {LogArgument::publicText(browser->name())});
-    if (const auto opened = browser->openWithoutProfile({url}, activationToken); !opened)
+    // Named: g++ 12 can't keep an initializer list alive across the suspension.
+    QList<Url> links{url};
+    const auto opened = co_await browser->openWithoutProfile(std::move(links), std::move(activationToken));
+    if (!opened)
         co_await failures_.notOpened(opened.error().localizedDescription(), url);
 }
 

@@ -38,7 +38,9 @@ QCoro::Task<> LinkFailures::openFailed(Error error, Url url, Browser& browser, B
     }
     if (chosen < 0 || chosen >= offered.size())
         co_return;
-    if (const auto opened = offered[chosen]->openWithoutProfile({url}); !opened)
+    QList<Url> links{url};
+    const auto opened = co_await offered[chosen]->openWithoutProfile(std::move(links));
+    if (!opened)
         co_await notOpened(opened.error().localizedDescription(), url);
 }
 

@@ -13,12 +13,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <qcoro/qcorosignal.h>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace corvane::linux_desktop {
 
@@ -78,9 +83,68 @@ QString LinuxWorkspace::displayName(const QString& applicationLocation) {
     return entry ? entry->name : QString();
 }
 
-std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& entry,
-                                                         const QList<QStringList>& commandLines,
-                                                         const QString& activationToken) {
+namespace {
+
+// How a start went: the program handed its link to the running instance and ended, became
+// that instance itself, or ended without doing either.
+enum class StartOutcome { handedOver, runs, failed };
+
+// Whether the link at `lock` names `pid` as the instance ("host-1234", "127.0.0.1:+1234").
+bool lockNames(const QString& lock, pid_t pid) {
+    // The link's own text, not a path made of it (as QFileInfo would).
+    char buffer[256];
+    const QByteArray path = QFile::encodeName(lock);
+    const ssize_t size = ::readlink(path.constData(), buffer, sizeof buffer);
+    if (size <= 0)
+        return false;
+    const QByteArrayView text(buffer, size);
+    const QByteArray digits = QByteArray::number(pid);
+    if (!text.endsWith(digits) || text.size() == digits.size())
+        return false;
+    const char before = text[text.size() - digits.size() - 1];
+    return before == '-' || before == '+';
+}
+
+// Waits until the start has gone one way or the other, for at most `handOverLimit`: still
+// starting past it, the program is the instance, slow to say so, or one that never says.
+QCoro::Task<StartOutcome> settle(StartedProgram& program, QString instanceLock) {
+    const auto limit = std::chrono::steady_clock::now() + LinuxWorkspace::handOverLimit;
+    while (true) {
+        if (const auto& ending = program.ending()) {
+            const bool clean = WIFEXITED(*ending) && WEXITSTATUS(*ending) == 0;
+            co_return clean ? StartOutcome::handedOver : StartOutcome::failed;
+        }
+        if (!instanceLock.isEmpty() && lockNames(instanceLock, program.pid()))
+            co_return StartOutcome::runs;
+        if (std::chrono::steady_clock::now() >= limit)
+            co_return StartOutcome::runs;
+        // Woken at once by the ending; the lock is looked at between.
+        co_await qCoro(&program, &StartedProgram::ended, 20ms);
+    }
+}
+
+QString endingText(int status) {
+    if (WIFSIGNALED(status))
+        return u"stopped by signal %1"_s.arg(WTERMSIG(status));
+    return u"exit status %1"_s.arg(WEXITSTATUS(status));
+}
+
+} // namespace
+
+QCoro::Task<> LinuxWorkspace::takeTurn(QString application) {
+    while (starting_.contains(application))
+        co_await qCoro(this, &LinuxWorkspace::turnEnded);
+    starting_.insert(application);
+}
+
+void LinuxWorkspace::endTurn(const QString& application) {
+    starting_.remove(application);
+    Q_EMIT turnEnded();
+}
+
+QCoro::Task<std::expected<void, PlatformError>>
+LinuxWorkspace::start(DesktopEntry entry, QList<QStringList> commandLines, QString activationToken,
+                      QString instanceLock) {
     // The program gets the token the desktop gave for this request, and never one of our
     // own start: on Wayland it is XDG_ACTIVATION_TOKEN, on X11 DESKTOP_STARTUP_ID. A token is
     // good for one window, so only the first program started gets it.
@@ -89,31 +153,55 @@ std::expected<void, PlatformError> LinuxWorkspace::start(const DesktopEntry& ent
     environment.remove(u"DESKTOP_STARTUP_ID"_s);
     bool tokenGiven = false;
     if (commandLines.isEmpty() && entry.putsLinkInsideArgument())
-        return std::unexpected(error(
+        co_return std::unexpected(error(
             1, u"“%1” can’t be handed a link: its desktop entry would put the link inside another "
                u"argument, where it could run as a command or be lost."_s.arg(entry.name)));
     if (commandLines.isEmpty())
-        return std::unexpected(error(1, u"“%1” has no command to start it."_s.arg(entry.name)));
+        co_return std::unexpected(error(1, u"“%1” has no command to start it."_s.arg(entry.name)));
+    QStringList programs;
     for (const QStringList& line : commandLines) {
         QString program = line.first();
         if (!QDir::isAbsolutePath(program))
             program = QStandardPaths::findExecutable(program);
         if (program.isEmpty())
-            return std::unexpected(
+            co_return std::unexpected(
                 error(2, u"The program of “%1” can’t be found."_s.arg(entry.name)));
+        programs.append(program);
+    }
+    // One start of an application at a time: Chromium's hand-over to its running copy breaks
+    // when a second starter comes before the first has become that copy or handed its link
+    // over (profile errors, starters that give up, links lost), and Firefox doesn't mind.
+    const QString application = entry.path;
+    co_await takeTurn(application);
+    const auto turn = qScopeGuard([this, application] { endTurn(application); });
+    for (qsizetype i = 0; i < commandLines.size(); ++i) {
         QProcessEnvironment programEnvironment = environment;
         if (!activationToken.isEmpty() && !tokenGiven) {
             programEnvironment.insert(u"XDG_ACTIVATION_TOKEN"_s, activationToken);
             programEnvironment.insert(u"DESKTOP_STARTUP_ID"_s, activationToken);
             tokenGiven = true;
         }
-        // Arguments go to the program as a list: no shell ever sees a link.
-        const auto started = ProgramLauncher::start(program, line.mid(1), programEnvironment.toStringList());
-        if (!started)
-            return std::unexpected(error(3, u"“%1” couldn’t be started (%2)."_s.arg(
-                                                entry.name, QString::fromLocal8Bit(std::strerror(started.error())))));
+        // A starter that ends badly before the instance has the link (Chromium's 21 when it
+        // found its profile in use, a kill by the copy it handed over to) is tried once more.
+        QString failure;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // Arguments go to the program as a list: no shell ever sees a link.
+            const auto started = ProgramLauncher::start(programs[i], commandLines[i].mid(1),
+                                                        programEnvironment.toStringList());
+            if (!started)
+                co_return std::unexpected(error(3, u"“%1” couldn’t be started (%2)."_s.arg(
+                                                       entry.name, QString::fromLocal8Bit(std::strerror(started.error())))));
+            if (co_await settle(**started, instanceLock) != StartOutcome::failed) {
+                failure.clear();
+                break;
+            }
+            failure = endingText(*(*started)->ending());
+        }
+        if (!failure.isEmpty())
+            co_return std::unexpected(error(
+                6, u"“%1” ended without opening the link (%2)."_s.arg(entry.name, failure)));
     }
-    return {};
+    co_return {};
 }
 
 QCoro::Task<std::expected<void, PlatformError>>
@@ -128,23 +216,24 @@ LinuxWorkspace::openApplication(QString applicationLocation, OpenConfiguration c
         if (const auto action = entry->privateWindowAction()) {
             QStringList arguments = configuration.arguments;
             arguments.removeOne(configuration.privateWindowSwitch);
-            co_return start(*action, action->commandLines({}, arguments), configuration.activationToken);
+            // The action is the application's own entry: it takes the same turn.
+            co_return co_await start(*action, action->commandLines({}, arguments),
+                                     configuration.activationToken, configuration.instanceLock);
         }
     }
     // Desktop applications decide themselves whether a second start makes a new window in
     // the running instance; the request is the same either way.
-    co_return start(*entry, entry->commandLines({}, configuration.arguments),
-                    configuration.activationToken);
+    co_return co_await start(*entry, entry->commandLines({}, configuration.arguments),
+                             configuration.activationToken, configuration.instanceLock);
 }
 
-std::expected<void, PlatformError> LinuxWorkspace::openURLs(const QStringList& urls,
-                                                            const QString& applicationLocation,
-                                                            const OpenConfiguration& configuration) {
+QCoro::Task<std::expected<void, PlatformError>>
+LinuxWorkspace::openURLs(QStringList urls, QString applicationLocation, OpenConfiguration configuration) {
     const auto entry = entryAt(applicationLocation);
     if (!entry)
-        return std::unexpected(error(4, u"The application can’t be found."_s));
-    return start(*entry, entry->commandLines(urls, configuration.arguments),
-                 configuration.activationToken);
+        co_return std::unexpected(error(4, u"The application can’t be found."_s));
+    co_return co_await start(*entry, entry->commandLines(urls, configuration.arguments),
+                             configuration.activationToken, configuration.instanceLock);
 }
 
 bool LinuxWorkspace::openURL(const QUrl& url) { return QDesktopServices::openUrl(url); }

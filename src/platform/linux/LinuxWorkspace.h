@@ -4,14 +4,22 @@
 #include "platform/linux/DesktopEntry.h"
 
 #include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <chrono>
 
 namespace corvane::linux_desktop {
 
 // Applications as desktop entries. An application id is a desktop entry id ("firefox.desktop"; the
 // suffix may be left out).
-class LinuxWorkspace final : public Workspace {
+class LinuxWorkspace final : public QObject, public Workspace {
+    Q_OBJECT
 public:
     inline static const QString ownDesktopID = QStringLiteral("corvane.desktop");
+    // How long one start of an application may take to hand its link over (or to become the
+    // application's running instance) before the next start of it goes ahead anyway.
+    static constexpr std::chrono::milliseconds handOverLimit{5000};
 
     // `program` is this application's executable, for the desktop entry installed when the
     // user makes Corvane the default browser and none is installed; none: this process's.
@@ -23,9 +31,8 @@ public:
     QString displayName(const QString& applicationLocation) override;
     QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) override;
-    std::expected<void, PlatformError> openURLs(const QStringList& urls,
-                                                const QString& applicationLocation,
-                                                const OpenConfiguration& configuration) override;
+    QCoro::Task<std::expected<void, PlatformError>>
+    openURLs(QStringList urls, QString applicationLocation, OpenConfiguration configuration) override;
     bool openURL(const QUrl& url) override;
     std::optional<QString> applicationToOpen(const QUrl& url) override;
     QCoro::Task<std::expected<void, PlatformError>>
@@ -56,11 +63,23 @@ private:
     // then reads no desktop file; read from disk for a location no look-up found.
     std::optional<DesktopEntry> entryAt(const QString& location) const;
 
+    // Starts each command line in turn, each once the one before has handed its link over or
+    // become the running instance (see `OpenConfiguration::instanceLock`), and fails when one
+    // ends badly twice.
+    QCoro::Task<std::expected<void, PlatformError>> start(DesktopEntry entry,
+                                                          QList<QStringList> commandLines,
+                                                          QString activationToken,
+                                                          QString instanceLock);
+    // One start of an application (by its entry's path) at a time, in the order asked.
+    QCoro::Task<> takeTurn(QString application);
+    void endTurn(const QString& application);
+
     QString program_;
     QHash<QString, DesktopEntry> found_;
-    static std::expected<void, PlatformError> start(const DesktopEntry& entry,
-                                                    const QList<QStringList>& commandLines,
-                                                    const QString& activationToken);
+    QSet<QString> starting_;
+
+Q_SIGNALS:
+    void turnEnded();
 };
 
 } // namespace corvane::linux_desktop

@@ -25,19 +25,29 @@ class Reaper final : public QObject {
 public:
     using QObject::QObject;
 
-    static void watch(pid_t pid) {
+    static void watch(const std::shared_ptr<StartedProgram>& program) {
         static QPointer<Reaper> reaper;
         if (!reaper)
             reaper = new Reaper(QCoreApplication::instance());
-        reaper->add(pid);
+        reaper->add(program);
     }
 
 private:
-    void add(pid_t pid) {
+    // Told of the ending only while someone still holds the program.
+    using Watched = std::weak_ptr<StartedProgram>;
+
+    static void tell(const Watched& watched, int status) {
+        if (const auto program = watched.lock())
+            program->setEnded(status);
+    }
+
+    void add(const std::shared_ptr<StartedProgram>& program) {
+        const pid_t pid = program->pid();
+        const Watched watched = program;
         const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
         if (fd < 0) {
             // A kernel without pidfds (before 5.3): look now and then until it has ended.
-            polled_.append(pid);
+            polled_.append({pid, watched});
             if (!poll_.isActive()) {
                 poll_.setInterval(1000);
                 connect(&poll_, &QTimer::timeout, this, &Reaper::reapPolled, Qt::UniqueConnection);
@@ -46,25 +56,35 @@ private:
             return;
         }
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [notifier, fd, pid] {
+        connect(notifier, &QSocketNotifier::activated, this, [notifier, fd, pid, watched] {
             // The pidfd tells of the exit a moment before the process can be waited for: a
             // look without waiting could find nothing yet and leave a zombie. It has ended, so
             // this wait is short.
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            int status = 0;
+            pid_t waited = 0;
+            while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
             notifier->setEnabled(false);
             notifier->deleteLater();
             ::close(fd);
+            if (waited == pid)
+                tell(watched, status);
         });
     }
 
     void reapPolled() {
-        polled_.removeIf([](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+        polled_.removeIf([](const std::pair<pid_t, Watched>& entry) {
+            int status = 0;
+            const pid_t waited = ::waitpid(entry.first, &status, WNOHANG);
+            if (waited == entry.first)
+                tell(entry.second, status);
+            return waited != 0;
+        });
         if (polled_.isEmpty())
             poll_.stop();
     }
 
-    QList<pid_t> polled_;
+    QList<std::pair<pid_t, Watched>> polled_;
     QTimer poll_;
 };
 
@@ -88,7 +108,12 @@ private:
 
 } // namespace
 
-std::expected<pid_t, int> ProgramLauncher::start(const QString& program, const QStringList& arguments,
+void StartedProgram::setEnded(int status) {
+    ending_ = status;
+    Q_EMIT ended();
+}
+
+std::expected<std::shared_ptr<StartedProgram>, int> ProgramLauncher::start(const QString& program, const QStringList& arguments,
                                                   const QStringList& environment) {
     const QByteArray path = QFile::encodeName(program);
     const CStrings argv(QStringList{program} + arguments);
@@ -113,8 +138,9 @@ std::expected<pid_t, int> ProgramLauncher::start(const QString& program, const Q
     ::posix_spawnattr_destroy(&attributes);
     if (result != 0)
         return std::unexpected(result);
-    Reaper::watch(pid);
-    return pid;
+    auto started = std::make_shared<StartedProgram>(pid);
+    Reaper::watch(started);
+    return started;
 }
 
 } // namespace corvane::linux_desktop

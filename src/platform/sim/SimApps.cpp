@@ -90,18 +90,17 @@ SimApps::openApplication(QString applicationLocation, OpenConfiguration configur
     co_return {};
 }
 
-std::expected<void, PlatformError> SimApps::openURLs(const QStringList& urls,
-                                                     const QString& applicationLocation,
-                                                     const OpenConfiguration& configuration) {
+QCoro::Task<std::expected<void, PlatformError>>
+SimApps::openURLs(QStringList urls, QString applicationLocation, OpenConfiguration configuration) {
     urlOpens_.append(UrlOpenRecord{urls, applicationLocation, configuration});
     const InstalledApp* app = byLocation(applicationLocation);
     if (!app)
-        return std::unexpected(notFound());
+        co_return std::unexpected(notFound());
     if (app->launchError)
-        return std::unexpected(*app->launchError);
+        co_return std::unexpected(*app->launchError);
     if (withApplicationID(app->applicationID).isEmpty())
         launch(*app, app->launchTime);
-    return {};
+    co_return {};
 }
 
 bool SimApps::openURL(const QUrl& url) {

@@ -57,9 +57,8 @@ public:
     std::optional<QString> caveat;
     QCoro::Task<std::expected<void, PlatformError>>
     openApplication(QString applicationLocation, OpenConfiguration configuration) override;
-    std::expected<void, PlatformError> openURLs(const QStringList& urls,
-                                                const QString& applicationLocation,
-                                                const OpenConfiguration& configuration) override;
+    QCoro::Task<std::expected<void, PlatformError>>
+    openURLs(QStringList urls, QString applicationLocation, OpenConfiguration configuration) override;
     bool openURL(const QUrl& url) override;
     std::optional<QString> applicationToOpen(const QUrl& url) override;
     QCoro::Task<std::expected<void, PlatformError>>

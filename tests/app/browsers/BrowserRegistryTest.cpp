@@ -7,6 +7,7 @@
 #include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -64,7 +65,7 @@ TEST_F(RegistryTest, InstallationIsASnapshotUntilTheNextLook) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(chrome.isInstalled());
         (void)chrome.dataFolder();
-        (void)chrome.openWithoutProfile({*Url::fromString(u"https://example.com/"_s)});
+        (void)QCoro::waitFor(chrome.openWithoutProfile({*Url::fromString(u"https://example.com/"_s)}));
     }
     EXPECT_EQ(mac.apps.installationLookups(), looks);
 }
@@ -73,12 +74,12 @@ TEST_F(RegistryTest, OpenWithoutProfileHandsTheExactLinksToTheApplication) {
     const Url link = *Url::fromString(u"https://Example.com/%7Ea?b#c"_s);
     Browser& chrome = *browsers.browser(chromeBrowserID);
     // Not installed: nothing is asked of the system, and the caller learns the link is not out.
-    EXPECT_EQ(chrome.openWithoutProfile({link}).error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
+    EXPECT_EQ(QCoro::waitFor(chrome.openWithoutProfile({link})).error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
     EXPECT_TRUE(mac.apps.urlOpens().isEmpty());
 
     mac.installChrome();
     chrome.locate();
-    EXPECT_TRUE(chrome.openWithoutProfile({link}));
+    EXPECT_TRUE(QCoro::waitFor(chrome.openWithoutProfile({link})));
     ASSERT_EQ(mac.apps.urlOpens().size(), 1);
     const sim::UrlOpenRecord& open = mac.apps.urlOpens().first();
     EXPECT_EQ(open.urls, QStringList{u"https://Example.com/%7Ea?b#c"_s});

@@ -70,8 +70,8 @@ TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
     QStringList started;
     for (int round = 0; round < 3; ++round) {
         QFile::remove(recorded);
-        ASSERT_TRUE(workspace.openURLs({u"https://a.example/"_s},
-                                       path(u"data/applications/sessions.desktop"_s), {}));
+        ASSERT_TRUE(QCoro::waitFor(workspace.openURLs({u"https://a.example/"_s},
+                                                      path(u"data/applications/sessions.desktop"_s), {})));
         const QStringList got = recordedArguments(recorded);
         ASSERT_EQ(got.size(), 3);
         started.append(got[1]);
