@@ -34,6 +34,7 @@
 #include <csignal>
 #include <future>
 #include <unistd.h>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::linux_desktop;
@@ -92,4 +93,84 @@ TEST_F(LinuxDesktopTest, StartedProgramsRunOnTheirOwnAndAreReaped) {
         QCoro::waitFor(clock.sleep(20ms));
     EXPECT_FALSE(anyLeft()) << "started programs not reaped: " << started.join(u' ').toStdString();
     EXPECT_EQ(zombies(), 0);
+}
+
+// Starts of one browser go one after the other: the next waits until the one before has become
+// the running instance (its lock names it) or has handed its link over and ended. Chromium's
+// starters that overlap lose links and open the profile in two instances at once.
+TEST_F(LinuxDesktopTest, StartsOfOneApplicationWaitUntilTheOneBeforeHasTheInstance) {
+    const QString log = path(u"starts.log"_s);
+    const QString lock = path(u"browser-data/SingletonLock"_s);
+    ASSERT_TRUE(QDir().mkpath(path(u"browser-data"_s)));
+    // The first start becomes the instance a moment later and stays; later ones hand over.
+    writeFile(u"bin/browser"_s,
+              ("#!/bin/sh\necho \"start $1\" >> '" + log.toUtf8() + "'\n"
+               "if [ -L '" + lock.toUtf8() + "' ]; then echo \"handed $1\" >> '" + log.toUtf8() + "'; exit 0; fi\n"
+               "sleep 0.3\nln -s \"host-$$\" '" + lock.toUtf8() + "'\necho \"instance $1\" >> '" + log.toUtf8() + "'\n"
+               "exec sleep 30\n"),
+              true);
+    writeFile(u"data/applications/browser.desktop"_s,
+              (u"[Desktop Entry]\nType=Application\nName=Browser\nExec="_s + path(u"bin/browser"_s) +
+               u" %U\n"_s).toUtf8());
+    LinuxWorkspace workspace;
+    const QString location = path(u"data/applications/browser.desktop"_s);
+    std::vector<QCoro::Task<std::expected<void, PlatformError>>> opens;
+    for (const char* link : {"a", "b", "c"}) {
+        OpenConfiguration configuration;
+        configuration.arguments = {QString::fromLatin1(link)};
+        configuration.instanceLock = lock;
+        opens.push_back(workspace.openApplication(location, configuration));
+    }
+    for (auto& open : opens)
+        EXPECT_TRUE(QCoro::waitFor(std::move(open)));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), u"start a\ninstance a\nstart b\nhanded b\nstart c\nhanded c\n"_s);
+    // The instance the first start became.
+    char target[64] = {};
+    ASSERT_GT(::readlink(QFile::encodeName(lock).constData(), target, sizeof target - 1), 0);
+    ::kill(QByteArray(target).split('-').last().toInt(), SIGKILL);
+}
+
+// How a starter ended is looked at: one that ends badly (Chromium's 21 for a profile it found
+// in use, a kill) is started once more, and then fails with how it ended.
+TEST_F(LinuxDesktopTest, AStarterThatEndsBadlyIsTriedOnceMoreThenReported) {
+    struct Case {
+        const char* name;
+        const char* behaviour; // $n is the how-manieth start this is
+        bool opens;
+        int starts;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"hands over", "exit 0", true, 1, ""},
+        {"profile in use once", "[ $n -ge 2 ] && exit 0; exit 21", true, 2, ""},
+        {"profile in use", "exit 21", false, 2, "(exit status 21)"},
+        {"killed", "kill -9 $$", false, 2, "(stopped by signal 9)"},
+    };
+    LinuxWorkspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString count = path(u"starts"_s);
+        QFile::remove(count);
+        writeFile(u"bin/starter"_s,
+                  "#!/bin/sh\nn=$(($(cat '" + count.toUtf8() + "' 2>/dev/null || echo 0) + 1))\n"
+                  "echo $n > '" + count.toUtf8() + "'\n" + c.behaviour + "\n",
+                  true);
+        writeFile(u"data/applications/starter.desktop"_s,
+                  (u"[Desktop Entry]\nType=Application\nName=Starter\nExec="_s + path(u"bin/starter"_s) +
+                   u" %U\n"_s).toUtf8());
+        OpenConfiguration configuration;
+        configuration.arguments = {u"https://a.example/"_s};
+        const auto opened = QCoro::waitFor(
+            workspace.openApplication(path(u"data/applications/starter.desktop"_s), configuration));
+        EXPECT_EQ(opened.has_value(), c.opens);
+        if (!opened) {
+            EXPECT_EQ(opened.error().localizedDescription(),
+                      u"“Starter” ended without opening the link "_s + QString::fromUtf8(c.ending) + u"."_s);
+        }
+        QFile file(count);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().trimmed().toInt(), c.starts);
+    }
 }
