@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# End-to-end with the real browsers: Debian's Chromium and Firefox ESR, each with two profiles
+# the browser made itself, marked by a loopback web server with a cookie per profile. Every
+# link must reach that server once, carrying the cookie of the profile it was sent to (none in
+# a private window): a link opened in the wrong profile, twice, not at all or altered fails.
+# Usage: run_e2e_real_browsers.sh <path to the corvane executable> [links per burst]
+set -euo pipefail
+
+# The browsers run as a user, never as root: Chromium would need --no-sandbox there, which
+# Corvane never passes. As root the whole test runs as nobody.
+if [ "$(id -u)" -eq 0 ]; then
+  exec setpriv --reuid=65534 --regid=65534 --clear-groups "$0" "$@"
+fi
+burst="${2:-10}"
+
+source "$(dirname "$0")/harness.sh" "$1"
+require_programs chromium firefox-esr python3 dbus-daemon xdotool
+
+browser_pids() { # program path
+  pgrep -u "$(id -u)" -f "^$1" || true
+}
+cleanup_browsers() {
+  pkill -KILL -u "$(id -u)" -f '^/usr/lib/chromium/chromium' 2>/dev/null || true
+  pkill -KILL -u "$(id -u)" -f '^/usr/lib/firefox-esr/firefox-esr' 2>/dev/null || true
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true
+  cleanup
+}
+trap cleanup_browsers EXIT
+
+# A session bus of the test's own: without one each browser starts a bus that outlives it, and
+# Firefox can't hand a link to its running copy.
+bus_info="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
+export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus_info")"
+bus_pid="$(sed -n 2p <<<"$bus_info")"
+start_openbox
+
+# The server at one port on each of these loopback addresses, one host per kind of link.
+prompt_host=127.0.0.1 rule_host=127.0.0.2 private_host=127.0.0.3 firefox_host=127.0.0.4
+firefox_private_host=127.0.0.5
+hosts=("$prompt_host" "$rule_host" "$private_host" "$firefox_host" "$firefox_private_host")
+record="$work/requests"
+: >"$record"
+python3 "$(dirname "$0")/profile_marks.py" "$record" "$work/port" "${hosts[@]}" 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.05; done
+[ -f "$work/port" ] || fail "the web server did not start: $(cat "$work/server.log")"
+port="$(cat "$work/port")"
+link() { echo "http://$1:$port$2"; } # host path
+
+# Waits until the server has seen exactly these requests (host path profile, any order).
+expect_requests() { # description, then the lines expected
+  local what="$1"; shift
+  local expected
+  expected="$(printf '%s\n' "$@" | sort)"
+  for _ in $(seq 300); do
+    [ "$(sort "$record")" = "$expected" ] && { sleep 1; [ "$(sort "$record")" = "$expected" ] && { : >"$record"; return 0; }; }
+    sleep 0.1
+  done
+  fail "$what: the server saw
+$(sort "$record" | sed 's/^/    /')
+expected
+$(sed 's/^/    /' <<<"$expected")"
+}
+
+# --- The browsers and their profiles, made by the browsers themselves ---------------------
+
+cp /usr/share/applications/chromium.desktop /usr/share/applications/firefox-esr.desktop \
+  "$XDG_DATA_HOME/applications/"
+rm -f "$XDG_DATA_HOME/applications/google-chrome.desktop"
+chromium_data="$XDG_CONFIG_HOME/chromium"
+
+marks() { # profile name: a mark on every host
+  local host
+  for host in "${hosts[@]}"; do link "$host" "/mark?as=$1"; done
+}
+
+# Quits Chromium as a user does, closing its windows (SIGTERM would lose the cookies): it ends
+# with its last window.
+quit_chromium() {
+  local window
+  for _ in $(seq 150); do
+    [ -z "$(browser_pids /usr/lib/chromium/chromium)" ] && return 0
+    window="$(xdotool search --onlyvisible --class chromium 2>/dev/null | tail -1)"
+    if [ -n "$window" ]; then
+      xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+shift+w 2>/dev/null || true
+    fi
+    sleep 0.2
+  done
+  fail "Chromium did not quit"
+}
+quit_firefox() {
+  pkill -TERM -u "$(id -u)" -f '^/usr/lib/firefox-esr/firefox-esr' || true
+  for _ in $(seq 150); do
+    [ -z "$(browser_pids /usr/lib/firefox-esr/firefox-esr)" ] && return 0
+    sleep 0.1
+  done
+  fail "Firefox did not quit"
+}
+
+echo "0. Chromium and Firefox make two profiles each, and a web page marks each profile."
+wait_for_window() { # class
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --class "$1" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "no $1 window came"
+}
+chromium --no-first-run --profile-directory=Default $(marks ChromiumWork) >>"$work/chromium.log" 2>&1 &
+wait_for_window chromium
+chromium --no-first-run --profile-directory="Profile 1" $(marks ChromiumHome) >>"$work/chromium.log" 2>&1 &
+for _ in $(seq 300); do [ -d "$chromium_data/Profile 1" ] && break; sleep 0.1; done
+sleep 3
+quit_chromium
+# Chromium names new profiles itself; the names a user would give them, set while it is closed.
+python3 - "$chromium_data/Local State" <<'PY'
+import json, sys
+path = sys.argv[1]
+state = json.load(open(path))
+cache = state["profile"]["info_cache"]
+cache["Default"]["name"] = "Work"
+cache["Profile 1"]["name"] = "Home"
+json.dump(state, open(path, "w"))
+PY
+
+firefox-esr -CreateProfile Work >>"$work/firefox.log" 2>&1
+firefox-esr -CreateProfile Home >>"$work/firefox.log" 2>&1
+firefox_data="$XDG_CONFIG_HOME/mozilla/firefox"
+[ -f "$firefox_data/profiles.ini" ] || fail "Firefox made no profiles.ini: $(cat "$work/firefox.log")"
+for folder in "$firefox_data"/*.Work "$firefox_data"/*.Home; do
+  # No first-run pages, no restored session, nothing that would load a page of its own.
+  cat >"$folder/user.js" <<'JS'
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.startup.page", 0);
+user_pref("browser.sessionstore.resume_from_crash", false);
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("browser.warnOnQuit", false);
+JS
+done
+for profile in Work Home; do
+  firefox-esr -P "$profile" $(marks "Firefox$profile") >>"$work/firefox.log" 2>&1 &
+  for _ in $(seq 300); do [ -n "$(ls "$firefox_data"/*."$profile"/cookies.sqlite 2>/dev/null)" ] && break; sleep 0.1; done
+  sleep 3
+  quit_firefox
+done
+: >"$record"
+
+# --- Corvane ------------------------------------------------------------------------------
+
+make_corvane_default
+mkdir -p "$XDG_CONFIG_HOME/corvane"
+settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<PLIST
+  <key>version</key><integer>2</integer>
+  <key>enabledBrowsers</key><array><string>org.chromium.Chromium</string><string>org.mozilla.firefox</string></array>
+  <key>pinned</key><dict>
+    <key>$rule_host</key><string>org.chromium.Chromium:Profile 1</string>
+    <key>$private_host</key><string>org.chromium.Chromium:Default</string>
+    <key>$firefox_host</key><string>org.mozilla.firefox:$(basename "$firefox_data"/*.Home)</string>
+    <key>$firefox_private_host</key><string>org.mozilla.firefox:$(basename "$firefox_data"/*.Work)</string>
+  </dict>
+  <key>privateSites</key><array><string>$private_host</string><string>$firefox_private_host</string></array>
+PLIST
+start_corvane
+
+# Answers the prompt of the link with a key.
+answer_prompt() { # key
+  local prompt
+  prompt="$(wait_for_prompt)" || fail "no prompt came"
+  xdotool windowfocus --sync "$prompt" key "$1" || fail "could not type into the prompt"
+}
+
+echo "1. The prompt's digit, Chromium closed: the link opens in that profile."
+"$corvane" "$(link $prompt_host /digit-closed)" || fail "corvane failed"
+answer_prompt 1
+expect_requests "digit, Chromium closed" "$prompt_host /digit-closed ChromiumWork"
+
+echo "2. The prompt's digit for Chromium's other profile while the first one runs."
+"$corvane" "$(link $prompt_host /digit-running)" || fail "corvane failed"
+answer_prompt 2
+expect_requests "digit, Chromium running" "$prompt_host /digit-running ChromiumHome"
+
+echo "3. A site rule, and a private window (no cookie), Chromium running."
+"$corvane" "$(link $rule_host '/rule?q=a%20b&x=1#frag')" "$(link $private_host /private)" || fail "corvane failed"
+expect_requests "rule and private, Chromium" "$rule_host /rule?q=a%20b&x=1 ChromiumHome" "$private_host /private -"
+
+echo "4. Firefox closed: a rule, the prompt's digit for its other profile, a private window."
+"$corvane" "$(link $firefox_host /firefox-rule)" || fail "corvane failed"
+expect_requests "rule, Firefox closed" "$firefox_host /firefox-rule FirefoxHome"
+"$corvane" "$(link $prompt_host /firefox-digit)" || fail "corvane failed"
+answer_prompt 3
+expect_requests "digit, Firefox running" "$prompt_host /firefox-digit FirefoxWork"
+"$corvane" "$(link $firefox_private_host /firefox-private)" || fail "corvane failed"
+expect_requests "private, Firefox" "$firefox_private_host /firefox-private -"
+
+burst_links() { # host prefix
+  local i
+  for i in $(seq "$burst"); do link "$1" "/$2-$i"; done
+}
+burst_expected() { # host prefix profile
+  local i
+  for i in $(seq "$burst"); do echo "$1 /$2-$i $3"; done
+}
+many_calls() { # host prefix
+  local pids=() i
+  for i in $(seq "$burst"); do "$corvane" "$(link "$1" "/$2-$i")" & pids+=($!); done
+  for i in "${pids[@]}"; do wait "$i" || fail "a corvane call failed"; done
+}
+
+echo "5. $burst links in one call, then $burst calls at once, Chromium closed each time."
+quit_chromium
+"$corvane" $(burst_links $rule_host one-call-closed) || fail "corvane failed"
+mapfile -t expected < <(burst_expected $rule_host one-call-closed ChromiumHome)
+expect_requests "one call, Chromium closed" "${expected[@]}"
+quit_chromium
+many_calls $rule_host calls-closed
+mapfile -t expected < <(burst_expected $rule_host calls-closed ChromiumHome)
+expect_requests "many calls, Chromium closed" "${expected[@]}"
+
+echo "6. The same with Chromium running."
+"$corvane" $(burst_links $rule_host one-call-running) || fail "corvane failed"
+mapfile -t expected < <(burst_expected $rule_host one-call-running ChromiumHome)
+expect_requests "one call, Chromium running" "${expected[@]}"
+many_calls $rule_host calls-running
+mapfile -t expected < <(burst_expected $rule_host calls-running ChromiumHome)
+expect_requests "many calls, Chromium running" "${expected[@]}"
+
+echo "7. Firefox: $burst links in one call closed, $burst calls at once running."
+quit_firefox
+"$corvane" $(burst_links $firefox_host one-call-closed) || fail "corvane failed"
+mapfile -t expected < <(burst_expected $firefox_host one-call-closed FirefoxHome)
+expect_requests "one call, Firefox closed" "${expected[@]}"
+many_calls $firefox_host calls-running
+mapfile -t expected < <(burst_expected $firefox_host calls-running FirefoxHome)
+expect_requests "many calls, Firefox running" "${expected[@]}"
+
+stop_corvane
+echo "PASS"
