@@ -7,21 +7,53 @@
 set -euo pipefail
 
 # The browsers run as a user, never as root: Chromium would need --no-sandbox there, which
-# Corvane never passes. As root the whole test runs as nobody.
+# Corvane never passes. As root the whole test runs as nobody, from copies nobody can reach
+# wherever the checkout lies.
 if [ "$(id -u)" -eq 0 ]; then
-  exec setpriv --reuid=65534 --regid=65534 --clear-groups "$0" "$@"
+  copy="$(mktemp -d)"
+  here="$(dirname "$0")"
+  app="$(dirname "$1")"
+  cp "$0" "$here/harness.sh" "$here/profile_marks.py" "$copy/"
+  cp "$app/corvane" "$app/corvane-app" "$copy/"
+  [ -f "$app/corvane-wayland.so" ] && cp "$app/corvane-wayland.so" "$copy/"
+  chown -R 65534:65534 "$copy"
+  chmod 755 "$copy"
+  status=0
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$copy/$(basename "$0")" "$copy/corvane" "${@:2}" \
+    || status=$?
+  rm -rf "$copy"
+  exit "$status"
 fi
 burst="${2:-10}"
 
 source "$(dirname "$0")/harness.sh" "$1"
 require_programs chromium firefox-esr python3 dbus-daemon xdotool
 
-browser_pids() { # program path
-  pgrep -u "$(id -u)" -f "^$1" || true
+# The running browser of this test's own profiles, by the lock it holds in them (another
+# test's or session's browsers of the same account are left alone): Chromium's SingletonLock
+# ("host-<pid>"), each Firefox profile's lock ("<address>:+<pid>").
+browser_pids() { # chromium|firefox
+  local lock target pid program locks
+  case "$1" in
+    chromium) program=/usr/lib/chromium/chromium locks=("$XDG_CONFIG_HOME/chromium/SingletonLock") ;;
+    firefox) program=/usr/lib/firefox-esr/firefox-esr locks=("$XDG_CONFIG_HOME"/mozilla/firefox/*/lock) ;;
+  esac
+  for lock in "${locks[@]}"; do
+    target="$(readlink "$lock" 2>/dev/null)" || continue
+    pid="${target##*[-+]}"
+    # Chromium rewrites its command line as one text: its first word is the program.
+    [ "$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | cut -d' ' -f1)" = "$program" ] && echo "$pid"
+  done
+  true
+}
+stop_browser() { # signal chromium|firefox
+  local pids
+  pids="$(browser_pids "$2")"
+  [ -z "$pids" ] || kill "-$1" $pids 2>/dev/null || true
 }
 cleanup_browsers() {
-  pkill -KILL -u "$(id -u)" -f '^/usr/lib/chromium/chromium' 2>/dev/null || true
-  pkill -KILL -u "$(id -u)" -f '^/usr/lib/firefox-esr/firefox-esr' 2>/dev/null || true
+  stop_browser KILL chromium
+  stop_browser KILL firefox
   [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
   [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true
   cleanup
@@ -80,7 +112,7 @@ marks() { # profile name: a mark on every host
 quit_chromium() {
   local window
   for _ in $(seq 150); do
-    [ -z "$(browser_pids /usr/lib/chromium/chromium)" ] && return 0
+    [ -z "$(browser_pids chromium)" ] && return 0
     window="$(xdotool search --onlyvisible --class chromium 2>/dev/null | tail -1)"
     if [ -n "$window" ]; then
       xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+shift+w 2>/dev/null || true
@@ -90,9 +122,9 @@ quit_chromium() {
   fail "Chromium did not quit"
 }
 quit_firefox() {
-  pkill -TERM -u "$(id -u)" -f '^/usr/lib/firefox-esr/firefox-esr' || true
+  stop_browser TERM firefox
   for _ in $(seq 150); do
-    [ -z "$(browser_pids /usr/lib/firefox-esr/firefox-esr)" ] && return 0
+    [ -z "$(browser_pids firefox)" ] && return 0
     sleep 0.1
   done
   fail "Firefox did not quit"
