@@ -228,46 +228,42 @@ expect_requests "digit, Firefox running" "$prompt_host /firefox-digit FirefoxWor
 "$corvane" "$(link $firefox_private_host /firefox-private)" || fail "corvane failed"
 expect_requests "private, Firefox" "$firefox_private_host /firefox-private -"
 
-burst_links() { # host prefix
-  local i
-  for i in $(seq "$burst"); do link "$1" "/$2-$i"; done
-}
-burst_expected() { # host prefix profile
-  local i
-  for i in $(seq "$burst"); do echo "$1 /$2-$i $3"; done
-}
-many_calls() { # host prefix
-  local pids=() i
-  for i in $(seq "$burst"); do "$corvane" "$(link "$1" "/$2-$i")" & pids+=($!); done
-  for i in "${pids[@]}"; do wait "$i" || fail "a corvane call failed"; done
+# A burst of links by rule, in one `corvane` call or in as many calls at once: each must arrive
+# once, in the rule's profile.
+bursts=0
+burst() { # one-call|many-calls host profile description
+  local i links=() expected=() pids=()
+  bursts=$((bursts + 1))
+  for i in $(seq "$burst"); do
+    links+=("$(link "$2" "/burst$bursts-$i")")
+    expected+=("$2 /burst$bursts-$i $3")
+  done
+  if [ "$1" = one-call ]; then
+    "$corvane" "${links[@]}" || fail "$4: corvane failed"
+  else
+    for i in "${links[@]}"; do "$corvane" "$i" & pids+=($!); done
+    for i in "${pids[@]}"; do wait "$i" || fail "$4: a corvane call failed"; done
+  fi
+  expect_requests "$4" "${expected[@]}"
 }
 
 echo "5. $burst links in one call, then $burst calls at once, Chromium closed each time."
 quit_chromium
-"$corvane" $(burst_links $rule_host one-call-closed) || fail "corvane failed"
-mapfile -t expected < <(burst_expected $rule_host one-call-closed ChromiumHome)
-expect_requests "one call, Chromium closed" "${expected[@]}"
+burst one-call $rule_host ChromiumHome "one call, Chromium closed"
 quit_chromium
-many_calls $rule_host calls-closed
-mapfile -t expected < <(burst_expected $rule_host calls-closed ChromiumHome)
-expect_requests "many calls, Chromium closed" "${expected[@]}"
+burst many-calls $rule_host ChromiumHome "many calls, Chromium closed"
 
 echo "6. The same with Chromium running."
-"$corvane" $(burst_links $rule_host one-call-running) || fail "corvane failed"
-mapfile -t expected < <(burst_expected $rule_host one-call-running ChromiumHome)
-expect_requests "one call, Chromium running" "${expected[@]}"
-many_calls $rule_host calls-running
-mapfile -t expected < <(burst_expected $rule_host calls-running ChromiumHome)
-expect_requests "many calls, Chromium running" "${expected[@]}"
+burst one-call $rule_host ChromiumHome "one call, Chromium running"
+burst many-calls $rule_host ChromiumHome "many calls, Chromium running"
 
-echo "7. Firefox: $burst links in one call closed, $burst calls at once running."
+echo "7. The same with Firefox, closed and running."
 quit_firefox
-"$corvane" $(burst_links $firefox_host one-call-closed) || fail "corvane failed"
-mapfile -t expected < <(burst_expected $firefox_host one-call-closed FirefoxHome)
-expect_requests "one call, Firefox closed" "${expected[@]}"
-many_calls $firefox_host calls-running
-mapfile -t expected < <(burst_expected $firefox_host calls-running FirefoxHome)
-expect_requests "many calls, Firefox running" "${expected[@]}"
+burst one-call $firefox_host FirefoxHome "one call, Firefox closed"
+quit_firefox
+burst many-calls $firefox_host FirefoxHome "many calls, Firefox closed"
+burst one-call $firefox_host FirefoxHome "one call, Firefox running"
+burst many-calls $firefox_host FirefoxHome "many calls, Firefox running"
 
 stop_corvane
 echo "PASS"
