@@ -106,7 +106,7 @@ QList<Entry> entries(QByteArrayView profilesIni, QByteArrayView installsIni) {
             continue;
         if (section.values.value(u"Default"_s) == u"1"_s && markedDefault.isEmpty())
             markedDefault = path;
-        list.append({name, path, relative, exact});
+        list.append({name, path, relative, exact, section.values.value(u"StoreID"_s)});
     }
 
     QString preferred = installDefault(sections, parseIni(installsIni));

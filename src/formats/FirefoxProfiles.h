@@ -20,14 +20,18 @@ namespace corvane {
 // the data folder when IsRelative is 1, and never leaving it; absolute otherwise, or the
 // profile is skipped) and its name is Name (the folder's name when there is
 // none, the Path itself when that names no folder). Lines that are not sections or key=value
-// pairs are skipped, as Firefox skips them.
+// pairs are skipped, as Firefox skips them. A profile's StoreID names the profile group it
+// leads (see FirefoxProfileGroups), whose other profiles profiles.ini doesn't list.
 namespace FirefoxProfiles {
 
 struct Entry {
     QString name;
     QString path;        // as written
     bool isRelative = true;
-    bool nameIsExact = true; // the name was valid UTF-8, so Firefox knows it by this text
+    // Firefox knows the profile by this text ("-P"): the name was valid UTF-8 and is the one
+    // profiles.ini gives it.
+    bool nameIsExact = true;
+    QString storeID; // the profile group it belongs to; empty for none
 };
 
 // Every profile in file order, the installation's default profile first: the one

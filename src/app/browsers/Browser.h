@@ -45,6 +45,9 @@ public:
 
     // Reads the profiles now; never an empty list (no profiles is an error).
     virtual std::expected<QList<BrowserProfile>, Error> profiles() = 0;
+    // Why the last `profiles()` that listed profiles still left some out (a browser that keeps
+    // them in more than one place); none when it read everything.
+    virtual std::optional<Error> profilesProblem() const { return std::nullopt; }
     // Completes once the browser has been handed the link. `activationToken` is the desktop's
     // token that lets the browser's window come to the front; empty when there is none.
     virtual QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,

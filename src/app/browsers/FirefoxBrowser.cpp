@@ -1,5 +1,9 @@
 #include "app/browsers/FirefoxBrowser.h"
 
+#include "formats/FirefoxProfileGroups.h"
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace corvane {
@@ -7,7 +11,9 @@ namespace corvane {
 FirefoxBrowser::FirefoxBrowser(Platform& platform, BrowserDescriptor descriptor)
     : Browser(platform, std::move(descriptor)) {}
 
-std::expected<QList<FirefoxProfiles::Entry>, Error> FirefoxBrowser::readEntries() {
+std::expected<QList<FirefoxProfiles::Entry>, Error>
+FirefoxBrowser::readEntries(std::optional<Error>& groupProblem) {
+    groupProblem.reset();
     const auto profilesIni = readDataFile(u"profiles.ini"_s);
     if (!profilesIni)
         return std::unexpected(profilesIni.error());
@@ -16,11 +22,42 @@ std::expected<QList<FirefoxProfiles::Entry>, Error> FirefoxBrowser::readEntries(
     auto entries = FirefoxProfiles::entries(*profilesIni, installsIni ? *installsIni : QByteArray());
     if (entries.isEmpty())
         return std::unexpected(BrowserError::noProfiles(name()));
+
+    // readDataFile found the installation and its folder, so dataFolder() is that one.
+    const QString folder = dataFolder();
+    QStringList unread;
+    for (const QString& storeID : FirefoxProfileGroups::storeIDs(entries)) {
+        const QString database = folder + FirefoxProfileGroups::databasePath(storeID);
+        const auto rows = platform_.fileSystem.readTable(database, FirefoxProfileGroups::table(),
+                                                         FirefoxProfileGroups::columns());
+        if (rows) {
+            entries = FirefoxProfileGroups::merged(std::move(entries), storeID, *rows, folder);
+            continue;
+        }
+        QString reason;
+        switch (rows.error().reason) {
+        case FileReadError::Reason::notFound:
+            reason = u"it’s missing"_s;
+            break;
+        case FileReadError::Reason::noPermission:
+            reason = u"you don’t have permission to read it"_s;
+            break;
+        case FileReadError::Reason::other:
+            reason = rows.error().description;
+            break;
+        }
+        unread.append(u"Couldn’t read %1’s profile group “%2” (%3), so the profiles made in %1’s "
+                      u"profile menu aren’t listed."_s.arg(name(), storeID, reason));
+    }
+    if (!unread.isEmpty())
+        groupProblem = PlatformError{u"corvane.firefox"_s, 2, unread.join(u' ')};
     return entries;
 }
 
 std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
-    const auto entries = readEntries();
+    std::optional<Error> problem;
+    const auto entries = readEntries(problem);
+    groupProblem_ = problem;
     if (!entries)
         return std::unexpected(entries.error());
     return FirefoxProfiles::profiles(*entries, id());
@@ -84,8 +121,16 @@ std::optional<QStringList> FirefoxBrowser::arguments(const Url& url, const Brows
 QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserProfile profile,
                                                              OpenOptions options, QString activationToken) {
     // Read now: the profile list decides how the profile is named to Firefox.
-    const auto entries = readEntries();
-    const QList<FirefoxProfiles::Entry> known = entries ? *entries : QList<FirefoxProfiles::Entry>();
+    std::optional<Error> groupProblem;
+    const auto entries = readEntries(groupProblem);
+    QList<FirefoxProfiles::Entry> known = entries ? *entries : QList<FirefoxProfiles::Entry>();
+    // A profile missing while a group can't be read may be one of that group's, which "-P"
+    // would not find: its folder names it either way.
+    if (groupProblem && !profile.profileID.split(u'/').contains(u".."_s) &&
+        std::none_of(known.cbegin(), known.cend(),
+                     [&](const FirefoxProfiles::Entry& e) { return e.path == profile.profileID; }))
+        known.append({profile.name, profile.profileID, !profile.profileID.startsWith(u'/'), false,
+                      {}});
     auto args = arguments(url, profile, options, known, dataFolder());
     if (!args)
         return refuse(profile);

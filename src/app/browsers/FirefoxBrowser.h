@@ -5,7 +5,9 @@
 
 namespace corvane {
 
-// Firefox: profiles from its "profiles.ini", links opened by starting it with the profile.
+// Firefox: profiles from its "profiles.ini" and the profile groups it names (the profiles made
+// in Firefox's profile menu), links opened by starting it with the profile. A group that can't
+// be read leaves the other profiles listed, and is told as `profilesProblem()`.
 // A profile that a running Firefox already uses gets the link in that very instance: Firefox
 // hands it over by itself, as long as it is not told to start a separate one.
 class FirefoxBrowser final : public Browser {
@@ -13,6 +15,7 @@ public:
     FirefoxBrowser(Platform& platform, BrowserDescriptor descriptor);
 
     std::expected<QList<BrowserProfile>, Error> profiles() override;
+    std::optional<Error> profilesProblem() const override { return groupProblem_; }
     QCoro::Task<std::expected<void, Error>> open(Url url, BrowserProfile profile,
                                                  OpenOptions options, QString activationToken) override;
     // Firefox's folder is the user's own; there is nothing to ask for.
@@ -34,8 +37,13 @@ public:
                                  const QString& dataFolder);
 
 private:
-    std::expected<QList<FirefoxProfiles::Entry>, Error> readEntries();
+    // profiles.ini's entries and its groups' profiles; why a group couldn't be read goes to
+    // `groupProblem`.
+    std::expected<QList<FirefoxProfiles::Entry>, Error>
+    readEntries(std::optional<Error>& groupProblem);
     QCoro::Task<std::expected<void, Error>> refuse(BrowserProfile profile) const;
+
+    std::optional<Error> groupProblem_;
 };
 
 } // namespace corvane

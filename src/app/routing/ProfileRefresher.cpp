@@ -45,6 +45,13 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
                       {LogArgument::publicText(browser->name()), LogArgument::publicList(names)});
         }
         store_.setProfiles(*profiles, browser->id());
+        // Listed, and yet some could not be read: the Profiles tab says why under the list.
+        if (const auto problem = browser->profilesProblem()) {
+            log_.error(u"Couldn’t read all the %{public}s profiles: %{public}s"_s,
+                       {LogArgument::publicText(browser->name()),
+                        LogArgument::publicText(problem->localizedDescription())});
+            problems.insert(browser->id(), *problem);
+        }
     }
     return problems;
 }

@@ -23,7 +23,8 @@ public:
     ProfileRefresher(Store& store, BrowserRegistry& browsers, Log& log);
 
     // Looks for every browser's installation again (a browser installed since comes in
-    // here), then reads the active browsers' profiles; the browsers that failed, by id.
+    // here), then reads the active browsers' profiles; the browsers that failed, by id (and
+    // those that listed their profiles but couldn't read all of them).
     QMap<QString, Error> refresh();
     // Reads the active browsers' profiles with the installations last found, so a link costs
     // no look-up of the browsers themselves; the browsers that failed, by id.

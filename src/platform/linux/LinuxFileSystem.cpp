@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxFileSystem.h"
 
+#include "platform/SqliteTable.h"
 #include "platform/linux/RegularFile.h"
 
 #include <QDir>
@@ -20,6 +21,11 @@ std::expected<QByteArray, FileReadError> LinuxFileSystem::readAll(const QString&
     default:
         return std::unexpected(FileReadError{FileReadError::Reason::other, bytes.error().description});
     }
+}
+
+std::expected<QList<TableRow>, FileReadError>
+LinuxFileSystem::readTable(const QString& path, const QString& table, const QStringList& columns) {
+    return SqliteTable::read(path, table, columns);
 }
 
 QString LinuxFileSystem::homePath() const { return QDir::homePath(); }

@@ -14,6 +14,8 @@ public:
     explicit SimFileSystem(QString homePath) : home_(std::move(homePath)) {}
 
     std::expected<QByteArray, FileReadError> readAll(const QString& path) override;
+    std::expected<QList<TableRow>, FileReadError> readTable(const QString& path, const QString& table,
+                                                            const QStringList& columns) override;
     QString homePath() const override { return home_; }
 
     void setHomePath(QString path) { home_ = std::move(path); }

@@ -33,12 +33,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -292,6 +295,207 @@ TEST_F(LinuxDesktopTest, FirefoxInEveryPackaging) {
     }
 }
 
+namespace {
+
+// Firefox's data folder of the firefox-esr entry, with profiles.ini and the profile group's
+// database as the real Firefox wrote them, read through the real Linux backend.
+class FirefoxGroupTest : public LinuxDesktopTest {
+protected:
+    void SetUp() override {
+        LinuxDesktopTest::SetUp();
+        sqlite3 = QStandardPaths::findExecutable(u"sqlite3"_s);
+        ASSERT_FALSE(sqlite3.isEmpty()) << "scripts/install-deps.sh installs sqlite3";
+        QFile ini(fixtures + u"profiles.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        writeFile(dataFolder + u"profiles.ini"_s, ini.readAll());
+        recorded = installRecorder(u"firefox-esr.desktop"_s, u"%u"_s);
+        restoreDatabase();
+    }
+    void TearDown() override {
+        if (holder.state() != QProcess::NotRunning) {
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        }
+        LinuxDesktopTest::TearDown();
+    }
+
+    // The database as Firefox left it, in place of whatever a case made of it.
+    void restoreDatabase() {
+        for (const char* end : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(database() + QLatin1String(end));
+        ASSERT_TRUE(QDir().mkpath(path(dataFolder + u"Profile Groups"_s)));
+        ASSERT_TRUE(QFile::copy(fixtures + u"Profile Groups/5343c550.sqlite"_s, database()));
+        QFile::setPermissions(database(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QString database() const { return path(dataFolder + u"Profile Groups/5343c550.sqlite"_s); }
+
+    bool runSql(const QString& sql) {
+        QProcess run;
+        run.start(sqlite3, {database(), sql});
+        return run.waitForFinished() && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    }
+    // Another connection that runs `sql` and keeps its transaction open until the test ends.
+    bool holdOpen(const QString& sql) {
+        const QString marker = path(u"held"_s);
+        QFile::remove(marker);
+        holder.start(sqlite3, {database()});
+        if (!holder.waitForStarted())
+            return false;
+        holder.write((sql + u"\n.system touch '"_s + marker + u"'\n"_s).toUtf8());
+        LinuxClock clock;
+        for (int i = 0; i < 250 && !QFile::exists(marker); ++i)
+            QCoro::waitFor(clock.sleep(20ms));
+        return QFile::exists(marker);
+    }
+
+    // Each profile as "id = name".
+    static QStringList listed(const QList<BrowserProfile>& profiles) {
+        QStringList out;
+        for (const BrowserProfile& profile : profiles)
+            out.append(profile.profileID + u" = "_s + profile.name);
+        return out;
+    }
+
+    static QString unreadable(const QString& reason) {
+        return u"Couldn’t read Firefox’s profile group “5343c550” ("_s + reason +
+               u"), so the profiles made in Firefox’s profile menu aren’t listed."_s;
+    }
+
+    const QString fixtures = QStringLiteral(CORVANE_FORMATS_FIXTURES "/firefox-profile-groups/");
+    const QString dataFolder = u"config/mozilla/firefox/"_s;
+    QString sqlite3;
+    QString recorded;
+    QProcess holder;
+};
+
+} // namespace
+
+// The group's profiles join profiles.ini's, the first one once, under the name Firefox's menu
+// shows now; each opens by its folder, since "-P" knows only profiles.ini's names. A writer
+// in the middle of a transaction (as Firefox may be) changes nothing of what is read.
+TEST_F(FirefoxGroupTest, TheGroupsProfilesAreListedAndOpenedByTheirFolder) {
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    BrowserRegistry browsers(desktop.platform(), chooser, {});
+    auto& firefox = dynamic_cast<FirefoxBrowser&>(*browsers.browser(BrowserProfile::firefoxBrowserID));
+    const auto profiles = firefox.profiles();
+    ASSERT_TRUE(profiles);
+    const QStringList expected{u"qffrsgu7.Main = Original profile"_s, u"kWsCHZXw.Profile 1 = Travel"_s};
+    EXPECT_EQ(listed(*profiles), expected);
+    EXPECT_EQ(firefox.profilesProblem(), std::nullopt);
+
+    for (const BrowserProfile& profile : *profiles) {
+        QFile::remove(recorded);
+        const auto opened = QCoro::waitFor(
+            firefox.open(*Url::fromString(u"https://a.example/"_s), profile, {}, {}));
+        ASSERT_TRUE(opened) << profile.name.toStdString();
+        EXPECT_EQ(recordedArguments(recorded),
+                  (QStringList{u"--profile"_s, path(dataFolder) + profile.profileID, u"https://a.example/"_s}));
+    }
+
+    ASSERT_TRUE(holdOpen(u"BEGIN IMMEDIATE; INSERT INTO Profiles (path, name, avatar, themeId, themeFg, "
+                         u"themeBg) VALUES ('u.Unsaved', 'Unsaved', '', '', '', '');"_s));
+    const auto during = firefox.profiles();
+    ASSERT_TRUE(during);
+    EXPECT_EQ(listed(*during), expected);
+    EXPECT_EQ(firefox.profilesProblem(), std::nullopt);
+}
+
+// A group that can't be read leaves profiles.ini's profiles listed, and says why.
+TEST_F(FirefoxGroupTest, AGroupThatCantBeReadLeavesTheClassicProfilesAndSaysWhy) {
+    RefusingChooser chooser;
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath());
+    BrowserRegistry browsers(desktop.platform(), chooser, {});
+    auto& firefox = dynamic_cast<FirefoxBrowser&>(*browsers.browser(BrowserProfile::firefoxBrowserID));
+    const auto damage = [&](qint64 offset, const QByteArray& bytes) {
+        QFile file(database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(offset);
+        file.write(bytes);
+    };
+    const struct {
+        const char* why;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(database()); }, u"it’s missing"_s},
+        // The Profiles table's page (the second of 32 KB).
+        {"damaged", [&] { damage(32768, QByteArray(32768, 'Z')); }, u"database disk image is malformed"_s},
+        {"not a database", [&] { damage(0, QByteArray(100, 'Z')); }, u"file is not a database"_s},
+        {"another schema",
+         [&] {
+             QFile::remove(database());
+             ASSERT_TRUE(runSql(u"CREATE TABLE Profiles (id INTEGER PRIMARY KEY, folder TEXT, title TEXT);"_s));
+         },
+         u"no such column: path"_s},
+        {"a FIFO",
+         [&] {
+             QFile::remove(database());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(database()).constData(), 0600), 0);
+         },
+         u"it isn’t a regular file"_s},
+        // Firefox keeps it in WAL mode, where a writer never keeps a reader out; with a rollback
+        // journal, another connection's exclusive lock does.
+        {"locked by a writer",
+         [&] {
+             ASSERT_TRUE(runSql(u"PRAGMA journal_mode=DELETE;"_s));
+             ASSERT_TRUE(holdOpen(u"BEGIN EXCLUSIVE;"_s));
+         },
+         u"database is locked"_s},
+    };
+    for (const auto& c : cases) {
+        restoreDatabase();
+        c.make();
+        const auto profiles = firefox.profiles();
+        ASSERT_TRUE(profiles) << c.why;
+        EXPECT_EQ(listed(*profiles), QStringList{u"qffrsgu7.Main = Main"_s}) << c.why;
+        EXPECT_EQ(firefox.profilesProblem(), Error(PlatformError{u"corvane.firefox"_s, 2, unreadable(c.reason)}))
+            << c.why;
+    }
+
+    // Once the writer is done, the group is read again, and a profile of it that was chosen
+    // while it couldn't be read still opens by its folder, never by "-P".
+    const BrowserProfile travel{BrowserProfile::firefoxBrowserID, u"kWsCHZXw.Profile 1"_s, u"Travel"_s, std::nullopt};
+    QFile::remove(recorded);
+    ASSERT_TRUE(QCoro::waitFor(firefox.open(*Url::fromString(u"https://a.example/"_s), travel, {}, {})));
+    EXPECT_EQ(recordedArguments(recorded).mid(0, 2),
+              (QStringList{u"--profile"_s, path(dataFolder) + u"kWsCHZXw.Profile 1"_s}));
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished());
+    ASSERT_TRUE(firefox.profiles());
+    EXPECT_EQ(firefox.profiles()->size(), 2);
+    EXPECT_EQ(firefox.profilesProblem(), std::nullopt);
+    EXPECT_EQ(QDir(path(dataFolder + u"Profile Groups"_s)).entryList(QDir::Files),
+              QStringList{u"5343c550.sqlite"_s})
+        << "a read-only reader writes no journal beside a database in rollback mode";
+}
+
+// The Profiles tab lists what could be read and, under it, why the rest couldn't.
+TEST_F(FirefoxGroupTest, TheProfilesTabTellsWhyAGroupIsMissing) {
+    QFile file(database());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(32768);
+    file.write(QByteArray(32768, 'Z'));
+    file.close();
+
+    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    const auto problems = application.profiles().refresh();
+    ASSERT_TRUE(problems.contains(BrowserProfile::firefoxBrowserID));
+    application.showSettingsWindow();
+    SettingsWindow* window = application.settingsWindow();
+    ASSERT_TRUE(window);
+    window->select(u"profiles"_s);
+    QCoreApplication::processEvents();
+    const auto* problem = window->findChild<QLabel*>(u"problem:"_s + BrowserProfile::firefoxBrowserID);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text(), unreadable(u"database disk image is malformed"_s));
+    EXPECT_TRUE(window->findChild<QCheckBox*>(u"profile:"_s + BrowserProfile::firefoxBrowserID +
+                                              u":qffrsgu7.Main"_s));
+    saveScreenshot(*window, u"profiles-tab-unreadable-group.png"_s);
+}
+
 // A private open in each family: the profile's switch and the browser's private one, or the
 // desktop entry's own command for a private window where it lists one (the switch it brings
 // replaces ours, everything else goes where its link code says).
@@ -377,12 +581,12 @@ TEST_F(LinuxDesktopTest, APrivateWindowInEachBrowserFamily) {
 // its kind; otherwise the profile's folder names it.
 TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
     using FirefoxProfiles::Entry;
-    const QList<Entry> known{{u"Work"_s, u"w.work"_s, true, true},
-                             {u"Twin"_s, u"t.one"_s, true, true},
-                             {u"Twin"_s, u"t.two"_s, true, true},
-                             {u"-safe-mode"_s, u"s.odd"_s, true, true},
-                             {u"Caf\uFFFD"_s, u"c.cafe"_s, true, false},
-                             {u"Elsewhere"_s, u"/data/ff/else"_s, false, true}};
+    const QList<Entry> known{{u"Work"_s, u"w.work"_s, true, true, {}},
+                             {u"Twin"_s, u"t.one"_s, true, true, {}},
+                             {u"Twin"_s, u"t.two"_s, true, true, {}},
+                             {u"-safe-mode"_s, u"s.odd"_s, true, true, {}},
+                             {u"Caf\uFFFD"_s, u"c.cafe"_s, true, false, {}},
+                             {u"Elsewhere"_s, u"/data/ff/else"_s, false, true, {}}};
     const Url link = *Url::fromString(u"https://a.example/"_s);
     const QString folder = u"/home/u/.mozilla/firefox/"_s;
     const struct {
@@ -407,7 +611,7 @@ TEST(FirefoxArguments, NamedByNameOnlyWhenTheNameIsUnambiguous) {
     }
 
     // By folder, only an absolute one: a path that could read as a switch names nothing.
-    const QList<Entry> odd{{u"Twin"_s, u"-evil"_s, false, true}, {u"Twin"_s, u"t.one"_s, true, true}};
+    const QList<Entry> odd{{u"Twin"_s, u"-evil"_s, false, true, {}}, {u"Twin"_s, u"t.one"_s, true, true, {}}};
     const BrowserProfile evil{BrowserProfile::firefoxBrowserID, u"-evil"_s, u"Twin"_s, std::nullopt};
     EXPECT_EQ(FirefoxBrowser::arguments(link, evil, {}, odd, folder), std::nullopt);
     const BrowserProfile gone{BrowserProfile::firefoxBrowserID, u"-gone"_s, u"-x"_s, std::nullopt};
