@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end with the real browsers: Debian's Chromium and Firefox ESR, each with two profiles
-# the browser made itself, marked by a loopback web server with a cookie per profile. Every
+# End-to-end with the real browsers: Debian's Chromium and Firefox ESR, with profiles that
+# the browsers made themselves, marked by a loopback web server with a cookie per profile. Every
 # link must reach that server once, carrying the cookie of the profile it was sent to (none in
 # a private window): a link opened in the wrong profile, twice, not at all or altered fails.
 # Usage: run_e2e_real_browsers.sh <path to the corvane executable> [links per burst]
@@ -13,7 +13,7 @@ if [ "$(id -u)" -eq 0 ]; then
   copy="$(mktemp -d)"
   here="$(dirname "$0")"
   app="$(dirname "$1")"
-  cp "$0" "$here/harness.sh" "$here/profile_marks.py" "$copy/"
+  cp "$0" "$here/harness.sh" "$here/profile_marks.py" "$here/firefox_marionette.py" "$copy/"
   cp "$app/corvane" "$app/corvane-app" "$copy/"
   [ -f "$app/corvane-wayland.so" ] && cp "$app/corvane-wayland.so" "$copy/"
   chown -R 65534:65534 "$copy"
@@ -130,7 +130,7 @@ quit_firefox() {
   fail "Firefox did not quit"
 }
 
-echo "0. Chromium and Firefox make two profiles each, and a web page marks each profile."
+echo "0. Chromium makes two profiles, Firefox two and a third in its profile menu; a web page marks each."
 wait_for_window() { # class
   for _ in $(seq 300); do
     xdotool search --onlyvisible --class "$1" >/dev/null 2>&1 && return 0
@@ -159,9 +159,9 @@ firefox-esr -CreateProfile Work >>"$work/firefox.log" 2>&1
 firefox-esr -CreateProfile Home >>"$work/firefox.log" 2>&1
 firefox_data="$XDG_CONFIG_HOME/mozilla/firefox"
 [ -f "$firefox_data/profiles.ini" ] || fail "Firefox made no profiles.ini: $(cat "$work/firefox.log")"
-for folder in "$firefox_data"/*.Work "$firefox_data"/*.Home; do
-  # No first-run pages, no restored session, nothing that would load a page of its own.
-  cat >"$folder/user.js" <<'JS'
+# No first-run pages, no restored session, nothing that would load a page of its own.
+quiet_profile() { # folder
+  cat >"$1/user.js" <<'JS'
 user_pref("browser.aboutwelcome.enabled", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
 user_pref("browser.startup.page", 0);
@@ -172,10 +172,35 @@ user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.tabs.warnOnClose", false);
 user_pref("browser.warnOnQuit", false);
 JS
-done
-for profile in Work Home; do
-  firefox-esr -P "$profile" $(marks "Firefox$profile") >>"$work/firefox.log" 2>&1 &
-  for _ in $(seq 300); do [ -n "$(ls "$firefox_data"/*."$profile"/cookies.sqlite 2>/dev/null)" ] && break; sleep 0.1; done
+}
+for folder in "$firefox_data"/*.Work "$firefox_data"/*.Home; do quiet_profile "$folder"; done
+
+# A third profile made as Firefox's profile menu makes one ("New profile"), by Firefox's own
+# code, driven over Marionette: it lives in a profile group, not in profiles.ini.
+marionette_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+echo "user_pref(\"marionette.port\", $marionette_port);" >>"$(echo "$firefox_data"/*.Work)/user.js"
+firefox-esr -P Work --marionette --remote-allow-system-access about:blank >>"$work/firefox.log" 2>&1 &
+travel_folder="$(python3 "$(dirname "$0")/firefox_marionette.py" "$marionette_port" '
+  const { SelectableProfileService } = ChromeUtils.importESModule(
+    "resource:///modules/profiles/SelectableProfileService.sys.mjs");
+  return (async () => {
+    const profile = await SelectableProfileService.createNewProfile(false);
+    await profile.setNameAsync("Travel");
+    return profile.path;
+  })();' | python3 -c 'import json, sys; print(json.load(sys.stdin))')" || fail "Firefox made no new profile"
+python3 "$(dirname "$0")/firefox_marionette.py" "$marionette_port" quit || true
+for _ in $(seq 150); do [ -z "$(browser_pids firefox)" ] && break; sleep 0.1; done
+[ -d "$travel_folder" ] || fail "the new profile's folder is missing: $travel_folder"
+ls "$firefox_data/Profile Groups/"*.sqlite >/dev/null || fail "Firefox wrote no profile group"
+grep -q '^StoreID=' "$firefox_data/profiles.ini" || fail "profiles.ini names no profile group"
+quiet_profile "$travel_folder"
+for profile in Work Home Travel; do
+  case "$profile" in
+    Travel) folder="$travel_folder" ;;
+    *) folder="$(echo "$firefox_data"/*."$profile")" ;;
+  esac
+  firefox-esr --profile "$folder" $(marks "Firefox$profile") >>"$work/firefox.log" 2>&1 &
+  for _ in $(seq 300); do [ -f "$folder/cookies.sqlite" ] && break; sleep 0.1; done
   sleep 3
   quit_firefox
 done
@@ -222,11 +247,19 @@ expect_requests "rule and private, Chromium" "$rule_host /rule?q=a%20b&x=1 Chrom
 echo "4. Firefox closed: a rule, the prompt's digit for its other profile, a private window."
 "$corvane" "$(link $firefox_host /firefox-rule)" || fail "corvane failed"
 expect_requests "rule, Firefox closed" "$firefox_host /firefox-rule FirefoxHome"
+# Firefox points a group's one profiles.ini entry at the group's profile used last (Travel, marked
+# last), and that entry is the default: the prompt lists Travel, Home, then the group's first
+# profile, which Firefox now calls "Original profile" (Work's folder).
 "$corvane" "$(link $prompt_host /firefox-digit)" || fail "corvane failed"
-answer_prompt 3
+answer_prompt 5
 expect_requests "digit, Firefox running" "$prompt_host /firefox-digit FirefoxWork"
 "$corvane" "$(link $firefox_private_host /firefox-private)" || fail "corvane failed"
 expect_requests "private, Firefox" "$firefox_private_host /firefox-private -"
+
+echo "4b. The profile made in Firefox's profile menu is in the prompt, and opens in that profile."
+"$corvane" "$(link $prompt_host /firefox-group)" || fail "corvane failed"
+answer_prompt 3
+expect_requests "digit, Firefox's new profile" "$prompt_host /firefox-group FirefoxTravel"
 
 # A burst of links by rule, in one `corvane` call or in as many calls at once: each must arrive
 # once, in the rule's profile.
