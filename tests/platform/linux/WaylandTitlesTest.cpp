@@ -16,6 +16,7 @@
 #include "Screenshot.h"
 #include "HeadlessKWin.h"
 #include "HeadlessSway.h"
+#include "IpcTestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -462,4 +463,34 @@ TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
 
     work.close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.frontWindow(work.pid()); }, 10'000));
+}
+
+// Hyprland before 0.40 kept its sockets in /tmp, where another user can make the folder first
+// and serve windows of their choosing (a title naming a profile with a real app's pid would
+// route by its rule): a folder there that isn't ours, and a socket served by another user
+// anywhere, are never believed.
+TEST(HyprlandTitles, AnotherUsersFolderOrSocketIsNotBelieved) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to play another user";
+    const QString signature = u"corvane-test-"_s + QString::number(QCoreApplication::applicationPid());
+    QProcessEnvironment environment;
+    environment.insert(u"HYPRLAND_INSTANCE_SIGNATURE"_s, signature);
+    const QString planted = u"/tmp/hypr/"_s + signature;
+    ASSERT_TRUE(QDir().mkpath(planted));
+    const auto removePlanted = qScopeGuard([&] { QDir(planted).removeRecursively(); });
+    EXPECT_EQ(HyprlandWindows::socketFolder(environment), planted) << "our own folder";
+    ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    EXPECT_EQ(HyprlandWindows::socketFolder(environment), std::nullopt) << "another user's folder";
+
+    // A socket that another user serves, in a folder both may write.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0777);
+    testing_ipc::NobodyChild nobody;
+    ASSERT_TRUE(nobody.ready());
+    nobody.listenAt(folder.path() + u"/.socket2.sock"_s);
+    ASSERT_EQ(nobody.report(), 'l');
+    HyprlandWindows windows(folder.path(), ownPid);
+    QTest::qWait(500);
+    EXPECT_FALSE(windows.canReadTitles());
 }

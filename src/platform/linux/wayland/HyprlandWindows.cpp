@@ -3,11 +3,15 @@
 #include "platform/linux/wayland/UnixSocketStream.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,12 +57,21 @@ std::optional<QString> HyprlandWindows::socketFolder(const QProcessEnvironment& 
         if (QFileInfo::exists(folder + u"/.socket2.sock"_s))
             return folder;
     }
-    return u"/tmp/hypr/"_s + signature;
+    // Anyone may make folders in /tmp: one that is not ours (or not a folder itself) is
+    // another user's, who would feed us windows of their choosing.
+    const QString folder = u"/tmp/hypr/"_s + signature;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) == 0 &&
+        (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()))
+        return std::nullopt;
+    return folder;
 }
 
 HyprlandWindows::HyprlandWindows(QString socketFolder, qint64 ownPid, QObject* parent)
     : QObject(parent), folder_(std::move(socketFolder)), tracker_(ownPid),
       events_(new UnixSocketStream(this)) {
+    // Hyprland runs as the user; a socket of anyone else's is never believed.
+    events_->requirePeer(::geteuid());
     connect(events_, &UnixSocketStream::connected, this, &HyprlandWindows::listen);
     connect(events_, &UnixSocketStream::arrived, this, &HyprlandWindows::readEvents);
     connect(events_, &UnixSocketStream::closed, this, [this] {
@@ -103,6 +116,7 @@ void HyprlandWindows::request(const QByteArray& command) {
     if (requestsInFlight_ >= maxRequestsInFlight)
         return;
     auto* stream = new UnixSocketStream(this);
+    stream->requirePeer(::geteuid());
     if (!stream->connectTo(folder_ + u"/.socket.sock"_s)) {
         stream->deleteLater();
         return;

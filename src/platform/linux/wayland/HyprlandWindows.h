@@ -23,7 +23,8 @@ public:
     ~HyprlandWindows() override;
 
     // The instance's folder of sockets: under $XDG_RUNTIME_DIR/hypr since Hyprland 0.40,
-    // under /tmp/hypr before. None without a signature, or one that would leave the folder.
+    // under /tmp/hypr before. None without a signature, or one that would leave the folder, or
+    // where the folder in /tmp is there and isn't this user's own.
     static std::optional<QString> socketFolder(const QProcessEnvironment& environment);
 
     bool canReadTitles() const override { return listening_; }

@@ -36,6 +36,15 @@ bool UnixSocketStream::connectTo(const QString& path) {
         ::close(fd);
         return false;
     }
+    if (peer_) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+            credentials.uid != *peer_) {
+            ::close(fd);
+            return false;
+        }
+    }
     fd_ = fd;
     reader_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
     connect(reader_, &QSocketNotifier::activated, this, &UnixSocketStream::readAvailable);

@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <optional>
+
 class QSocketNotifier;
 class QTimer;
 
@@ -18,8 +22,13 @@ public:
     explicit UnixSocketStream(QObject* parent = nullptr);
     ~UnixSocketStream() override;
 
-    // False when nothing listens at `path` (or the path is too long for a socket address).
+    // False when nothing listens at `path` (or the path is too long for a socket address), or
+    // when a peer is required (`requirePeer`) and the one listening is another user's.
     bool connectTo(const QString& path);
+    // From now on a connection counts only when the process at the other end runs as `uid`
+    // (the kernel's word for it, SO_PEERCRED): a socket in a folder others can write may be
+    // anyone's.
+    void requirePeer(uid_t uid) { peer_ = uid; }
     bool isOpen() const { return fd_ >= 0; }
     void write(const QByteArray& bytes);
     void close();
@@ -53,6 +62,7 @@ private:
     QByteArray pending_;
     QString keptPath_;
     QTimer* retry_ = nullptr;
+    std::optional<uid_t> peer_;
 };
 
 } // namespace corvane::linux_desktop
