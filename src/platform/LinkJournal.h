@@ -25,6 +25,12 @@ public:
     // Keeps `links` for good, before they are acknowledged; their entries in order, or none
     // when they could not be kept (a full disk): they are taken all the same.
     virtual std::optional<QList<quint64>> keep(const QStringList& links) = 0;
+    // Whether `links` fit beside those waiting. A journal keeps no more than it can read back,
+    // so links beyond are refused to their sender, who says so, rather than taken.
+    virtual bool hasRoomFor(const QStringList& links) const {
+        Q_UNUSED(links);
+        return true;
+    }
     // The link of `entry` was handled: no start needs it again.
     virtual void done(quint64 entry) = 0;
     // What an earlier instance left unhandled, in the order it came.

@@ -225,6 +225,12 @@ private:
             // Journaled, then acknowledged: the sender may go, and the links outlive this
             // instance until they are handled.
             const auto taken = server_->take(*message);
+            if (taken && taken->refused) {
+                server_->log_.error(u"Refused %{public}s links: as many as Corvane keeps are already "
+                                    u"waiting to be opened"_s,
+                                    {LogArgument::publicText(QString::number(taken->links.size()))});
+                return close();
+            }
             const std::string ack = handoff::encodeAck(message->id);
             (void)::send(fd_, ack.data(), ack.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             // Handling the links is this instance's time, not the sender's silence.
@@ -515,8 +521,13 @@ std::optional<LinkServer::Taken> LinkServer::take(const handoff::HandoffMessage&
     // browser encodes them instead.
     for (const std::string& link : message.links)
         taken.links.append(QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)));
-    if (journal_ && !taken.links.isEmpty())
+    if (journal_ && !taken.links.isEmpty()) {
+        if (!journal_->hasRoomFor(taken.links)) {
+            taken.refused = true;
+            return taken;
+        }
         taken.entries = journal_->keep(taken.links);
+    }
     return taken;
 }
 

@@ -106,6 +106,8 @@ private:
     struct Taken {
         QStringList links;
         std::optional<QList<quint64>> entries;
+        // The journal has no room for them: refused whole, never acknowledged.
+        bool refused = false;
     };
     std::optional<Taken> take(const handoff::HandoffMessage& message);
     void deliver(const handoff::HandoffMessage& message, const Taken& taken,

@@ -46,14 +46,28 @@ QString LinkJournalFile::besideSettings(const QString& settingsFile) {
 
 void LinkJournalFile::load() {
     QByteArray bytes;
-    if (QFileInfo::exists(path_)) {
-        auto read = RegularFile::read(path_, maxFileSize);
+    const QFileInfo info(path_);
+    if (info.exists() || info.isSymLink()) {
+        auto read = info.isSymLink() ? std::expected<QByteArray, RegularFile::Error>(std::unexpected(
+                                           RegularFile::Error{RegularFile::Error::Reason::notRegularFile,
+                                                              u"a symbolic link"_s}))
+                                     : RegularFile::read(path_, maxFileSize);
         if (!read) {
-            // Not ours to overwrite (no regular file, or unreadable): nothing is kept there.
-            failed(u"can’t be read ("_s + read.error().description + u')');
-            return;
+            // Never written through, nor left to keep links from being kept at every start:
+            // it goes aside, whole, and a new journal begins.
+            const QString aside = path_ + u".unreadable"_s;
+            QFile::remove(aside);
+            if (!QFile::rename(path_, aside)) {
+                failed(u"can’t be read ("_s + read.error().description + u") nor moved aside"_s);
+                return;
+            }
+            log_.error(u"The journal of links taken, %{private}s, can’t be read (%{public}s): moved "
+                       u"aside to %{private}s"_s,
+                       {LogArgument::privateText(path_), LogArgument::publicText(read.error().description),
+                        LogArgument::privateText(aside)});
+        } else {
+            bytes = std::move(*read);
         }
-        bytes = std::move(*read);
     }
     // Each whole line; one cut short by a crash is not whole, and counts for nothing.
     QList<JournaledLink> kept;
@@ -81,30 +95,75 @@ void LinkJournalFile::load() {
                 kept.append({entry, QString::fromUtf8(*text)});
         }
     }
+    QByteArray rest;
     for (const JournaledLink& link : kept) {
         if (!handled.contains(link.entry)) {
             left_.append(link);
-            pending_.insert(link.entry);
+            const QByteArray line = keptLine(link.entry, link.text);
+            pending_.insert(link.entry, line.size());
+            pendingBytes_ += line.size();
+            rest += line;
         }
     }
+    fileBytes_ = bytes.size();
     // Only what is left goes on; written whole, or the old file stays.
     if (!bytes.isEmpty()) {
-        QByteArray rest;
-        for (const JournaledLink& link : left_)
-            rest += keptLine(link.entry, link.text);
         QSaveFile file(path_);
         if (!file.open(QIODevice::WriteOnly) || file.write(rest) != rest.size() || !file.flush() ||
             ::fsync(file.handle()) != 0 || !file.commit())
             failed(u"can’t be rewritten ("_s + file.errorString() + u')');
+        else
+            fileBytes_ = rest.size();
     }
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                 0600);
-    if (fd_ < 0)
-        failed(u"can’t be opened ("_s + systemError() + u')');
+    openForAppending();
     if (!left_.isEmpty())
         log_.info(u"%{public}s links an earlier Corvane took were not yet opened"_s,
                   {LogArgument::publicText(QString::number(left_.size()))});
+}
+
+void LinkJournalFile::openForAppending() {
+    // Never through a link someone put in its place.
+    fd_ = ::open(QFile::encodeName(path_).constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0)
+        failed(u"can’t be opened ("_s + systemError() + u')');
+}
+
+void LinkJournalFile::compact() {
+    auto read = RegularFile::read(path_, maxFileSize);
+    if (!read)
+        return; // appended to as it is; read back or moved aside at the next start
+    QByteArray rest;
+    const QByteArray& bytes = *read;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            break;
+        const QByteArrayView line = QByteArrayView(bytes).sliced(start, end + 1 - start);
+        start = end + 1;
+        const qsizetype space = line.indexOf(' ');
+        bool ok = false;
+        const quint64 entry = space > 1 && line.front() == '+' ? line.sliced(1, space - 1).toULongLong(&ok) : 0;
+        if (ok && pending_.contains(entry))
+            rest += line;
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rest) != rest.size() || !file.flush() ||
+        ::fsync(file.handle()) != 0 || !file.commit())
+        return;
+    ::close(fd_);
+    fileBytes_ = rest.size();
+    openForAppending();
+}
+
+bool LinkJournalFile::hasRoomFor(const QStringList& links) const {
+    if (fd_ < 0)
+        return true; // not kept at all: taken as they come
+    qint64 need = 0;
+    for (const QString& link : links)
+        need += keptLine(next_, link).size();
+    return pendingBytes_ + need <= maxPendingBytes;
 }
 
 bool LinkJournalFile::append(const QByteArray& bytes, bool sync) {
@@ -120,8 +179,13 @@ bool LinkJournalFile::append(const QByteArray& bytes, bool sync) {
             break;
         written += n;
     }
-    if (written == bytes.size() && (!sync || ::fdatasync(fd_) == 0))
+    if (written == bytes.size() && (!sync || ::fdatasync(fd_) == 0)) {
+        fileBytes_ += written;
+        // Handled links' lines are let stand only so far: the file stays what it reads back.
+        if (fileBytes_ > pendingBytes_ + handledSlack)
+            compact();
         return true;
+    }
     failed(u"can’t be written ("_s + systemError() + u')');
     // No half line is left for the next one to follow.
     if (before >= 0)
@@ -132,20 +196,28 @@ bool LinkJournalFile::append(const QByteArray& bytes, bool sync) {
 std::optional<QList<quint64>> LinkJournalFile::keep(const QStringList& links) {
     QList<quint64> entries;
     QByteArray lines;
+    // Counted as pending first, so that a rewrite of the file after this append keeps them.
     for (const QString& link : links) {
+        const QByteArray line = keptLine(next_, link);
         entries.append(next_);
-        lines += keptLine(next_++, link);
+        pending_.insert(next_++, line.size());
+        pendingBytes_ += line.size();
+        lines += line;
     }
-    if (!append(lines, true))
+    if (!append(lines, true)) {
+        for (qsizetype i = 0; i < links.size(); ++i)
+            pendingBytes_ -= pending_.take(entries[i]);
         return std::nullopt;
-    for (const quint64 entry : entries)
-        pending_.insert(entry);
+    }
     return entries;
 }
 
 void LinkJournalFile::done(quint64 entry) {
-    if (!pending_.remove(entry))
+    const auto found = pending_.constFind(entry);
+    if (found == pending_.constEnd())
         return;
+    pendingBytes_ -= *found;
+    pending_.erase(found);
     if (!pending_.isEmpty()) {
         append('-' + QByteArray::number(entry) + '\n', false);
         return;
@@ -153,6 +225,8 @@ void LinkJournalFile::done(quint64 entry) {
     // Nothing pending: the file starts over, so it never grows beyond one burst of links.
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0)
         append('-' + QByteArray::number(entry) + '\n', false);
+    else
+        fileBytes_ = 0;
 }
 
 void LinkJournalFile::failed(const QString& what) {

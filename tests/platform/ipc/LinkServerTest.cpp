@@ -522,12 +522,14 @@ public:
         }
         return entries;
     }
+    bool hasRoomFor(const QStringList&) const override { return room; }
     void done(quint64) override {}
     QList<JournaledLink> left() const override { return {}; }
 
     QList<JournaledLink> kept;
     quint64 next = 7;
     bool full = false;
+    bool room = true;
 };
 
 } // namespace
@@ -555,6 +557,23 @@ TEST_F(LinkServerTest, LinksAreJournaledBeforeTheyAreAcknowledged) {
     EXPECT_EQ(handOffServing(path, {{"https://c.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     ASSERT_EQ(received.size(), 3);
     EXPECT_EQ(received[2].journalEntry, std::nullopt);
+}
+
+// Where the journal has no room left (as many links as it keeps wait behind a prompt), a
+// message is refused whole, never acknowledged: its sender says the links were not taken,
+// rather than being told they were and losing them to a journal too large to read back.
+TEST_F(LinkServerTest, LinksTheJournalHasNoRoomForAreRefused) {
+    RecordingJournal journal;
+    journal.room = false;
+    server.setJournal(&journal);
+    const auto result = handOffServing(path, {{"https://a.example/"}, "", {}});
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_NE(result.error.find("did not take the links"), std::string::npos) << result.error;
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(journal.kept.isEmpty());
+    journal.room = true;
+    EXPECT_EQ(handOffServing(path, {{"https://b.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(), QStringList{u"https://b.example/"_s});
 }
 
 TEST_F(LinkServerTest, KeepsListeningThroughAShortageOfDescriptors) {

@@ -5,9 +5,12 @@
 #include "platform/linux/LinkJournalFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace corvane;
 using namespace corvane::linux_desktop;
@@ -104,4 +107,80 @@ TEST(LinkJournalFile, NowhereToWriteKeepsNothing) {
     LinkJournalFile journal(dir.filePath(u"not-a-folder/pending-links"_s), testLog());
     EXPECT_TRUE(journal.left().isEmpty());
     EXPECT_EQ(journal.keep({u"https://a.example/"_s}), std::nullopt);
+}
+
+// The journal never holds what it would refuse to read: links wait up to a bound (beyond it
+// there is no room, and the sender is refused), handled links' lines don't pile up while
+// others wait, and whatever was written reads back whole at the next start.
+TEST(LinkJournalFile, WhatItWritesAlwaysReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pending-links"_s);
+    const QString large = u"https://a.example/?q="_s + QString(125 * 1024, u'x');
+    QStringList waiting;
+    {
+        LinkJournalFile journal(path, testLog());
+        // One link waits (a prompt is up) while a great many others come and are handled.
+        ASSERT_TRUE(journal.keep({u"https://waiting.example/"_s}));
+        waiting.append(u"https://waiting.example/"_s);
+        for (int i = 0; i < 600; ++i) {
+            const auto entries = journal.keep({large});
+            ASSERT_TRUE(entries);
+            journal.done(entries->first());
+        }
+        EXPECT_LT(QFileInfo(path).size(), LinkJournalFile::maxFileSize);
+        // Then they all wait, until there is no room for more.
+        while (journal.hasRoomFor({large})) {
+            ASSERT_TRUE(journal.keep({large}));
+            waiting.append(large);
+            ASSERT_LT(waiting.size(), 1000);
+        }
+        EXPECT_GT(waiting.size(), 100);
+        EXPECT_LT(QFileInfo(path).size(), LinkJournalFile::maxFileSize);
+    }
+    LinkJournalFile journal(path, testLog());
+    EXPECT_EQ(textsOf(journal.left()), waiting);
+}
+
+// A journal that can't be read (larger than any it writes, as an older Corvane left them, or a
+// link to some other file) is moved aside whole, and links are kept again from then on.
+TEST(LinkJournalFile, OneThatCantBeReadIsMovedAsideAndKeepingGoesOn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pending-links"_s);
+    const QString other = dir.filePath(u"someone-elses"_s);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"too large",
+         [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(LinkJournalFile::maxFileSize + 1));
+         }},
+        {"a symbolic link", [&] { ASSERT_TRUE(QFile::link(other, path)); }},
+    };
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept as it is\n");
+    file.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(path + u".unreadable"_s);
+        c.make();
+        sim::SimLog log;
+        {
+            LinkJournalFile journal(path, log);
+            EXPECT_TRUE(journal.left().isEmpty());
+            EXPECT_TRUE(journal.keep({u"https://after.example/"_s}));
+        }
+        EXPECT_TRUE(QFileInfo::exists(path + u".unreadable"_s) || QFileInfo(path + u".unreadable"_s).isSymLink());
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(contents(other), QByteArray("kept as it is\n"));
+        const QString logged = log.lines(u"Links"_s).join(u'\n');
+        EXPECT_TRUE(logged.contains(u"moved aside"_s)) << logged.toStdString();
+        LinkJournalFile reread(path, testLog());
+        EXPECT_EQ(textsOf(reread.left()), QStringList{u"https://after.example/"_s});
+    }
 }
