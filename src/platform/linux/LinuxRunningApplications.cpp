@@ -40,12 +40,41 @@ QStringList commandLine(qint64 pid) {
 
 } // namespace
 
-void LinuxRunningApplications::refreshIndex() {
-    const auto now = std::chrono::steady_clock::now();
-    // Installed applications change rarely; re-reading the entries once a minute is plenty.
-    if (!byProgram_.isEmpty() && now - indexedAt_ < std::chrono::minutes(1))
-        return;
-    indexedAt_ = now;
+LinuxRunningApplications::LinuxRunningApplications(DisplaySession& session)
+    : session_(session), reindex_(std::make_unique<QTimer>()) {
+    reindex_->setSingleShot(true);
+    QObject::connect(reindex_.get(), &QTimer::timeout, reindex_.get(), [this] { buildIndex(); });
+    // Read once soon after start, when the first link's prompt has come, so that no link
+    // waits for it; a link before then reads it itself.
+    reindex_->start(prebuildDelay);
+}
+
+LinuxRunningApplications::~LinuxRunningApplications() = default;
+
+void LinuxRunningApplications::watchEntryFolders() {
+    if (!watcher_) {
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        // A package installs many entries at once: one reading after the last of them.
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, reindex_.get(),
+                         [this] { reindex_->start(reindexDelay); });
+    }
+    QStringList folders;
+    for (const QString& folder : DesktopEntry::searchFolders()) {
+        // A folder not made yet is looked for in its parent.
+        const QString watched = QFileInfo(folder).isDir() ? folder : QFileInfo(folder).absolutePath();
+        if (QFileInfo(watched).isDir() && !watcher_->directories().contains(watched) &&
+            !folders.contains(watched))
+            folders.append(watched);
+    }
+    if (!folders.isEmpty())
+        watcher_->addPaths(folders);
+}
+
+void LinuxRunningApplications::buildIndex() {
+    indexed_ = true;
+    reindex_->stop();
+    // Folders made since (a user's first own entry) are watched from now on.
+    watchEntryFolders();
     byProgram_.clear();
     byFolder_.clear();
     for (const DesktopEntry& entry : DesktopEntry::all()) {
@@ -77,7 +106,8 @@ void LinuxRunningApplications::refreshIndex() {
 
 std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid,
                                                                const QStringList& arguments) {
-    refreshIndex();
+    if (!indexed_)
+        buildIndex();
     const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget();
     QStringList candidates;
     if (!exe.isEmpty())

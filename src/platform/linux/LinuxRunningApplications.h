@@ -3,9 +3,12 @@
 #include "platform/RunningApplications.h"
 #include "platform/linux/DesktopEntry.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
+#include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 namespace corvane::linux_desktop {
 
@@ -15,7 +18,8 @@ class DisplaySession;
 // processes (a browser's renderers) are folded into the process that started them.
 class LinuxRunningApplications final : public RunningApplications {
 public:
-    explicit LinuxRunningApplications(DisplaySession& session) : session_(session) {}
+    explicit LinuxRunningApplications(DisplaySession& session);
+    ~LinuxRunningApplications() override;
 
     QList<RunningApplication> withApplicationID(const QString& applicationID) override;
     std::optional<RunningApplication> withPid(qint64 pid) override;
@@ -26,14 +30,23 @@ public:
     // `arguments` is the process's command line, read once by the caller.
     std::optional<DesktopEntry> entryFor(qint64 pid, const QStringList& arguments);
 
+    // How long after a change in the folders of desktop entries the index is read again.
+    static constexpr std::chrono::milliseconds reindexDelay{2000};
+    static constexpr std::chrono::milliseconds prebuildDelay{1500};
+
 private:
-    void refreshIndex();
+    // Reads every desktop entry into the index; the first look does, and after that only a
+    // change in their folders, on the event loop's time, never a link's.
+    void buildIndex();
+    void watchEntryFolders();
     RunningApplication snapshot(qint64 pid, const DesktopEntry& entry) const;
 
     DisplaySession& session_;
     QHash<QString, DesktopEntry> byProgram_;  // program file name → entry
     QHash<QString, DesktopEntry> byFolder_;   // private install folder → entry
-    std::chrono::steady_clock::time_point indexedAt_{};
+    bool indexed_ = false;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+    std::unique_ptr<QTimer> reindex_;
 };
 
 } // namespace corvane::linux_desktop

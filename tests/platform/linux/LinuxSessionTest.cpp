@@ -86,6 +86,26 @@ TEST_F(LinuxDesktopTest, CorvanesOwnProcessIsCorvane) {
     EXPECT_EQ(sourceApplication({getpid(), getppid()}, fresh), getpid());
 }
 
+// The index of desktop entries is read once, then again only after their folders change, on
+// the event loop's time: a link never waits for hundreds of files to be read.
+TEST_F(LinuxDesktopTest, DesktopEntriesAreReadAgainOnlyWhenTheirFoldersChange) {
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Platform Tests\nExec=" +
+                             QCoreApplication::applicationFilePath().toUtf8() + "\n";
+    writeFile(u"data/applications/platform-tests.desktop"_s, entry);
+    TitlelessSession session;
+    LinuxRunningApplications running(session);
+    ASSERT_EQ(running.withPid(getpid())->applicationID, u"platform-tests.desktop"_s);
+    // Renamed on disk: the links until the index is read again are named from memory.
+    ASSERT_TRUE(QFile::rename(path(u"data/applications/platform-tests.desktop"_s),
+                              path(u"data/applications/renamed-tests.desktop"_s)));
+    EXPECT_EQ(running.withPid(getpid())->applicationID, u"platform-tests.desktop"_s);
+    // The folder's change is seen, and the entries read again a moment later.
+    LinuxClock clock;
+    for (int i = 0; i < 250 && running.withPid(getpid())->applicationID != u"renamed-tests.desktop"_s; ++i)
+        QCoro::waitFor(clock.sleep(20ms));
+    EXPECT_EQ(running.withPid(getpid())->applicationID, u"renamed-tests.desktop"_s);
+}
+
 TEST_F(LinuxDesktopTest, WithoutADisplayNoTitleIsRead) {
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     Platform& p = desktop.platform();
