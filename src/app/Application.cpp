@@ -212,13 +212,13 @@ void Application::route(const QStringList& links, const QList<qint64>& senderCha
         if (!window)
             window = platform_.windows.activeWindow();
         if (window) {
-            if (const auto app = platform_.runningApplications.withPid(window->pid);
-                app && app->applicationID)
-                source = window->pid;
+            if (auto app = platform_.runningApplications.withPid(window->pid); app && app->applicationID)
+                source = std::move(app);
         }
     }
+    const std::optional<qint64> pid = source ? std::optional(source->pid) : std::nullopt;
     for (qsizetype i = 0; i < links.size(); ++i)
-        delegate_.handleGetURL({links[i], source, activationToken, entries.value(i)});
+        delegate_.handleGetURL({links[i], pid, activationToken, entries.value(i), source});
     // Opening and remembering a choice rewrite the settings file.
     freedMemory_.releaseWhenIdle();
 }

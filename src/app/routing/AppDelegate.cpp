@@ -73,7 +73,9 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
             request.url = std::move(*stripped);
         }
     }
-    if (event.senderPid)
+    if (event.sender)
+        request.source = event.sender;
+    else if (event.senderPid)
         request.source = platform_.runningApplications.withPid(*event.senderPid);
     // The title and the modifier count as they were when the link arrived, not when it is
     // handled.

@@ -48,6 +48,9 @@ struct GetURLEvent {
     std::optional<qint64> senderPid;
     QString activationToken = {};
     std::optional<quint64> journalEntry = {}; // where the link journal keeps it, if it does
+    // The sender's application where the event's maker looked it up already; else it is
+    // looked up by `senderPid`.
+    std::optional<RunningApplication> sender = {};
 };
 
 } // namespace corvane

@@ -2,12 +2,12 @@
 
 namespace corvane {
 
-std::optional<qint64> sourceApplication(const QList<qint64>& chain,
-                                        RunningApplications& runningApplications) {
+std::optional<RunningApplication> sourceApplication(const QList<qint64>& chain,
+                                                    RunningApplications& runningApplications) {
     for (const qint64 pid : chain) {
-        const auto app = runningApplications.withPid(pid);
+        auto app = runningApplications.withPid(pid);
         if (app && app->applicationID)
-            return pid;
+            return app;
     }
     return std::nullopt;
 }

@@ -31,6 +31,8 @@ TEST(SourceApplication, NearestKnownApplicationCorvaneIncluded) {
         {{helper, corvane}, corvane},
         {{}, std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(sourceApplication(c.chain, mac.apps), c.expected) << c.chain.size();
+    for (const auto& c : cases) {
+        const auto found = sourceApplication(c.chain, mac.apps);
+        EXPECT_EQ(found ? std::optional(found->pid) : std::nullopt, c.expected) << c.chain.size();
+    }
 }

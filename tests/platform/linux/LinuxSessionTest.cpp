@@ -83,7 +83,7 @@ TEST_F(LinuxDesktopTest, CorvanesOwnProcessIsCorvane) {
                   QFileInfo(u"/proc/%1/exe"_s.arg(getppid())).symLinkTarget().toUtf8() + "\n");
     LinuxRunningApplications fresh(session);
     EXPECT_EQ(fresh.withPid(getppid())->applicationID, u"runner.desktop"_s);
-    EXPECT_EQ(sourceApplication({getpid(), getppid()}, fresh), getpid());
+    EXPECT_EQ(sourceApplication({getpid(), getppid()}, fresh)->pid, getpid());
 }
 
 // The index of desktop entries is read once, then again only after their folders change, on
