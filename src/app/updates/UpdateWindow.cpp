@@ -40,13 +40,20 @@ namespace {
 // Qt's rich-text layout takes time that grows fast with how deep elements nest: notes of a
 // megabyte of nested tags would hold up the instance, and every link behind it, for minutes.
 // Notes are cut to a length, and tags nested deeper than any real notes go (their text stays).
+// A closing tag counts only for an element open here, and closes it and whatever was opened
+// inside it; one that closes nothing ("<b></i>" over and over) goes, or the elements it
+// seems to close would still nest in Qt's reading.
 QString bounded(const QString& html) {
     QString text = html.left(ReleaseNotesView::maxLength);
     static const QRegularExpression tag(uR"(<\s*(/?)\s*([A-Za-z][A-Za-z0-9]*)[^>]*?(/?)\s*>)"_s);
     static const QStringList voidElements{u"br"_s, u"hr"_s, u"wbr"_s, u"col"_s, u"area"_s};
     QString out;
     out.reserve(text.size());
-    QList<bool> open; // each open element: whether it was kept
+    struct Open {
+        QString name;
+        bool kept;
+    };
+    QList<Open> open;
     qsizetype from = 0;
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -54,13 +61,19 @@ QString bounded(const QString& html) {
         from = match.capturedEnd();
         const bool closing = !match.capturedView(1).isEmpty();
         const bool selfClosing = !match.capturedView(3).isEmpty() ||
-                                 voidElements.contains(match.captured(2).toLower());
+                                 voidElements.contains(match.captured(2), Qt::CaseInsensitive);
+        const QString name = match.captured(2).toLower();
         bool keep = true;
         if (closing) {
-            keep = open.isEmpty() || open.takeLast();
+            qsizetype at = open.size() - 1;
+            while (at >= 0 && open[at].name != name)
+                --at;
+            keep = at >= 0 && open[at].kept;
+            if (at >= 0)
+                open.resize(at);
         } else if (!selfClosing) {
             keep = open.size() < ReleaseNotesView::maxDepth;
-            open.append(keep);
+            open.append({name, keep});
         }
         if (keep)
             out += match.capturedView(0);

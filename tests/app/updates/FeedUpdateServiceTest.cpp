@@ -434,6 +434,16 @@ TEST(ReleaseNotes, HostileNotesAreBoundedBeforeTheyAreLaidOut) {
     ReleaseNotesView view;
     view.setReleaseNotes(huge);
     EXPECT_TRUE(view.toPlainText().isEmpty());
+
+    // Closing tags that close nothing open don't make room for more: "<b></i>" nests the bold
+    // ones all the same.
+    const QString unmatched = (u"<b>"_s + u"</i>"_s).repeated(1000) + u"x"_s;
+    const QString shallow = ReleaseNotesView::sanitized(unmatched);
+    EXPECT_LE(shallow.count(u"<b>"_s), ReleaseNotesView::maxDepth);
+    EXPECT_EQ(shallow.count(u"</i>"_s), 0);
+    EXPECT_TRUE(shallow.endsWith(u"x"_s));
+    // A closing tag for an element further out closes those inside it too.
+    EXPECT_EQ(ReleaseNotesView::sanitized(u"<b><i>x</b>y"_s), u"<b><i>x</b>y"_s);
 }
 
 } // namespace
