@@ -1,5 +1,6 @@
 #include "formats/FirefoxProfileGroups.h"
 
+#include "ExpectedEntry.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,7 @@ namespace {
 using FirefoxProfileGroups::Row;
 using FirefoxProfiles::Entry;
 
-struct Expected {
-    QString name;
-    QString path;
-    bool isRelative = true;
-    bool nameIsExact = true;
-
-    friend bool operator==(const Expected&, const Expected&) = default;
-};
-
-void PrintTo(const Expected& e, std::ostream* os) {
-    *os << "{" << e.name.toStdString() << ", " << e.path.toStdString() << ", "
-        << (e.isRelative ? "relative" : "absolute") << (e.nameIsExact ? "" : ", by folder") << "}";
-}
+using Expected = ExpectedEntry;
 
 // As Firefox writes it: the group's first profile is the only one profiles.ini knows of it.
 const QByteArray profilesIni = R"([Profile0]
@@ -46,11 +35,8 @@ Row row(std::optional<QByteArray> path, std::optional<QByteArray> name) {
 }
 
 std::vector<Expected> merged(const QList<Row>& rows) {
-    const QList<Entry> entries = FirefoxProfiles::entries(profilesIni);
-    std::vector<Expected> out;
-    for (const Entry& e : FirefoxProfileGroups::merged(entries, u"5343c550"_s, rows, dataFolder))
-        out.push_back({e.name, e.path, e.isRelative, e.nameIsExact});
-    return out;
+    return expectedOf(FirefoxProfileGroups::merged(FirefoxProfiles::entries(profilesIni),
+                                                   u"5343c550"_s, rows, dataFolder));
 }
 
 const Expected main{u"Main"_s, u"qffrsgu7.Main"_s};

@@ -1,5 +1,6 @@
 #include "formats/FirefoxProfiles.h"
 
+#include "ExpectedEntry.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,10 @@ namespace {
 
 using FirefoxProfiles::Entry;
 
-struct Expected {
-    QString name;
-    QString path;
-    bool isRelative = true;
-    bool nameIsExact = true;
-};
+using Expected = ExpectedEntry;
 
 std::vector<Expected> read(const QByteArray& profilesIni, const QByteArray& installsIni = {}) {
-    std::vector<Expected> out;
-    for (const Entry& entry : FirefoxProfiles::entries(profilesIni, installsIni))
-        out.push_back({entry.name, entry.path, entry.isRelative, entry.nameIsExact});
-    return out;
-}
-
-bool operator==(const Expected& a, const Expected& b) {
-    return a.name == b.name && a.path == b.path && a.isRelative == b.isRelative &&
-           a.nameIsExact == b.nameIsExact;
-}
-
-void PrintTo(const Expected& e, std::ostream* os) {
-    *os << "{" << e.name.toStdString() << ", " << e.path.toStdString() << ", "
-        << (e.isRelative ? "relative" : "absolute") << (e.nameIsExact ? "" : ", inexact") << "}";
+    return expectedOf(FirefoxProfiles::entries(profilesIni, installsIni));
 }
 
 const QByteArray twoProfiles = R"([General]
