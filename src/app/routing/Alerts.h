@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -7,9 +8,20 @@
 namespace corvane {
 
 struct Alert {
+    // What a button does, which places it where the desktop wants it and tells what the keyboard
+    // and the window's close answer.
+    enum class Role {
+        confirm, // does what the alert offers
+        action,  // does something beside that (copies the link where opening it is offered)
+        cancel,  // does nothing: Escape, closing the alert and quitting answer it
+    };
+
     QString message;
     QString informativeText;
     QStringList buttons; // the first is the default
+    // One for each button; a button past its end confirms. An alert of more than one button has
+    // a cancel button, or nothing can close it but a click.
+    QList<Role> roles;
 };
 
 // Modal alerts, floating above other windows. The real one is a message box; tests answer

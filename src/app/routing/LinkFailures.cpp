@@ -15,6 +15,7 @@ QCoro::Task<> LinkFailures::notOpened(QString reason, Url url) {
     alert.message = u"Couldn’t open the link"_s;
     alert.informativeText = reason + u" The link was:\n"_s + url.absoluteString();
     alert.buttons = QStringList{u"Copy Link"_s, u"Cancel"_s};
+    alert.roles = {Alert::Role::confirm, Alert::Role::cancel};
     const int chosen = co_await alerts_.run(std::move(alert));
     if (chosen == 0)
         QGuiApplication::clipboard()->setText(url.absoluteString());
@@ -30,7 +31,9 @@ QCoro::Task<> LinkFailures::openFailed(Error error, Url url, Browser& browser, B
         offered.append(other);
         alert.buttons.append(u"Open in "_s + other->name());
     }
+    alert.roles = QList<Alert::Role>(offered.size(), Alert::Role::confirm);
     alert.buttons += QStringList{u"Copy Link"_s, u"Cancel"_s};
+    alert.roles += QList<Alert::Role>{Alert::Role::action, Alert::Role::cancel};
     const int chosen = co_await alerts_.run(std::move(alert));
     if (chosen == offered.size()) {
         QGuiApplication::clipboard()->setText(url.absoluteString());

@@ -1,14 +1,61 @@
 #include "app/routing/MessageBoxAlerts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <qcoro/qcorosignal.h>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace corvane {
+
+namespace {
+
+QMessageBox::ButtonRole messageBoxRole(Alert::Role role) {
+    switch (role) {
+    case Alert::Role::confirm:
+        return QMessageBox::AcceptRole;
+    case Alert::Role::action:
+        return QMessageBox::ActionRole;
+    case Alert::Role::cancel:
+        return QMessageBox::RejectRole;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+// The box's end, awaited. The caller goes on in the event-loop turn after the one that ended the
+// box, so the click or key is handled first; a quit closes the box and ends the loop with no
+// turn to come, so the caller then goes on as the application quits, before anything is torn down.
+class BoxFinished {
+public:
+    explicit BoxFinished(QMessageBox& box) : box_(box) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        // Shared by both ways on, whichever comes first; the other then finds nothing to resume.
+        auto continuation = std::make_shared<std::coroutine_handle<>>(handle);
+        const auto resume = [continuation] {
+            if (const std::coroutine_handle<> waiting = std::exchange(*continuation, {}))
+                waiting.resume();
+        };
+        QMessageBox* box = &box_;
+        QObject::connect(box, &QDialog::finished, box, [box, resume] {
+            QMetaObject::invokeMethod(box, resume, Qt::QueuedConnection);
+        });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, box, resume);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QMessageBox& box_;
+};
+
+} // namespace
 
 QCoro::Task<int> MessageBoxAlerts::run(Alert alert) {
     auto* box = new QMessageBox();
@@ -21,9 +68,14 @@ QCoro::Task<int> MessageBoxAlerts::run(Alert alert) {
     // line holds a tag (a link, a profile or file name) as markup: every alert text is literal.
     if (auto* detail = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
         detail->setTextFormat(Qt::PlainText);
+    // The desktop places each button by its role; the answer stays its place in the alert.
     QList<QAbstractButton*> buttons;
-    for (const QString& title : alert.buttons)
-        buttons.append(box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
+        const Alert::Role role = alert.roles.value(i, Alert::Role::confirm);
+        buttons.append(box->addButton(alert.buttons[i], messageBoxRole(role)));
+        if (role == Alert::Role::cancel)
+            box->setEscapeButton(buttons.last());
+    }
     if (!buttons.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     // Above other windows and on every desktop, like the prompt.
@@ -33,10 +85,14 @@ QCoro::Task<int> MessageBoxAlerts::run(Alert alert) {
     box->open();
     box->raise();
     box->activateWindow();
-    co_await qCoro(box, &QMessageBox::finished);
+    BoxFinished finished(*box);
+    co_await finished;
     int chosen = -1;
     if (guard) {
-        chosen = int(buttons.indexOf(box->clickedButton()));
+        // Closed rather than clicked (the window's close, a quit, or still open as the
+        // application quits): the cancel button's answer.
+        QAbstractButton* clicked = box->clickedButton();
+        chosen = int(buttons.indexOf(clicked ? clicked : box->escapeButton()));
         box->deleteLater();
     }
     co_return chosen;

@@ -28,7 +28,11 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
     connect(notifier_, &QSocketNotifier::activated, this, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        // Windows are asked to close first (an open alert answers Cancel); one that refuses
+        // can't keep the process from ending: at logout the session kills it a moment later,
+        // and the settings write would be lost.
         QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;

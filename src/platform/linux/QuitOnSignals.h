@@ -6,8 +6,9 @@ class QSocketNotifier;
 
 namespace corvane::linux_desktop {
 
-// Turns SIGTERM and SIGINT into an orderly QCoreApplication::quit(), so that everything that
-// flushes on quit (the settings file) runs before the process ends.
+// Turns SIGTERM and SIGINT into an orderly quit (windows closed, then the event loop ended
+// even where one refuses to close), so that everything that flushes on quit (the settings file)
+// runs before the process ends.
 class QuitOnSignals final : public QObject {
     Q_OBJECT
 public:
