@@ -89,9 +89,8 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
 void AppDelegate::chooseAgain() {
     if (!lastLink_)
         return;
-    if (lastLink_->pin)
-        store_.forget(*lastLink_->pin);
     LinkRequest request = std::move(lastLink_->request);
+    request.replacesRule = lastLink_->pin;
     lastLink_.reset();
     request.forcePrompt = true; // the user asked to choose, so no rule may answer for them
     queue_.append(std::move(request));
@@ -146,10 +145,25 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
         connect(&queue_, &LinkQueue::waitingChanged, shown, countWaiting);
         const std::optional<Choice> choice = co_await prompt_.ask(*model);
         if (!choice) {
-            // Kept, so the status menu can bring the prompt back for it.
-            lastLink_ = LastLink{request, std::nullopt, std::nullopt, platform_.clock.now()};
+            // Kept, so the status menu can bring the prompt back for it; chosen again for a
+            // rule's link, it is still that rule's, which can still be forgotten.
+            std::optional<BrowserProfile> ruleProfile;
+            std::optional<Pin> keptRule = std::exchange(request.replacesRule, std::nullopt);
+            if (keptRule && store_.contains(*keptRule)) {
+                for (const BrowserProfile& candidate : store_.profiles()) {
+                    if (candidate.id() == keptRule->profileID())
+                        ruleProfile = candidate;
+                }
+            }
+            if (!ruleProfile)
+                keptRule.reset();
+            lastLink_ = LastLink{request, ruleProfile, keptRule, platform_.clock.now()};
             co_return;
         }
+        // Chosen again: the rule that answered before gives way to what was chosen now (which
+        // may make it anew, its box being ticked from the start).
+        if (const std::optional<Pin> replaced = std::exchange(request.replacesRule, std::nullopt))
+            store_.forget(*replaced);
         store_.record(request.url, applicationID, request.sourceWindowTitle, choice->profile,
                       choice->always, choice->alwaysFromApp, choice->privateWindow);
         profile = choice->profile;

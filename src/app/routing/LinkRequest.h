@@ -26,6 +26,9 @@ struct LinkRequest {
     // Its entry in the link journal, marked done once the link is handled; none when the link
     // is not journaled.
     std::optional<quint64> journalEntry = {};
+    // The rule that opened it, when the user chose again for it: forgotten only once a new
+    // choice is made, so closing the prompt leaves the rule as it was.
+    std::optional<Pin> replacesRule = {};
 
     std::optional<QString> sourceApplicationID() const {
         return source ? source->applicationID : std::nullopt;
@@ -36,7 +39,9 @@ struct LinkRequest {
 // its prompt closed without a choice (a stray click must not lose a one-time link).
 struct LastLink {
     LinkRequest request;
-    std::optional<BrowserProfile> profile; // none when the prompt closed without a choice
+    // None when the prompt closed without a choice (but for a rule's link chosen again: the
+    // rule's profile, the rule being kept).
+    std::optional<BrowserProfile> profile;
     std::optional<Pin> pin; // the rule that opened it; none when chosen in the prompt
     std::chrono::nanoseconds openedAt{0}; // on the clock that keeps counting in sleep
 };

@@ -53,9 +53,25 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
         content.redirector = request.redirectors.value(0);
         content.trackersRemoved = request.trackersRemoved;
     }
+    // Chosen again for a link a rule opened: the rule shows as its box ticked, on the rule's
+    // profile, so that a choice left as it is keeps the rule.
+    const std::optional<Pin>& rule = request.replacesRule;
+    if (rule && store.contains(*rule)) {
+        for (const BrowserProfile& profile : profiles) {
+            if (profile.id() == rule->profileID())
+                content.suggested = profile;
+        }
+    }
     const int selection = PromptModel::initialSelection(profiles, content.suggested);
-    return std::make_unique<PromptModel>(std::move(content), selection, store.defaultNewWindow(),
-                                         optionHeld);
+    auto model = std::make_unique<PromptModel>(std::move(content), selection, store.defaultNewWindow(),
+                                               optionHeld);
+    if (rule && store.contains(*rule)) {
+        if (rule->isSite())
+            model->setAlways(true);
+        else if (model->appPinOffer())
+            model->setAlwaysFromApp(true);
+    }
+    return model;
 }
 
 std::optional<AppPinOffer> appPinOffer(const LinkRequest& request, const Store& store) {

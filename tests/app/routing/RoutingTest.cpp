@@ -398,7 +398,10 @@ TEST_F(Routing, TheActivationTokenReachesTheBrowser) {
     EXPECT_EQ(mac.apps.urlOpens()[0].configuration.activationToken, u"token-plain"_s);
 }
 
-TEST_F(Routing, ChooseAgainDropsTheRuleAndWaitsForTheLinkInHand) {
+// Choosing again for a link a rule opened replaces the rule only with a choice made: the rule
+// shows in the prompt as its box ticked on its profile, closing the prompt leaves the rule as it
+// was, and a choice with the box cleared forgets it.
+TEST_F(Routing, ChooseAgainReplacesTheRuleOnlyWithAChoiceAndWaitsForTheLinkInHand) {
     delegate->chooseAgain(); // nothing opened yet: nothing happens
     EXPECT_TRUE(delegate->queue().isEmpty());
     EXPECT_EQ(handled, 0);
@@ -413,8 +416,7 @@ TEST_F(Routing, ChooseAgainDropsTheRuleAndWaitsForTheLinkInHand) {
     link(u"https://other.example/"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     delegate->chooseAgain();
-    EXPECT_TRUE(store->pinned().isEmpty());
-    EXPECT_FALSE(delegate->lastLink());
+    EXPECT_EQ(store->pinned().size(), 1) << "nothing chosen yet";
     ASSERT_EQ(delegate->queue().size(), 1);
     const LinkRequest& queued = delegate->queue().first();
     EXPECT_TRUE(queued.forcePrompt) << "no Option held, yet the prompt must come";
@@ -424,8 +426,18 @@ TEST_F(Routing, ChooseAgainDropsTheRuleAndWaitsForTheLinkInHand) {
 
     ASSERT_TRUE(waitFor([&] { return prompter.shown.size() == 2 && prompter.open; }));
     EXPECT_EQ(prompter.shown.last().url, u"https://www.example.com/a"_s);
-    prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+    EXPECT_TRUE(prompter.current->always()) << "the rule shows as its box ticked";
+    EXPECT_EQ(prompter.shown.last().suggested->profileID, u"Profile 2"_s);
+    // Closed without a choice: the rule stays.
+    prompter.answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    EXPECT_EQ(store->pinned().size(), 1);
+
+    delegate->chooseAgain();
+    ASSERT_TRUE(waitFor([&] { return prompter.shown.size() == 3 && prompter.open; }));
+    prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 4; }));
+    EXPECT_TRUE(store->pinned().isEmpty()) << "chosen with the box cleared";
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_FALSE(delegate->lastLink()->pin);
 }
