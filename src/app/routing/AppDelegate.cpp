@@ -102,8 +102,8 @@ void AppDelegate::openTestLink() {
 }
 
 void AppDelegate::forgetLastRule() {
-    if (lastLink_ && lastLink_->pin)
-        store_.forget(*lastLink_->pin);
+    if (ruleLink_ && ruleLink_->pin)
+        store_.forget(*ruleLink_->pin);
 }
 
 QCoro::Task<> AppDelegate::handleJournaled(LinkRequest request) {
@@ -158,6 +158,8 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
             if (!ruleProfile)
                 keptRule.reset();
             lastLink_ = LastLink{request, ruleProfile, keptRule, platform_.clock.now()};
+            if (keptRule)
+                ruleLink_ = lastLink_;
             co_return;
         }
         // Chosen again: the rule that answered before gives way to what was chosen now (which
@@ -174,6 +176,7 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
 
     // Set before opening, so a failed open can still be chosen again.
     lastLink_ = LastLink{request, profile, pin, platform_.clock.now()};
+    ruleLink_ = pin ? lastLink_ : std::nullopt;
 
     Browser* browser = browsers_.browser(profile.browserID);
     if (!browser)

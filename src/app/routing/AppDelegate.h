@@ -43,6 +43,10 @@ public:
     bool isBusy() const { return queue_.isBusy(); }
     const std::optional<LastLink>& lastLink() const { return lastLink_; }
     void clearLastLink() { lastLink_.reset(); }
+    // The last link a rule opened, whose rule can be forgotten: the last link, or the one before
+    // a link whose prompt was closed without a choice, which must not take the command away.
+    const std::optional<LastLink>& lastRuleLink() const { return ruleLink_; }
+    void clearLastRuleLink() { ruleLink_.reset(); }
 
     // The status menu's last-link commands. Choosing again drops the rule that opened the link
     // and queues the link for the prompt; forgetting keeps the last link but drops its rule.
@@ -77,6 +81,7 @@ private:
     LinkFailures failures_;
     LinkQueue queue_;
     std::optional<LastLink> lastLink_;
+    std::optional<LastLink> ruleLink_;
     LinkJournal* journal_ = nullptr;
     Logger log_;
 };

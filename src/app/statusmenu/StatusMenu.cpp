@@ -84,17 +84,24 @@ void StatusMenu::buildMenu() {
     }
 
     // The age counts only here: a command from a menu built in time still acts on the link.
-    if (const auto& link = delegate_.lastLink();
-        link && platform_.clock.now() - link->openedAt >= lastLinkLifetime)
+    const auto expired = [this](const std::optional<LastLink>& link) {
+        return link && platform_.clock.now() - link->openedAt >= lastLinkLifetime;
+    };
+    if (expired(delegate_.lastLink()))
         delegate_.clearLastLink();
+    if (expired(delegate_.lastRuleLink()))
+        delegate_.clearLastRuleLink();
+    const auto& ruleLink = delegate_.lastRuleLink();
+    const bool forgettable = ruleLink && ruleLink->pin && store_.contains(*ruleLink->pin);
+    if (forgettable)
+        addItem(u"Forget Rule: "_s + ruleLabel(*ruleLink), &StatusMenu::forgetLastRule);
     if (const auto& link = delegate_.lastLink()) {
         const QString name = shortened(
             Store::siteKey(link->request.url).value_or(link->request.url.lastPathComponent()));
-        if (link->pin && store_.contains(*link->pin))
-            addItem(u"Forget Rule: "_s + ruleLabel(*link), &StatusMenu::forgetLastRule);
         addItem(u"Choose Again for "_s + name + u"…"_s, &StatusMenu::chooseAgain);
-        menu_->addSeparator();
     }
+    if (forgettable || delegate_.lastLink())
+        menu_->addSeparator();
 
     addItem(u"Settings…"_s, &StatusMenu::showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     addItem(u"Refresh Profiles"_s, &StatusMenu::refreshFromMenu);

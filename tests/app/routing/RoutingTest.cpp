@@ -219,6 +219,10 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     EXPECT_EQ(delegate->lastLink()->request.url.absoluteString(), u"https://www.example.com/b"_s);
     EXPECT_FALSE(delegate->lastLink()->profile);
     EXPECT_FALSE(delegate->lastLink()->pin);
+    // Nor does it take away the rule of the link a rule opened just before: it can still be
+    // forgotten.
+    ASSERT_TRUE(delegate->lastRuleLink());
+    EXPECT_EQ(delegate->lastRuleLink()->pin, Pin::site(u"example.com"_s, u"com.google.Chrome:Profile 2"_s));
     const qsizetype launched = mac.apps.launches().size();
     delegate->chooseAgain();
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));

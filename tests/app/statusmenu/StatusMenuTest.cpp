@@ -264,6 +264,21 @@ TEST_F(StatusMenuTest, ForgetRuleShowsOnlyWhileTheRuleIsInForce) {
     EXPECT_EQ(items(), QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
 }
 
+// A prompt closed without a choice, just after a rule opened a link, leaves both commands:
+// Choose Again for its link, Forget Rule for the rule that opened the one before.
+TEST_F(StatusMenuTest, APromptClosedWithoutAChoiceKeepsTheRuleBeforeIt) {
+    store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
+    open(u"https://www.example.com/a"_s);
+    prompter.answer = std::nullopt;
+    open(u"https://other.example/"_s);
+    EXPECT_EQ(items(), QStringList({u"Forget Rule: example.com → Work (jane@work.example)"_s,
+                                    u"Choose Again for other.example…"_s, u"---"_s}) +
+                           fixedItems);
+    item(u"Forget Rule: example.com → Work (jane@work.example)"_s)->trigger();
+    EXPECT_TRUE(store->pinned().isEmpty());
+    EXPECT_EQ(items(), QStringList({u"Choose Again for other.example…"_s, u"---"_s}) + fixedItems);
+}
+
 TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
     const qint64 mail = sourceApp(u"com.example.mail"_s, u"R&D Mail"_s, u"Inbox — Home"_s);
     const qint64 chat = sourceApp(u"com.example.chat"_s, u"Chat"_s, u"Team — Home"_s);
