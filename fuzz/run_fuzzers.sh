@@ -17,7 +17,8 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(local_state plist url safari profile_match handoff firefox_profiles)
+  targets=(local_state plist url safari profile_match handoff firefox_profiles link_arguments
+           portable_settings link_journal desktop_entry proc_stat flatpak_app)
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"

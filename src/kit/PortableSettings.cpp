@@ -406,23 +406,31 @@ public:
     void options() {
         QStringList changes;
         const auto onOff = [](bool on) { return on ? u"on"_s : u"off"_s; };
-        const auto option = [&](const QString& name, const QString& before, const QString& after) {
-            if (before != after)
+        // Whether an option changes is judged by its values, not by their text: two lists of
+        // hidden profiles of one size, or a modifier named like the default, are changes too.
+        const auto option = [&](const QString& name, bool changed, const QString& before, const QString& after) {
+            if (changed)
                 changes.append(u"  ~ %1: %2 (was %3)"_s.arg(name, after, before));
         };
         const auto browsers = [](const std::optional<QStringList>& list) {
             return list ? list->join(u", "_s) : u"the machine’s default"_s;
         };
-        option(u"Browsers"_s, browsers(current_.enabledBrowsers), browsers(next_.enabledBrowsers));
-        option(u"Hidden profiles"_s, QString::number(current_.hiddenProfiles.size()),
-               QString::number(next_.hiddenProfiles.size()));
-        option(u"Open links in a new window"_s, onOff(current_.defaultNewWindow), onOff(next_.defaultNewWindow));
-        option(u"Key that brings the prompt past a rule"_s, current_.promptModifier.value_or(u"the desktop’s"_s),
-               next_.promptModifier.value_or(u"the desktop’s"_s));
-        option(u"Unwrap links"_s, onOff(current_.unwrapsLinks), onOff(next_.unwrapsLinks));
-        option(u"Remove tracking parameters"_s, onOff(current_.stripsTracking), onOff(next_.stripsTracking));
-        if (current_.lastProfile != next_.lastProfile && next_.lastProfile)
-            changes.append(u"  ~ Last profile chosen: %1"_s.arg(profile(*next_.lastProfile)));
+        option(u"Browsers"_s, current_.enabledBrowsers != next_.enabledBrowsers, browsers(current_.enabledBrowsers),
+               browsers(next_.enabledBrowsers));
+        option(u"Hidden profiles"_s, current_.hiddenProfiles != next_.hiddenProfiles,
+               QString::number(current_.hiddenProfiles.size()), QString::number(next_.hiddenProfiles.size()));
+        option(u"Open links in a new window"_s, current_.defaultNewWindow != next_.defaultNewWindow,
+               onOff(current_.defaultNewWindow), onOff(next_.defaultNewWindow));
+        option(u"Key that brings the prompt past a rule"_s, current_.promptModifier != next_.promptModifier,
+               current_.promptModifier.value_or(u"the desktop’s"_s), next_.promptModifier.value_or(u"the desktop’s"_s));
+        option(u"Unwrap links"_s, current_.unwrapsLinks != next_.unwrapsLinks, onOff(current_.unwrapsLinks),
+               onOff(next_.unwrapsLinks));
+        option(u"Remove tracking parameters"_s, current_.stripsTracking != next_.stripsTracking,
+               onOff(current_.stripsTracking), onOff(next_.stripsTracking));
+        // A replacing file without one forgets it.
+        if (current_.lastProfile != next_.lastProfile)
+            changes.append(next_.lastProfile ? u"  ~ Last profile chosen: %1"_s.arg(profile(*next_.lastProfile))
+                                             : u"  ~ Last profile chosen: none"_s);
         if (!changes.isEmpty()) {
             lines.append(u"Options:"_s);
             lines.append(changes);

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -172,6 +174,37 @@ TEST(PortableSettings, TheChangesAreToldBeforeTheyAreMade) {
     EXPECT_TRUE(lines.last().contains(elsewhere) && !lines.last().contains(work)) << lines.last().toStdString();
 
     EXPECT_TRUE(describeChanges(current, current, store).isEmpty());
+}
+
+// An import that changes only one option says so: told nothing, the user hears "Nothing to
+// change" and the import is not made. The values decide, not the text that shows them.
+TEST(PortableSettings, AnOptionThatChangesIsToldEvenWhereItsTextStaysTheSame) {
+    InMemoryStorage storage;
+    Store store(storage, {});
+    store.setProfiles({{chrome, u"Default"_s, u"Work"_s, {}}, {chrome, u"Profile 1"_s, u"Home"_s, {}}}, chrome);
+    store.setEnabledBrowsers({chrome, BrowserProfile::firefoxBrowserID});
+    store.setHiddenProfiles({home});
+    store.setLastProfile(work);
+    const PortableSettings current = PortableSettings::of(store);
+
+    const struct {
+        std::function<void(PortableSettings&)> change;
+        QString told;
+    } cases[] = {
+        {[](PortableSettings& s) { s.hiddenProfiles = {work}; }, u"  ~ Hidden profiles: 1 (was 1)"_s},
+        {[](PortableSettings& s) { s.enabledBrowsers = QStringList{chrome + u", "_s + BrowserProfile::firefoxBrowserID}; },
+         u"  ~ Browsers: %1, %2 (was %1, %2)"_s.arg(chrome, BrowserProfile::firefoxBrowserID)},
+        {[](PortableSettings& s) { s.promptModifier = u"the desktop’s"_s; },
+         u"  ~ Key that brings the prompt past a rule: the desktop’s (was the desktop’s)"_s},
+        {[](PortableSettings& s) { s.lastProfile.reset(); }, u"  ~ Last profile chosen: none"_s},
+    };
+    for (const auto& c : cases) {
+        PortableSettings incoming = current;
+        c.change(incoming);
+        const QStringList lines =
+            describeChanges(current, importedSettings(current, incoming, ImportMode::Replace), store);
+        EXPECT_EQ(lines, (QStringList{u"Options:"_s, c.told})) << c.told.toStdString();
+    }
 }
 
 // Another process wrote the settings: every field is read again and only the changed ones tell.

@@ -24,6 +24,10 @@ QByteArray keptLine(quint64 entry, const QString& link) {
     return '+' + QByteArray::number(entry) + ' ' + link.toUtf8().toBase64() + '\n';
 }
 
+// Entries count up from 1, one a link taken: none comes near this. A larger one read is damage,
+// and counting on from it would come round to entries still pending.
+constexpr quint64 maxEntry = quint64(1) << 62;
+
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -83,7 +87,7 @@ void LinkJournalFile::load() {
         const qsizetype space = line.indexOf(' ');
         bool ok = false;
         const quint64 entry = line.mid(1, space < 0 ? -1 : space - 1).toULongLong(&ok);
-        if (!ok)
+        if (!ok || entry > maxEntry)
             continue;
         next_ = std::max(next_, entry + 1);
         if (line.front() == '-' && space < 0) {

@@ -98,6 +98,29 @@ TEST(LinkJournalFile, ALineCutShortOrDamagedCountsForNothing) {
                                                    u"https://after.example/"_s}));
 }
 
+// A damaged entry number at the top of the range counts for nothing: counting on from it would
+// come round to 1 and give a new link the entry of one still pending, which handling the other
+// would then drop.
+TEST(LinkJournalFile, AnEntryNumberNoJournalReachesCountsForNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pending-links"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("+1 " + QByteArray("https://a.example/").toBase64() + "\n"
+               "+18446744073709551614 " + QByteArray("https://damaged.example/").toBase64() + "\n");
+    file.close();
+    LinkJournalFile journal(path, testLog());
+    EXPECT_EQ(textsOf(journal.left()), QStringList{u"https://a.example/"_s});
+    const auto kept = journal.keep({u"https://x.example/"_s, u"https://y.example/"_s, u"https://z.example/"_s});
+    ASSERT_TRUE(kept);
+    for (const quint64 entry : *kept)
+        EXPECT_NE(entry, 1u) << "the entry of a link still pending";
+    journal.done(1);
+    LinkJournalFile reread(path, testLog());
+    EXPECT_EQ(textsOf(reread.left()),
+              (QStringList{u"https://x.example/"_s, u"https://y.example/"_s, u"https://z.example/"_s}));
+}
+
 // Where nothing can be written, links are not kept (the caller takes them all the same).
 TEST(LinkJournalFile, NowhereToWriteKeepsNothing) {
     QTemporaryDir dir;
