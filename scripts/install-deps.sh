@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libsodium-dev libarchive-dev
   libicu-dev libx11-dev libxres-dev libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev
-  xvfb xauth x11-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
+  xvfb xauth x11-utils x11-xkb-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
   sway foot wtype qt6-wayland python3 kwin-wayland dbus-daemon dbus-bin gnome-shell
   plasma-wayland-protocols kde-cli-tools qtwayland5
   openssl dpkg-dev appstream man-db groff-base

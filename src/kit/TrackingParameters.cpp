@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -83,9 +84,10 @@ std::optional<Url> withoutTrackingParameters(const Url& link) {
     }
     if (!removed)
         return std::nullopt;
-    // Nothing left: the "?" goes too.
+    // Each removed item took one "&" with it, the one that joined it to its neighbour; the
+    // link's other "&"s stay. With no parameter left, only bare "&"s, the "?" goes too.
     QString stripped = text.left(question);
-    if (!kept.isEmpty())
+    if (std::any_of(kept.cbegin(), kept.cend(), [](const QString& item) { return !item.isEmpty(); }))
         stripped += u'?' + kept.join(u'&');
     stripped += text.mid(queryEnd);
     return Url::fromString(stripped);

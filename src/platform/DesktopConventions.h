@@ -40,8 +40,9 @@ struct DesktopConventions {
     bool enablesEveryInstalledBrowser = false;
     // The key that flips "new window" in the prompt, as printed on the keyboard.
     QString optionKeyName;
-    // Shift, as printed on the keyboard: with a digit or Return the prompt opens privately.
-    QString shiftKeyName;
+    // Command (Ctrl on a PC), as printed on the keyboard: with a digit or Return the prompt
+    // opens privately.
+    QString commandKeyName;
     // The modifiers that reach Corvane when held over a click here (a window manager keeps
     // some for moving windows), the default first. Never empty.
     QList<ModifierChoice> promptModifiers;

@@ -62,11 +62,10 @@ wait_for_args "--profile-directory=Profile 1
 https://www.example.org/wrapped?a=1"
 rm -f "$work/chrome-args"
 
-echo "2c. Shift+2 in the prompt opens the second profile in a private window; nothing is remembered."
+echo "2c. Ctrl+2 in the prompt opens the second profile in a private window; nothing is remembered."
 "$corvane" "https://private.example/statement" || fail "the second instance failed"
 prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
-# Shift+2 types "@" on this layout: the key's place is what counts.
-xdotool windowfocus --sync "$prompt" key shift+2 || fail "could not type into the prompt"
+xdotool windowfocus --sync "$prompt" key ctrl+2 || fail "could not type into the prompt"
 wait_for_args "--profile-directory=Profile 1
 --incognito
 https://private.example/statement"

@@ -62,3 +62,24 @@ TEST(TrackingParameters, TakesOffTrackersAndKeepsTheRestAsItCame) {
         }
     }
 }
+
+// A removed parameter takes with it the one "&" that joined it; the link's other "&"s, empty
+// items included, stay where they were. Bare "&"s with no parameter left are no query.
+TEST(TrackingParameters, ARemovedParameterTakesOnlyItsOwnSeparator) {
+    const struct {
+        QString link;
+        QString stripped;
+    } cases[] = {
+        {u"https://example.com/?&fbclid=1&"_s, u"https://example.com/"_s},
+        {u"https://example.com/?fbclid=1&"_s, u"https://example.com/"_s},
+        {u"https://example.com/?&&gclid=1#top"_s, u"https://example.com/#top"_s},
+        {u"https://example.com/?fbclid=1&a=1"_s, u"https://example.com/?a=1"_s},
+        {u"https://example.com/?a=1&fbclid=1&"_s, u"https://example.com/?a=1&"_s},
+        {u"https://example.com/?&&a=1&fbclid=2&&b&"_s, u"https://example.com/?&&a=1&&b&"_s},
+    };
+    for (const auto& c : cases) {
+        const auto stripped = withoutTrackingParameters(*Url::fromString(c.link));
+        ASSERT_TRUE(stripped) << c.link.toStdString();
+        EXPECT_EQ(stripped->absoluteString(), c.stripped) << c.link.toStdString();
+    }
+}

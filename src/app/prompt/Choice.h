@@ -12,7 +12,7 @@ struct Choice {
     bool newWindow = false;
     bool always = false;
     bool alwaysFromApp = false;
-    bool privateWindow = false; // Shift held: a private window, and nothing remembered
+    bool privateWindow = false; // Command (Ctrl) held: a private window, and nothing remembered
     // What the browser takes the focus with: the desktop's token, asked for by the prompt as
     // the user answered it; empty where the desktop gives none.
     QString activationToken = {};

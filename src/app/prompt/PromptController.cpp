@@ -205,9 +205,9 @@ bool PromptController::handleKey(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const bool effectiveNewWindow = model_->effectiveNewWindow();
-    // Shift with a digit or Return opens the profile in a private window. The digit is known
-    // by the key's place (or Qt's key) below, never by the shifted symbol it types.
-    const bool privateWindow = flags.testFlag(Modifier::shift);
+    // Command (Ctrl here) with a digit or Return opens the profile in a private window. Never
+    // Shift: AZERTY and Czech layouts type their digits with it.
+    const bool privateWindow = flags.testFlag(Modifier::command);
     // A key held down since before the prompt appeared (or held a moment too long) repeats;
     // only a fresh press answers or ticks a box. Held arrows still move the selection. Qt marks
     // a repeat by the release and press that come together at one time; on a busy machine the
@@ -245,6 +245,11 @@ bool PromptController::handleKey(QKeyEvent* event) {
         return false;
     const ShortcutKey key{characters, position, keyboard_.isLatin()};
 
+    if (const auto digit = key.digit(); digit && *digit <= model_->profiles().size()) {
+        if (fresh)
+            choose(*digit - 1, effectiveNewWindow, privateWindow);
+        return true;
+    }
     if (flags.testFlag(Modifier::command)) {
         if (key.letter() == u'c') {
             QClipboard* clipboard = QGuiApplication::clipboard();
@@ -254,11 +259,6 @@ bool PromptController::handleKey(QKeyEvent* event) {
             return true;
         }
         return false; // every other Command combination goes on to the menus
-    }
-    if (const auto digit = key.digit(privateWindow); digit && *digit <= model_->profiles().size()) {
-        if (fresh)
-            choose(*digit - 1, effectiveNewWindow, privateWindow);
-        return true;
     }
     const auto letter = key.letter();
     if (letter == u'o' && model_->cameAs()) {

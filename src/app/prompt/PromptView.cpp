@@ -277,8 +277,8 @@ QWidget* PromptView::makeFooter(const DesktopConventions& conventions) {
         return group;
     };
     opening->addLayout(hint({u"1–9"_s, u"↩"_s}, u"Open"_s));
-    // Shift with a digit or Return: the same keys with Shift before them.
-    opening->addLayout(hint({conventions.shiftKeyName, u"1–9"_s, u"↩"_s}, u"Private window"_s));
+    // Command (Ctrl here) with a digit or Return: the same keys with it before them.
+    opening->addLayout(hint({conventions.commandKeyName, u"1–9"_s, u"↩"_s}, u"Private window"_s));
     opening->addStretch(1);
     layout->addLayout(hint({conventions.optionKeyName}, u"Flip new window"_s));
     if (model_.cameAs())
@@ -306,10 +306,12 @@ qreal PromptView::alwaysFromAppOpacity() const { return offerOpacity_ ? offerOpa
 void PromptView::rowClicked(int row) {
     if (actions_.modifierFlags)
         model_.setOptionHeld(actions_.modifierFlags().testFlag(Modifier::option));
-    // Shift-click opens privately, as Shift with a digit does.
-    const bool shift = actions_.modifierFlags && actions_.modifierFlags().testFlag(Modifier::shift);
+    // A Command-click (Ctrl here) opens privately, as Command with a digit does; so does a
+    // Shift-click, as it always has: a click types nothing, so no layout's digits get in its way.
+    const Modifiers held = actions_.modifierFlags ? actions_.modifierFlags() : Modifiers();
+    const bool privateWindow = held.testFlag(Modifier::command) || held.testFlag(Modifier::shift);
     if (actions_.choose)
-        actions_.choose(row, model_.effectiveNewWindow(), shift);
+        actions_.choose(row, model_.effectiveNewWindow(), privateWindow);
 }
 
 void PromptView::fitHeight(int height) {

@@ -34,7 +34,7 @@ public:
         std::function<Modifiers()> modifierFlags;
     };
 
-    // The desktop's conventions name the keys in the footer (Option flips "new window", Shift
+    // The desktop's conventions name the keys in the footer (Option flips "new window", Command
     // opens privately).
     PromptView(PromptModel& model, Actions actions, bool translucent,
                const DesktopConventions& conventions, QWidget* parent = nullptr);

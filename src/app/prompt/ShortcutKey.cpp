@@ -4,10 +4,7 @@
 
 namespace corvane {
 
-std::optional<int> ShortcutKey::digit(bool shifted) const {
-    if (shifted && position)
-        if (const int value = digitOf(*position); value >= 1)
-            return value;
+std::optional<int> ShortcutKey::digit() const {
     if (const auto typed = readDecimalInteger(characters); typed && *typed >= 1 && *typed <= 9)
         return static_cast<int>(*typed);
     if (position)

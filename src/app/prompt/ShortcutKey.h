@@ -17,10 +17,10 @@ struct ShortcutKey {
     std::optional<KeyPosition> position;
     bool layoutTypesLatin = true;
 
-    // A typed digit counts first, then the key's place in the top row, so AZERTY's unshifted
-    // digit keys (which type "&", "é"…) still choose. With Shift held the key types its
-    // shifted symbol ("@" for 2 on a US layout), so its place counts first.
-    std::optional<int> digit(bool shifted = false) const;
+    // A typed digit counts first, then the key's place in the top row: AZERTY types its digits
+    // with Shift, and its unshifted digit keys (which type "&", "é"…) still choose, as do US
+    // keys typing "!" or "@" with Shift held.
+    std::optional<int> digit() const;
     // On a Latin layout the typed letter, as the layout places it; on any other layout the
     // letter of the key's position, so the same keys work under Cyrillic or Greek.
     std::optional<QChar> letter() const;

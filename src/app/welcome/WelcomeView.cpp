@@ -167,6 +167,10 @@ void WelcomeView::showStep() {
         main_ = dismiss_ = addButton(u"Done"_s, actions_.close, true);
         break;
     }
+    // The keyboard goes to the button drawn as the default: the old step's buttons, hidden
+    // until they go, would otherwise keep it, and Return would press a button no longer shown.
+    if (main_)
+        main_->setFocus(Qt::OtherFocusReason);
 }
 
 void WelcomeView::keyPressEvent(QKeyEvent* event) {

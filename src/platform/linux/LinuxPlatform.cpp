@@ -11,7 +11,7 @@ const DesktopConventions LinuxPlatform::conventions{
     // Safari never runs here: every supported browser that is installed is on.
     .enablesEveryInstalledBrowser = true,
     .optionKeyName = u"Alt"_s,
-    .shiftKeyName = u"Shift"_s,
+    .commandKeyName = u"Ctrl"_s,
     .promptModifiers = promptModifiersLettingThrough({}),
     .accessDeniedFormat =
         u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,

@@ -7,7 +7,7 @@ namespace corvane {
 const DesktopConventions macConventions{
     .enablesEveryInstalledBrowser = false,
     .optionKeyName = u"⌥"_s,
-    .shiftKeyName = u"⇧"_s,
+    .commandKeyName = u"⌘"_s,
     // The Mac's window server takes no modifier over a click.
     .promptModifiers = {{Modifier::option, u"⌥"_s}},
     .accessDeniedFormat =

@@ -226,56 +226,85 @@ private Q_SLOTS:
         QVERIFY(!controller.isOpen());
     }
 
-    // Shift with a digit or Return opens privately. Shift+2 types "@" on a US layout: the
-    // key's place means 2, whatever it types.
-    void shiftOpensPrivately_data() {
+    // Ctrl with a digit or Return opens privately; Shift changes nothing, since AZERTY and Czech
+    // type their digits with it. The digit is the typed one, else the key's place ("!" for
+    // Shift+1 on a US layout, "&" for AZERTY's unshifted 1). X11 types Ctrl+3 as a control
+    // character: Qt's key names the digit then.
+    void modifiersChooseTheWindow_data() {
         QTest::addColumn<int>("qtKey");
         QTest::addColumn<quint32>("scanCode");
         QTest::addColumn<QString>("text");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("privateWindow");
-        QTest::newRow("Shift+2, US") << int(Qt::Key_At) << Key::two << u"@"_s
-                                     << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << true;
-        QTest::newRow("Shift+2, German") << int(Qt::Key_QuoteDbl) << Key::two << u"\""_s
-                                         << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << true;
-        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s
-                                      << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << true;
-        QTest::newRow("2") << int(Qt::Key_2) << Key::two << u"2"_s
-                           << Qt::KeyboardModifiers(Qt::NoModifier) << 1 << false;
-        QTest::newRow("Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s
-                                << Qt::KeyboardModifiers(Qt::NoModifier) << 0 << false;
+        const Qt::KeyboardModifiers none, shift(Qt::ShiftModifier), ctrl(Qt::ControlModifier);
+        const quint32 one = Key::scan(KeyPosition::digit1);
+        QTest::newRow("1") << int(Qt::Key_1) << one << u"1"_s << none << 0 << false;
+        QTest::newRow("Shift+1, US") << int(Qt::Key_Exclam) << one << u"!"_s << shift << 0 << false;
+        QTest::newRow("Shift+2, German") << int(Qt::Key_QuoteDbl) << Key::two << u"\""_s << shift << 1 << false;
+        QTest::newRow("&, AZERTY") << int(Qt::Key_Ampersand) << one << u"&"_s << none << 0 << false;
+        QTest::newRow("Shift+&, AZERTY") << int(Qt::Key_1) << one << u"1"_s << shift << 0 << false;
+        QTest::newRow("Shift+8, Programmer Dvorak") << int(Qt::Key_2) << Key::scan(KeyPosition::digit8) << u"2"_s
+                                                    << shift << 1 << false;
+        QTest::newRow("Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s << none << 0 << false;
+        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s << shift << 0 << false;
+        QTest::newRow("Ctrl+2") << int(Qt::Key_2) << Key::two << u"2"_s << ctrl << 1 << true;
+        QTest::newRow("Ctrl+3, a control character") << int(Qt::Key_3) << Key::three << u"\x1b"_s << ctrl << 2 << true;
+        QTest::newRow("Ctrl+&, AZERTY") << int(Qt::Key_Ampersand) << one << u"&"_s << ctrl << 0 << true;
+        QTest::newRow("Ctrl+Shift+&, AZERTY") << int(Qt::Key_1) << one << u"1"_s << (ctrl | shift) << 0 << true;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << Key::returnKey << u"\r"_s << ctrl << 0 << true;
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Enter) << Key::scan(KeyPosition::enter) << u"\r"_s
+                                    << (ctrl | Qt::KeypadModifier) << 0 << true;
     }
 
-    void shiftOpensPrivately() {
+    void modifiersChooseTheWindow() {
         QFETCH(int, qtKey);
         QFETCH(quint32, scanCode);
         QFETCH(QString, text);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(int, row);
         QFETCH(bool, privateWindow);
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
+        // The modifier keys' own presses answer nothing.
         press(controller.panel(), Qt::Key_Shift, 0, {}, Qt::NoModifier);
+        press(controller.panel(), Qt::Key_Control, 0, {}, Qt::ShiftModifier);
         QVERIFY(controller.isOpen());
         press(controller.panel(), qtKey, scanCode, text, modifiers);
         QTRY_COMPARE(asked->completions, 1);
+        QVERIFY(asked->choice);
         QCOMPARE(asked->choice->profile, three[row]);
         QCOMPARE(asked->choice->privateWindow, privateWindow);
         QVERIFY(!asked->choice->newWindow);
     }
 
-    void shiftClickOpensPrivately() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+    // A click types nothing, so no layout's digits stand in the way of Shift: Ctrl-click and
+    // Shift-click both open privately.
+    void modifierClicksChooseTheWindow_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("privateWindow");
+        QTest::addColumn<bool>("newWindow");
+        QTest::newRow("click") << 0 << false << false;
+        QTest::newRow("Ctrl-click") << int(Modifier::command) << true << false;
+        QTest::newRow("Shift-click") << int(Modifier::shift) << true << false;
+        QTest::newRow("Alt-click") << int(Modifier::option) << false << true;
+    }
+
+    void modifierClicksChooseTheWindow() {
+        QFETCH(int, flags);
+        QFETCH(bool, privateWindow);
+        QFETCH(bool, newWindow);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
-        events.flags = Modifier::shift;
+        events.flags = Modifiers::fromInt(flags);
         QTest::mouseClick(controller.panel()->findChild<PromptView*>()->rows()[1], Qt::LeftButton);
         events.flags = {};
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[1]);
-        QVERIFY(asked->choice->privateWindow);
+        QCOMPARE(asked->choice->privateWindow, privateWindow);
+        QCOMPARE(asked->choice->newWindow, newWindow);
     }
 
     // A link that unwrapping or stripping changed: the card shows the link that will open, O
@@ -294,11 +323,13 @@ private Q_SLOTS:
         auto* note = controller.panel()->findChild<QLabel*>(u"unwrapped"_s);
         QVERIFY(note);
         QCOMPARE(note->text(), u"Unwrapped"_s);
-        // The legend names the keys: Shift opens privately, O shows the original.
+        // The legend names the keys: Ctrl with a digit or Return opens privately, O shows the
+        // original.
         QStringList caps;
         for (const KeyCap* cap : view->findChildren<KeyCap*>())
             caps.append(cap->key());
-        QVERIFY(caps.contains(u"Shift"_s));
+        QCOMPARE(caps.mid(caps.indexOf(u"Ctrl"_s), 3), (QStringList{u"Ctrl"_s, u"1–9"_s, u"↩"_s}));
+        QVERIFY(!caps.contains(u"Shift"_s));
         QVERIFY(caps.contains(u"O"_s));
         QStringList labels;
         for (const QLabel* label : view->findChildren<QLabel*>())
@@ -852,7 +883,7 @@ private Q_SLOTS:
     }
 
     // A link that came wrapped, as the prompt shows it: the link that will open on the second
-    // line, a note, and the legend with Shift and O, all within the card's width.
+    // line, a note, and the legend with Ctrl and O, all within the card's width.
     void screenshotOfAChangedLink() {
         PromptModel::Content content{
             *Url::fromString(u"https://github.com/org/repo/pull/12"_s),

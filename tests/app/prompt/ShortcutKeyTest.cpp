@@ -32,29 +32,16 @@ TEST(ShortcutKey, DigitFromTypedTextThenFromKeyPosition) {
         {u"5"_s, P::digit5, 5},
         {u"x"_s, P::digit6, 6},
         {u"x"_s, P::digit7, 7},
+        // With Shift held: the digit it types, else its place.
+        {u"1"_s, P::digit1, 1},       // AZERTY, Czech: Shift types the digit
+        {u"!"_s, P::digit1, 1},       // Shift+1 on a US layout
+        {u"\""_s, P::digit2, 2},      // Shift+2 on a German one
+        {u"7"_s, P::digit2, 7},       // Programmer Dvorak types its digits elsewhere
+        {u"@"_s, none, std::nullopt}, // no place known, no digit typed
     };
     for (const auto& c : cases)
         EXPECT_EQ((ShortcutKey{c.characters, c.position, true}.digit()), c.digit)
             << c.characters.toStdString() << " / " << (c.position ? int(*c.position) : -1);
-}
-
-TEST(ShortcutKey, ShiftedDigitIsTheKeysPlace) {
-    const struct {
-        QString characters;
-        std::optional<KeyPosition> position;
-        std::optional<int> digit;
-    } cases[] = {
-        {u"@"_s, P::digit2, 2},       // Shift+2 on a US layout
-        {u"\""_s, P::digit2, 2},      // on a German one
-        {u"3"_s, P::digit2, 2},       // a layout whose shifted key types another digit
-        {u"1"_s, P::digit1, 1},       // AZERTY: Shift types the digit itself
-        {u"1"_s, none, 1},            // no place known: the typed digit
-        {u"@"_s, none, std::nullopt}, // nor any digit: the symbol names none
-        {u"A"_s, P::a, std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ((ShortcutKey{c.characters, c.position, true}.digit(true)), c.digit)
-            << c.characters.toStdString();
 }
 
 TEST(ShortcutKey, LetterFollowsALatinLayoutAndThePositionOtherwise) {

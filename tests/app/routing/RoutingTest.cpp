@@ -352,8 +352,8 @@ TEST_F(Routing, TrackingParametersComeOffWhenAskedFor) {
               (QStringList{u"--profile-directory=Profile 2"_s, u"https://www.youtube.com/watch?v=x"_s}));
 }
 
-// Shift in the prompt opens a private window and remembers nothing; a private site rule
-// opens one at once.
+// A private answer of the prompt (Ctrl with a digit) opens a private window and remembers
+// nothing; a private site rule opens one at once.
 TEST_F(Routing, APrivateOpenAsksForAPrivateWindowAndRemembersNothing) {
     link(u"https://bank.example/login"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,27 @@ TEST(WelcomeElsewhere, WhereNothingCanBeGrantedTheWindowOnlyExplains) {
     ASSERT_EQ(view.buttons().size(), 1);
     EXPECT_EQ(view.buttons()[0]->text(), u"Done"_s);
     EXPECT_EQ(view.statusText(), u"There is nothing to turn on."_s);
+}
+
+// Return typed as the keyboard types it, into the focused widget: each step's button drawn as
+// the default answers it, also once the step has changed under the keyboard.
+TEST_F(WelcomeTest, ReturnPressesTheDefaultButtonOfEachStep) {
+    controller.show();
+    QWidget* window = controller.window();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto typeReturn = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    typeReturn(); // Continue
+    EXPECT_EQ(model.step(), WelcomeStep::waiting);
+    EXPECT_EQ(mac.accessibility.promptCount(), 1);
+    typeReturn(); // Open System Settings
+    EXPECT_EQ(mac.accessibility.promptCount(), 1) << "Return pressed the hidden Continue again";
+    EXPECT_EQ(mac.apps.openedURLs().size(), 1);
+    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Open System Settings"_s}));
 }
