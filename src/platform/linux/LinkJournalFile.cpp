@@ -32,6 +32,47 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// One whole line of the journal: "+<entry> <base64>" (a link kept) or "-<entry>" (handled).
+struct JournalLine {
+    char kind = 0;
+    quint64 entry = 0;
+    QByteArrayView text; // the base64 of a kept link; empty for a handled one
+    QByteArrayView whole; // the line with its end
+};
+
+// Calls `take` for each whole line that reads as one of the journal's. A line cut short by a
+// crash is not whole and counts for nothing, nor does one that isn't the journal's.
+template <class Take>
+void forEachLine(const QByteArray& bytes, Take take) {
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            break;
+        const QByteArrayView whole = QByteArrayView(bytes).sliced(start, end + 1 - start);
+        const QByteArrayView line = whole.chopped(1);
+        start = end + 1;
+        if (line.size() < 2 || (line.front() != '+' && line.front() != '-'))
+            continue;
+        const qsizetype space = line.indexOf(' ');
+        if ((line.front() == '+') != (space > 0))
+            continue;
+        bool ok = false;
+        const quint64 entry = line.sliced(1, (space < 0 ? line.size() : space) - 1).toULongLong(&ok);
+        if (!ok || entry > maxEntry)
+            continue;
+        take(JournalLine{line.front(), entry, space < 0 ? QByteArrayView() : line.sliced(space + 1), whole});
+    }
+}
+
+// Replaces the file with `bytes`, synced, or leaves it as it was; why not, if it couldn't.
+std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        ::fsync(file.handle()) != 0 || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
 } // namespace
 
 LinkJournalFile::LinkJournalFile(QString filePath, Log& log)
@@ -76,29 +117,17 @@ void LinkJournalFile::load() {
     // Each whole line; one cut short by a crash is not whole, and counts for nothing.
     QList<JournaledLink> kept;
     QSet<quint64> handled;
-    for (qsizetype start = 0; start < bytes.size();) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            break;
-        const QByteArray line = bytes.mid(start, end - start);
-        start = end + 1;
-        if (line.size() < 2)
-            continue;
-        const qsizetype space = line.indexOf(' ');
-        bool ok = false;
-        const quint64 entry = line.mid(1, space < 0 ? -1 : space - 1).toULongLong(&ok);
-        if (!ok || entry > maxEntry)
-            continue;
-        next_ = std::max(next_, entry + 1);
-        if (line.front() == '-' && space < 0) {
-            handled.insert(entry);
-        } else if (line.front() == '+' && space > 0) {
-            const auto text = QByteArray::fromBase64Encoding(line.mid(space + 1),
-                                                             QByteArray::AbortOnBase64DecodingErrors);
-            if (text)
-                kept.append({entry, QString::fromUtf8(*text)});
+    forEachLine(bytes, [&](const JournalLine& line) {
+        next_ = std::max(next_, line.entry + 1);
+        if (line.kind == '-') {
+            handled.insert(line.entry);
+            return;
         }
-    }
+        const auto text = QByteArray::fromBase64Encoding(line.text.toByteArray(),
+                                                         QByteArray::AbortOnBase64DecodingErrors);
+        if (text)
+            kept.append({line.entry, QString::fromUtf8(*text)});
+    });
     QByteArray rest;
     for (const JournaledLink& link : kept) {
         if (!handled.contains(link.entry)) {
@@ -112,10 +141,8 @@ void LinkJournalFile::load() {
     fileBytes_ = bytes.size();
     // Only what is left goes on; written whole, or the old file stays.
     if (!bytes.isEmpty()) {
-        QSaveFile file(path_);
-        if (!file.open(QIODevice::WriteOnly) || file.write(rest) != rest.size() || !file.flush() ||
-            ::fsync(file.handle()) != 0 || !file.commit())
-            failed(u"can’t be rewritten ("_s + file.errorString() + u')');
+        if (const auto error = replaceWhole(path_, rest))
+            failed(u"can’t be rewritten ("_s + *error + u')');
         else
             fileBytes_ = rest.size();
     }
@@ -139,22 +166,11 @@ void LinkJournalFile::compact() {
     if (!read)
         return; // appended to as it is; read back or moved aside at the next start
     QByteArray rest;
-    const QByteArray& bytes = *read;
-    for (qsizetype start = 0; start < bytes.size();) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            break;
-        const QByteArrayView line = QByteArrayView(bytes).sliced(start, end + 1 - start);
-        start = end + 1;
-        const qsizetype space = line.indexOf(' ');
-        bool ok = false;
-        const quint64 entry = space > 1 && line.front() == '+' ? line.sliced(1, space - 1).toULongLong(&ok) : 0;
-        if (ok && pending_.contains(entry))
-            rest += line;
-    }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rest) != rest.size() || !file.flush() ||
-        ::fsync(file.handle()) != 0 || !file.commit())
+    forEachLine(*read, [&](const JournalLine& line) {
+        if (line.kind == '+' && pending_.contains(line.entry))
+            rest += line.whole;
+    });
+    if (replaceWhole(path_, rest))
         return;
     ::close(fd_);
     fileBytes_ = rest.size();
