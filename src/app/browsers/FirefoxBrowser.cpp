@@ -2,8 +2,6 @@
 
 #include "formats/FirefoxProfileGroups.h"
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace corvane {
@@ -126,9 +124,7 @@ QCoro::Task<std::expected<void, Error>> FirefoxBrowser::open(Url url, BrowserPro
     QList<FirefoxProfiles::Entry> known = entries ? *entries : QList<FirefoxProfiles::Entry>();
     // A profile missing while a group can't be read may be one of that group's, which "-P"
     // would not find: its folder names it either way.
-    if (groupProblem && !profile.profileID.split(u'/').contains(u".."_s) &&
-        std::none_of(known.cbegin(), known.cend(),
-                     [&](const FirefoxProfiles::Entry& e) { return e.path == profile.profileID; }))
+    if (groupProblem && !profile.profileID.split(u'/').contains(u".."_s) && !entryOf(profile, known))
         known.append({profile.name, profile.profileID, !profile.profileID.startsWith(u'/'), false,
                       {}});
     auto args = arguments(url, profile, options, known, dataFolder());

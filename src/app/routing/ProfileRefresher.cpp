@@ -29,9 +29,8 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
     for (Browser* browser : activeBrowsers(store_, browsers_)) {
         auto profiles = browser->profiles();
         if (!profiles) {
-            log_.error(u"Couldn’t read the %{public}s profiles: %{public}s"_s,
-                       {LogArgument::publicText(browser->name()),
-                        LogArgument::publicText(profiles.error().localizedDescription())});
+            tellProblem(*browser, u"Couldn’t read the %{public}s profiles: %{public}s"_s,
+                        profiles.error().localizedDescription());
             problems.insert(browser->id(), profiles.error());
             continue;
         }
@@ -47,13 +46,23 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
         store_.setProfiles(*profiles, browser->id());
         // Listed, and yet some could not be read: the Profiles tab says why under the list.
         if (const auto problem = browser->profilesProblem()) {
-            log_.error(u"Couldn’t read all the %{public}s profiles: %{public}s"_s,
-                       {LogArgument::publicText(browser->name()),
-                        LogArgument::publicText(problem->localizedDescription())});
+            tellProblem(*browser, u"Couldn’t read all the %{public}s profiles: %{public}s"_s,
+                        problem->localizedDescription());
             problems.insert(browser->id(), *problem);
+        } else {
+            toldProblems_.remove(browser->id());
         }
     }
     return problems;
+}
+
+void ProfileRefresher::tellProblem(const Browser& browser, const QString& format, const QString& problem) {
+    // Told when it changes, not again at every link while it stays.
+    const QString told = format + problem;
+    if (toldProblems_.value(browser.id()) == told)
+        return;
+    toldProblems_.insert(browser.id(), told);
+    log_.error(format, {LogArgument::publicText(browser.name()), LogArgument::publicText(problem)});
 }
 
 QCoro::Task<> ProfileRefresher::prepareUnknownBrowsers() {

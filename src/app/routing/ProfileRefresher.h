@@ -3,6 +3,7 @@
 #include "app/browsers/Error.h"
 #include "platform/Log.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <qcoro/qcorotask.h>
@@ -34,9 +35,12 @@ public:
     QCoro::Task<> prepareUnknownBrowsers();
 
 private:
+    void tellProblem(const Browser& browser, const QString& format, const QString& problem);
+
     Store& store_;
     BrowserRegistry& browsers_;
     Logger log_;
+    QHash<QString, QString> toldProblems_; // browser id → the problem last logged for it
 };
 
 } // namespace corvane

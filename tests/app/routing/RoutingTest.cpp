@@ -635,6 +635,10 @@ TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
               QStringList{u"Couldn’t read the Google Chrome profiles: macOS doesn’t let Corvane read Google "
                           u"Chrome’s profiles. Click Allow Access, then click Allow."_s});
     EXPECT_EQ(delegate->store().browserProfiles().value(chromeID).size(), 1);
+    // The same problem at the next link is not told again.
+    mac.log.clear();
+    EXPECT_TRUE(refresher->readProfiles().contains(chromeID));
+    EXPECT_TRUE(mac.log.lines(u"Links"_s).isEmpty()) << mac.log.lines(u"Links"_s).join(u'\n').toStdString();
 }
 
 // The profiles read go to the log when they change, not at every link and every refresh.
