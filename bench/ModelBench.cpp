@@ -80,7 +80,7 @@ QByteArray localState(int profiles, qsizetype padding) {
 
 void run(benchmark::State& state, const QByteArray& bytes, int expected) {
     for (auto _ : state) {
-        const auto result = ChromiumLocalState::profiles(bytes, chrome);
+        auto result = ChromiumLocalState::profiles(bytes, chrome);
         if (!result || result->size() != expected)
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(result);

@@ -4,6 +4,7 @@
 // reads as libplist does; and what Corvane writes back it can read again, unchanged.
 #include "FuzzSupport.h"
 
+#include "formats/LibplistCalls.h"
 #include "formats/PlistFile.h"
 #include "formats/PlistNesting.h"
 #include "kit/PlistValue.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (within && !bytes.isEmpty()) {
         // Only what passed the check reaches libplist, as in the settings file's reader.
         plist_t root = nullptr;
-        plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+        plist::readWithLibplist(bytes.constData(), uint32_t(bytes.size()), &root);
         if (root) {
             const Tree tree = treeOf(root);
             plist_free(root);

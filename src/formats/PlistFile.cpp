@@ -1,7 +1,9 @@
 #include "formats/PlistFile.h"
 
+#include "formats/LibplistCalls.h"
 #include "formats/PlistNesting.h"
 #include "kit/PlistValue.h"
+#include "kit/UtcDateTime.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,7 +29,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // Property-list dates count seconds from 2001-01-01 00:00 UTC.
 const QDateTime& plistEpoch() {
-    static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime epoch = utcDateTime(QDate(2001, 1, 1), QTime(0, 0));
     return epoch;
 }
 
@@ -173,7 +175,7 @@ std::optional<QVariantMap> parseDictionaryThroughLibplist(const QByteArray& byte
     if (!nestingWithin(bytes))
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    readWithLibplist(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     PlistPtr owner(root);
     if (!root || plist_get_node_type(root) != PLIST_DICT)
         return std::nullopt;
@@ -357,7 +359,7 @@ QByteArray toXmlThroughLibplist(const QVariantMap& values) {
     uint32_t length = 0;
     plist_to_xml(root.get(), &xml, &length);
     QByteArray bytes(xml, static_cast<qsizetype>(length));
-    plist_to_xml_free(xml);
+    freeLibplistText(xml);
     return bytes;
 }
 

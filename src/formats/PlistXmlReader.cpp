@@ -2,6 +2,7 @@
 
 #include "formats/PlistNesting.h"
 #include "kit/PlistValue.h"
+#include "kit/UtcDateTime.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -167,8 +168,8 @@ private:
         const QTime time(*hour, *minute, *second);
         if (!calendarDay.isValid() || !time.isValid())
             return std::nullopt;
-        static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-        const qint64 seconds = epoch.secsTo(QDateTime(calendarDay, time, Qt::UTC));
+        static const QDateTime epoch = utcDateTime(QDate(2001, 1, 1), QTime(0, 0));
+        const qint64 seconds = epoch.secsTo(utcDateTime(calendarDay, time));
         return epoch.addMSecs(seconds * 1000);
     }
 

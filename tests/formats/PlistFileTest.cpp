@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
+#include "kit/UtcDateTime.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -28,11 +29,11 @@ TEST(PlistFile, WritesWhatLibplistWrites) {
         {u"reals"_s, QVariantList{3.25, -0.1, 2.0, 1e300, 1.5e-7, -0.0, 0.0, 1.0 / 3, std::nan(""),
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}},
         {u"data"_s, QVariantList{QByteArray(), QByteArray("ab"), QByteArray(200, '\xff')}},
-        {u"dates"_s, QVariantList{QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9, 500), Qt::UTC),
-                                  QDateTime(QDate(1990, 5, 6), QTime(7, 8, 9), Qt::UTC),
+        {u"dates"_s, QVariantList{utcDateTime(QDate(2020, 5, 6), QTime(7, 8, 9, 500)),
+                                  utcDateTime(QDate(1990, 5, 6), QTime(7, 8, 9)),
                                   // Past what 32 bits of seconds hold, and no date at all.
-                                  QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
-                                  QDateTime(QDate(-40000, 1, 1), QTime(0, 0), Qt::UTC), QDateTime()}},
+                                  utcDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+                                  utcDateTime(QDate(-40000, 1, 1), QTime(0, 0)), QDateTime()}},
         {u"nesting"_s, QVariantList{QVariantMap{}, QVariantList{}, QVariantMap{{u"k"_s, QVariantList{u"v"_s}}}}},
         {u"not a plist value"_s, QVariant::fromValue(QSize(1, 2))},
     };
@@ -67,8 +68,8 @@ TEST(PlistFile, ReadsItsOwnXmlAsLibplistDoes) {
         {u"integers"_s, QVariantList{qint64(0), qint64(-5), qint64(999999999999999999), qint64(-999999999999999999)}},
         {u"booleans"_s, QVariantList{true, false}},
         {u"data"_s, QVariantList{QByteArray(), QByteArray("a"), QByteArray("ab"), QByteArray(200, '\xff')}},
-        {u"dates"_s, QVariantList{QDateTime(QDate(2020, 2, 29), QTime(7, 8, 9), Qt::UTC),
-                                  QDateTime(QDate(1990, 5, 6), QTime(0, 0), Qt::UTC)}},
+        {u"dates"_s, QVariantList{utcDateTime(QDate(2020, 2, 29), QTime(7, 8, 9)),
+                                  utcDateTime(QDate(1990, 5, 6), QTime(0, 0))}},
         {u"nesting"_s, QVariantList{QVariantMap{}, QVariantList{}, QVariantMap{{u"k"_s, QVariantList{u"v"_s}}}}},
     };
     for (int i = 0; i < 50; ++i)

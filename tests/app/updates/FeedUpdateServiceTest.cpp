@@ -10,6 +10,7 @@
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimLog.h"
+#include "kit/UtcDateTime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,7 +56,7 @@ protected:
         ASSERT_FALSE(nextArchive.isEmpty());
         // Scheduled checks only where a test turns them on.
         settings.setObjectForKey(false, updatekeys::checksAutomatically);
-        wallStart = QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
+        wallStart = utcDateTime(QDate(2026, 12, 16), QTime(9, 0));
         clockStart = clock.now();
     }
 

@@ -4,6 +4,7 @@
 #include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
 #include "kit/Store.h"
+#include "kit/UtcDateTime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -83,7 +84,7 @@ QVariantMap everyType() {
         {u"array"_s, QVariantList{u"a"_s, qint64(1), false}},
         {u"dict"_s, QVariantMap{{u"nested"_s, QVariantMap{{u"k"_s, u"v"_s}}}}},
         {u"real"_s, 2.5},
-        {u"date"_s, QDateTime(QDate(2026, 12, 16), QTime(8, 30), Qt::UTC)},
+        {u"date"_s, utcDateTime(QDate(2026, 12, 16), QTime(8, 30))},
     };
 }
 
