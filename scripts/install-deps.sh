@@ -18,6 +18,12 @@ packages=(
   chromium firefox-esr libsqlite3-dev sqlite3
   clang-19 libclang-rt-19-dev llvm-19
 )
+# Plasma 6 dropped the KDE Frameworks' own menu: KIO (kde-open) knows the user's applications,
+# and so the default browser, only through the menu that plasma-workspace installs.
+. /etc/os-release
+if [ "${VERSION_ID%%.*}" -ge 13 ] 2>/dev/null; then
+  packages+=(plasma-workspace)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
