@@ -14,15 +14,16 @@ packages=(
   xvfb xauth x11-utils x11-xkb-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
   sway foot wtype qt6-wayland python3 kwin-wayland dbus-daemon dbus-bin gnome-shell
   plasma-wayland-protocols kde-cli-tools qtwayland5
-  openssl dpkg-dev appstream man-db groff-base
+  openssl dpkg-dev file appstream man-db groff-base qtxdg-tools
   chromium firefox-esr libsqlite3-dev sqlite3
   clang-19 libclang-rt-19-dev llvm-19
 )
 # Plasma 6 dropped the KDE Frameworks' own menu: KIO (kde-open) knows the user's applications,
 # and so the default browser, only through the menu that plasma-workspace installs.
 . /etc/os-release
+# Debian 13 moved Qt's SVG plugins (the tray icon's) out of libqt6svg6.
 if [ "${VERSION_ID%%.*}" -ge 13 ] 2>/dev/null; then
-  packages+=(plasma-workspace)
+  packages+=(plasma-workspace qt6-svg-plugins)
 fi
 
 missing=()

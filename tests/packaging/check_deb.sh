@@ -17,7 +17,15 @@ echo "check_deb: built $(basename "$deb")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = corvane ] || fail "the package is not called corvane"
 depends="$(dpkg-deb -f "$deb" Depends)"
-needed_packages=(libqt6widgets6 libplist qt6-qpa-plugins qt6-wayland libqt6svg6)
+needed_packages=(libqt6widgets6 libplist)
+# Qt's plugins, loaded at run time: the packages that hold them on this system (the SVG ones
+# moved to qt6-svg-plugins in Debian 13; without them the tray icon is blank).
+qt_plugins="$(dirname "$(dpkg-query -L libqt6core6t64 libqt6core6 2>/dev/null | grep -m1 '/libQt6Core\.so\.6$')")/qt6/plugins"
+for plugin in platforms/libqxcb.so platforms/libqwayland-generic.so imageformats/libqsvg.so iconengines/libqsvgicon.so; do
+  owner="$(dpkg-query -S "$qt_plugins/$plugin" 2>/dev/null | sed -n '1s/[:,].*//p')"
+  [ -n "$owner" ] || fail "no package here holds Qt's $plugin"
+  needed_packages+=("$owner")
+done
 # Only a build with an update feed carries the updater, and with it the network stack, libsodium
 # and libarchive; one without (a distribution's, updated by its package manager) needs none.
 if grep -q '^CORVANE_UPDATE_FEED_BASE:STRING=https' "$build/CMakeCache.txt"; then
@@ -50,6 +58,18 @@ if grep -E '_tests$|/bench|corvane-sign-update' <<<"$contents" \
 fi
 
 dpkg-deb -x "$deb" "$work/unpacked"
+# The GNOME Shell extension is in the form this system's Shell loads: an ES module from 45 on.
+extension="$work/unpacked/usr/share/gnome-shell/extensions/corvane-windows@nerlo.com"
+if command -v gnome-shell >/dev/null; then
+  shell="$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')"
+  grep -q "\"$shell\"" "$extension/metadata.json" \
+    || fail "the extension is not for this system's GNOME Shell $shell: $(cat "$extension/metadata.json")"
+  if [ "$shell" -ge 45 ]; then
+    grep -q '^export default class' "$extension/extension.js" || fail "GNOME Shell $shell loads only an ES module"
+  else
+    grep -q '^export ' "$extension/extension.js" && fail "GNOME Shell $shell can't load an ES module"
+  fi
+fi
 [ "$(cat "$work/unpacked/usr/share/corvane/installation")" = package ] \
   || fail "a packaged copy must leave updates to the package manager"
 entry="$work/unpacked/usr/share/applications/corvane.desktop"
