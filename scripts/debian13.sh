@@ -3,7 +3,8 @@
 # compositors there, in a chroot made with mmdebstrap from the mirror apt uses here.
 # The chroot is kept between runs (CORVANE_TRIXIE_ROOT, default /var/cache/corvane/trixie);
 # every mount lives in a mount namespace of its own, so it goes when the script ends, however it ends.
-# Usage: scripts/debian13.sh [make|build|test|shell]   (default: test, which makes and builds first)
+# Usage: scripts/debian13.sh [make|build|test|shell|run COMMAND]
+#   (default: test, which makes the chroot and builds first; run runs COMMAND in /src there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -55,6 +56,7 @@ in_root() {
 case "$step" in
   make) make_root ;;
   shell) make_root; in_root bash -l ;;
+  run) make_root; in_root bash -c "cd /src && $2" ;;
   *)
     make_root
     # Packages added to the list since the chroot was made.
@@ -64,7 +66,7 @@ case "$step" in
     in_root bash -c 'cd /src && cmake -S . -B build-trixie -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON && cmake --build build-trixie'
     if [ "$step" = test ]; then
       echo "==> Debian 13: running the unit tests and the tests on the real compositors"
-      in_root bash -c 'cd /src && ctest --test-dir build-trixie --output-on-failure --timeout 300 -L "unit|compositor"'
+      in_root bash -c 'cd /src && ctest --test-dir build-trixie --output-on-failure --timeout 300 -L "unit|compositor|packaging"'
     fi
     ;;
 esac

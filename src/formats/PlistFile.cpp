@@ -123,7 +123,7 @@ plist_t toNode(const QVariant& value) {
     if (isBoolean(value))
         return plist_new_bool(value.toBool());
     if (isInteger(value))
-        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
+        return newLibplistInteger(value.toLongLong());
     if (isText(value))
         return plist_new_string(value.toString().toUtf8().constData());
     if (isData(value)) {

@@ -2,6 +2,9 @@
 
 #include "platform/sim/SimClock.h"
 
+#include <QIconEngine>
+#include <QPainter>
+
 using namespace Qt::StringLiterals;
 
 namespace corvane::sim {
@@ -11,6 +14,23 @@ namespace {
 PlatformError notFound() {
     return {u"NSCocoaErrorDomain"_s, 4, u"The application can’t be found."_s};
 }
+
+// A simulated app's icon: its file exists only in the simulated file system, so it is drawn as
+// a tile of the app's own colour (an icon of a missing file is null from Qt 6.8 on).
+class SimulatedIconEngine final : public QIconEngine {
+public:
+    explicit SimulatedIconEngine(QString path) : path_(std::move(path)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->fillRect(rect, QColor::fromHsv(int(qHash(path_) % 360), 160, 200));
+    }
+    QIconEngine* clone() const override { return new SimulatedIconEngine(path_); }
+    QString key() const override { return u"corvane-simulated"_s; }
+
+private:
+    QString path_;
+};
+
+QIcon simulatedIcon(const QString& path) { return QIcon(new SimulatedIconEngine(path)); }
 
 } // namespace
 
@@ -50,7 +70,7 @@ QIcon SimApps::icon(const QString& applicationLocation) {
     const InstalledApp* app = byLocation(applicationLocation);
     if (!app || app->iconPath.isEmpty())
         return {};
-    return QIcon(app->iconPath);
+    return simulatedIcon(app->iconPath);
 }
 
 QString SimApps::displayName(const QString& applicationLocation) {
@@ -140,7 +160,7 @@ RunningApplication SimApps::snapshot(const Running& running) const {
         if (installed.applicationID == running.applicationID) {
             app.localizedName = installed.name;
             if (!installed.iconPath.isEmpty())
-                app.icon = QIcon(installed.iconPath);
+                app.icon = simulatedIcon(installed.iconPath);
         }
     }
     app.isFinishedLaunching =
