@@ -27,3 +27,8 @@ cmake --build build-fuzz --target corvane_fuzzers
 
 echo "==> Fuzzing: replaying the inputs that once crashed, then 20 seconds per target"
 fuzz/run_fuzzers.sh build-fuzz 20
+
+# The same code on Debian 13 (Qt 6.8, GCC 14, libplist 2.6, KWin 6, GNOME Shell 48, Sway 1.10):
+# built and tested in a chroot of its own (scripts/debian13.sh), kept between runs.
+echo "==> Debian 13: the unit, compositor and package tests in a chroot"
+scripts/debian13.sh test

@@ -79,9 +79,28 @@ std::expected<QList<TableRow>, FileReadError> read(const QString& path, const QS
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, 1024 * 1024);
 
+    // A table or column the file lacks is named in words of ours: SQLite's own message for it
+    // changes between releases (3.46 adds a hint about string literals).
+    const QByteArray tableName = table.toUtf8();
+    if (const int code = sqlite3_table_column_metadata(db.get(), nullptr, tableName.constData(), nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+        code != SQLITE_OK) {
+        if ((code & 0xff) != SQLITE_ERROR)
+            return std::unexpected(fromDatabase(db.get(), code));
+        return std::unexpected(FileReadError{FileReadError::Reason::other, u"no such table: "_s + table});
+    }
     QStringList names;
-    for (const QString& column : columns)
+    for (const QString& column : columns) {
+        const QByteArray columnName = column.toUtf8();
+        const int code = sqlite3_table_column_metadata(db.get(), nullptr, tableName.constData(),
+                                                       columnName.constData(), nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK && (code & 0xff) != SQLITE_ERROR)
+            return std::unexpected(fromDatabase(db.get(), code));
+        if (code != SQLITE_OK)
+            return std::unexpected(FileReadError{FileReadError::Reason::other, u"no such column: "_s + column});
         names.append(quoted(column));
+    }
     const QByteArray query =
         (u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + quoted(table)).toUtf8();
     sqlite3_stmt* prepared = nullptr;
