@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 
@@ -126,9 +125,19 @@ void Application::start() {
     const bool welcome = canGrant && !platform_.windows.canReadTitles();
     // A new user learns in Settings what Corvane does and that links don't reach it yet, and
     // can change that. Where the desktop shows no tray (GNOME without an indicator extension),
-    // Settings is the way in, so it opens once at start: Corvane is never out of reach.
-    const bool noTray = options_.showTrayIcon && !QSystemTrayIcon::isSystemTrayAvailable();
-    const bool settings = noTray || (options_.firstRun && !isDefaultBrowser(platform_.workspace));
+    // Settings is the way in, so it opens once at start: Corvane is never out of reach. A panel
+    // still starting is waited for a moment.
+    const bool settings = options_.firstRun && !isDefaultBrowser(platform_.workspace);
+    if (!settings && options_.showTrayIcon && !platform_.statusArea.isAvailable()) {
+        QTimer::singleShot(trayWait, this, [this] {
+            if (platform_.statusArea.isAvailable())
+                return;
+            if (welcome_ && welcome_->window())
+                connect(welcome_->window(), &QObject::destroyed, this, [this] { showSettingsWindow(); });
+            else
+                showSettingsWindow();
+        });
+    }
     // One window at a time: Settings follows once the Welcome window is closed.
     if (welcome) {
         showWelcome();

@@ -76,6 +76,9 @@ public:
     AppUpdater& updater() { return updater_; }
     DockIcon& dockIcon() { return dockIcon_; }
     static constexpr int trayIconDelay = 300; // ms after start
+    // How long a start without a tray waits for a panel before Settings opens in its place: at
+    // login the panel often starts after Corvane.
+    static constexpr int trayWait = 5000; // ms
 
     // Made when a window first needs its commands: the menus cost a start more than the
     // first prompt needs.

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/LoginItem.h"
 #include "platform/RunningApplications.h"
+#include "platform/StatusArea.h"
 #include "platform/WindowActivation.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
@@ -31,6 +32,8 @@ struct Platform {
     const DesktopConventions& conventions;
     // The Mac's Dock presence; none where windows show in the task bar by themselves (Linux).
     AppActivation* activation;
+    // Whether the desktop shows a tray now.
+    StatusArea& statusArea;
 };
 
 } // namespace corvane

@@ -371,7 +371,7 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
     Platform& p = mac.platform();
     Platform elsewhere{p.windows,    p.workspace, p.runningApplications, p.eventState,
                        p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, nothingToGrant,
-                       p.activation};
+                       p.activation, p.statusArea};
     for (const bool firstRun : {true, false}) {
         Application application(elsewhere, storage,
                                 {.translucentWindows = true, .showTrayIcon = false, .firstRun = firstRun,

@@ -28,7 +28,7 @@ namespace {
 // The simulated Mac, speaking another desktop's words.
 Platform speaking(Platform& p, const DesktopConventions& words) {
     return Platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
-                    p.log,     p.clock,     p.fileSystem,          p.windowActivation, words, p.activation};
+                    p.log,     p.clock,     p.fileSystem,          p.windowActivation, words, p.activation, p.statusArea};
 }
 
 QString shownIn(const QWidget& page, const QString& row) {

@@ -37,8 +37,28 @@ StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browse
                        AppDelegate& delegate, ProfileRefresher& profiles, AppUpdater& updater,
                        std::function<void()> showSettings, QObject* parent)
     : QObject(parent), platform_(platform), store_(store), browsers_(browsers), delegate_(delegate),
-      profiles_(profiles), updater_(updater), showSettings_(std::move(showSettings)), menu_(std::make_unique<QMenu>()),
-      statusItem_(new QSystemTrayIcon(this)) {
+      profiles_(profiles), updater_(updater), showSettings_(std::move(showSettings)), menu_(std::make_unique<QMenu>()) {
+    menu_->setAccessibleName(u"Corvane"_s);
+    menu_->setTitle(u"Corvane"_s);
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusMenu::buildMenu);
+    // The service may finish a check while the menu is open.
+    connect(&updater_, &AppUpdater::canCheckForUpdatesChanged, this, &StatusMenu::updateCheckItem);
+    // Without a tray (GNOME without an indicator extension) Settings is reached otherwise. A
+    // panel that starts later (the usual order at login) gets the icon when it is there: Qt
+    // picks the kind of tray an icon uses when the icon is made, so it is made only then.
+    if (platform_.statusArea.isAvailable())
+        showStatusItem();
+    else
+        connect(&platform_.statusArea, &StatusArea::availabilityChanged, this, [this](bool available) {
+            if (available)
+                showStatusItem();
+        });
+}
+
+void StatusMenu::showStatusItem() {
+    if (statusItem_)
+        return;
+    statusItem_ = new QSystemTrayIcon(this);
     QIcon icon;
     if (const QString path = u":/statusmenu/MenuBarIcon.svg"_s; QFile::exists(path)) {
         icon = QIcon(path);
@@ -46,21 +66,14 @@ StatusMenu::StatusMenu(Platform& platform, Store& store, BrowserRegistry& browse
     }
     statusItem_->setIcon(icon);
     statusItem_->setToolTip(u"Corvane"_s);
-    menu_->setAccessibleName(u"Corvane"_s);
-    menu_->setTitle(u"Corvane"_s);
     statusItem_->setContextMenu(menu_.get());
-    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusMenu::buildMenu);
     // The menu is the item's whole interface, so a plain click opens it too, as on the Mac.
     connect(statusItem_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
                     menu_->popup(QCursor::pos());
             });
-    // The service may finish a check while the menu is open.
-    connect(&updater_, &AppUpdater::canCheckForUpdatesChanged, this, &StatusMenu::updateCheckItem);
-    // Without a tray (GNOME without an indicator extension) Settings is reached otherwise.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        statusItem_->show();
+    statusItem_->show();
 }
 
 StatusMenu::~StatusMenu() = default;

@@ -36,7 +36,8 @@ public:
                QObject* parent = nullptr);
     ~StatusMenu() override;
 
-    QSystemTrayIcon& statusItem() const { return *statusItem_; }
+    // The tray icon; none until the desktop shows a tray.
+    QSystemTrayIcon* statusItem() const { return statusItem_; }
     QMenu& menu() const { return *menu_; }
 
     // Fills the menu afresh; runs whenever it is about to show.
@@ -51,6 +52,7 @@ public:
     void checkForUpdates();
 
 private:
+    void showStatusItem();
     QAction* addItem(const QString& text, void (StatusMenu::*command)(),
                      const QKeySequence& key = {});
     QString ruleLabel(const LastLink& link) const;
@@ -64,7 +66,7 @@ private:
     AppUpdater& updater_;
     std::function<void()> showSettings_;
     std::unique_ptr<QMenu> menu_;
-    QSystemTrayIcon* statusItem_;
+    QSystemTrayIcon* statusItem_ = nullptr;
     QPointer<QAction> checkItem_;
 };
 

@@ -27,6 +27,9 @@ public:
     virtual std::optional<QString> windowManagerName() const { return std::nullopt; }
     // Whether titles are read through Corvane's GNOME Shell extension, which the user turns on.
     virtual bool readsTitlesThroughShellExtension() const { return false; }
+    // Whether an X11 tray that takes embedded icons runs (Qt's tray where no StatusNotifier
+    // host is registered); none on Wayland, where Qt has no such tray.
+    virtual std::optional<bool> hasXEmbedTray() const { return std::nullopt; }
 
     // A Wayland session's compositor (with XWayland beside it), else X11 when a display
     // answers, else a session that reads no window titles and never blocks.

@@ -89,8 +89,10 @@ LinuxPlatform::LinuxPlatform(const QString& program, bool revealPrivateLogs,
                              std::unique_ptr<DisplaySession> session)
     : session_(std::move(session)), workspace_(program), loginItem_(program), log_(revealPrivateLogs),
       conventions_(conventionsFor(*session_)),
+      statusArea_(session_->hasXEmbedTray() ? std::function<bool()>([this] { return *session_->hasXEmbedTray(); })
+                                             : std::function<bool()>()),
       // Windows show in the task bar by themselves: there is no Dock presence to switch.
       platform_{session_->windows(), workspace_, running_, input_,     input_, loginItem_,
-                log_,                clock_,     files_,   session_->activation(), conventions_, nullptr} {}
+                log_,                clock_,     files_,   session_->activation(), conventions_, nullptr, statusArea_} {}
 
 } // namespace corvane::linux_desktop

@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxLog.h"
 #include "platform/linux/LinuxLoginItem.h"
 #include "platform/linux/LinuxRunningApplications.h"
+#include "platform/linux/LinuxStatusArea.h"
 #include "platform/linux/LinuxWorkspace.h"
 
 #include <memory>
@@ -44,6 +45,7 @@ private:
     LinuxClock clock_;
     LinuxFileSystem files_;
     DesktopConventions conventions_;
+    LinuxStatusArea statusArea_;
     Platform platform_;
 };
 

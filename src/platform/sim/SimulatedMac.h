@@ -13,6 +13,7 @@
 #include "platform/sim/SimLog.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimSafari.h"
+#include "platform/sim/SimStatusArea.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWindows.h"
 
@@ -53,6 +54,7 @@ public:
     SimWindowServer windowServer{safari};
     SimInput input;
     SimLoginItem loginItem;
+    SimStatusArea statusArea;
 
 private:
     Platform platform_;

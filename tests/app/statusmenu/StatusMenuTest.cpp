@@ -149,10 +149,28 @@ protected:
 
 TEST_F(StatusMenuTest, WithoutALinkOrUpdateOnlyTheFixedItemsShow) {
     EXPECT_EQ(items(), fixedItems);
-    EXPECT_EQ(menu->statusItem().toolTip(), u"Corvane"_s);
-    EXPECT_FALSE(menu->statusItem().icon().isNull());
-    EXPECT_EQ(menu->statusItem().contextMenu(), &menu->menu());
+    EXPECT_EQ(menu->statusItem()->toolTip(), u"Corvane"_s);
+    EXPECT_FALSE(menu->statusItem()->icon().isNull());
+    EXPECT_EQ(menu->statusItem()->contextMenu(), &menu->menu());
     EXPECT_EQ(items(), fixedItems) << "rebuilding never doubles an item";
+}
+
+// A panel that starts after Corvane (the usual order at login) gets the icon when it comes: the
+// icon is made then, as Qt picks the kind of tray an icon uses when the icon is made.
+TEST_F(StatusMenuTest, TheIconComesWithATrayThatStartsLater) {
+    menu.reset();
+    mac.statusArea.setAvailable(false);
+    menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *refresher, *updater,
+                                        [this] { ++settingsShown; });
+    EXPECT_EQ(menu->statusItem(), nullptr) << "no icon is made for a tray that isn't there";
+    mac.statusArea.setAvailable(true);
+    ASSERT_NE(menu->statusItem(), nullptr);
+    EXPECT_TRUE(menu->statusItem()->isVisible());
+    EXPECT_EQ(menu->statusItem()->contextMenu(), &menu->menu());
+    QSystemTrayIcon* const item = menu->statusItem();
+    mac.statusArea.setAvailable(false);
+    mac.statusArea.setAvailable(true);
+    EXPECT_EQ(menu->statusItem(), item) << "a panel that restarts keeps the one icon";
 }
 
 // A tray menu that takes no keys while it is open (Linux) shows none; the Mac's shows them.
@@ -161,7 +179,7 @@ TEST_F(StatusMenuTest, ShortcutsShowOnlyWhereTheMenuTakesThem) {
     noKeys.statusMenuTakesShortcuts = false;
     Platform& p = mac.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
-                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, noKeys, p.activation};
+                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, noKeys, p.activation, p.statusArea};
     StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
     Q_EMIT trayMenu.menu().aboutToShow();
     for (const QAction* action : trayMenu.menu().actions())
@@ -182,7 +200,7 @@ TEST_F(StatusMenuTest, ALongHostIsShortenedInTheMiddle) {
 
 TEST_F(StatusMenuTest, TheIconIsAMidGreyGlyphThatReadsOnLightAndDarkPanels) {
     const QImage glyph = menu->statusItem()
-                             .icon()
+                             ->icon()
                              .pixmap(QSize(36, 36))
                              .toImage()
                              .convertToFormat(QImage::Format_ARGB32);

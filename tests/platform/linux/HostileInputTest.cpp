@@ -211,7 +211,8 @@ TEST_F(HostileInputTest, WindowTitlesAndLinksStayOutOfTheLog) {
                       .fileSystem = real.fileSystem,
                       .windowActivation = real.windowActivation,
                       .conventions = real.conventions,
-                      .activation = real.activation};
+                      .activation = real.activation,
+                      .statusArea = real.statusArea};
     const QString ruleLink = u"https://rule.example/doc?token="_s + marker;
     const QString promptLink = u"https://prompt.example/doc?token="_s + marker;
     KeptQtMessages::messages.clear();

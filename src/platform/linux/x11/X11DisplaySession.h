@@ -17,6 +17,7 @@ public:
     bool activate(qint64 pid) override;
     std::optional<bool> layoutIsLatin() const override;
     bool windowsCanBeTranslucent() const override;
+    std::optional<bool> hasXEmbedTray() const override { return x11_->hasSystemTray(); }
     std::optional<QString> windowManagerName() const override;
 
 private:

@@ -225,6 +225,13 @@ bool X11Session::hasCompositor() const {
     return XGetSelectionOwner(impl_->display, impl_->atom(name.constData())) != None;
 }
 
+bool X11Session::hasSystemTray() const {
+    if (!impl_->display)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(impl_->display));
+    return XGetSelectionOwner(impl_->display, impl_->atom(name.constData())) != None;
+}
+
 std::optional<bool> X11Session::layoutIsLatin() const {
     if (!impl_->display)
         return std::nullopt;

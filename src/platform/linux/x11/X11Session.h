@@ -40,6 +40,8 @@ public:
     std::optional<QString> windowManagerName() const;
     // Whether a compositing manager runs (it owns the _NET_WM_CM_S<screen> selection).
     bool hasCompositor() const;
+    // Whether a system tray of the XEmbed kind runs (it owns _NET_SYSTEM_TRAY_S<screen>).
+    bool hasSystemTray() const;
     // Whether the active XKB group types a Latin letter on the key where "A" sits; none when
     // the keyboard can't be asked.
     std::optional<bool> layoutIsLatin() const;
