@@ -1,20 +1,18 @@
 #include "app/settings/RuleSettings.h"
 
 #include "app/browsers/BrowserRegistry.h"
-#include "app/prompt/ElidedLabel.h"
-#include "app/prompt/LiteralText.h"
+#include "app/settings/AppRuleModel.h"
+#include "app/settings/RuleTable.h"
 #include "app/settings/SettingsForm.h"
+#include "app/settings/SiteRuleModel.h"
 #include "kit/Store.h"
 #include "platform/Platform.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include <QBoxLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +21,7 @@ namespace corvane {
 
 namespace {
 
-constexpr int appIconSize = 18;
+// The widest a profile's menu or label gets; a longer label is cut.
 constexpr int profileWidth = 240;
 
 // A section: its header, its framed box, and its footer; gives the box's column, and the
@@ -41,29 +39,33 @@ QBoxLayout* addSection(QBoxLayout* page, QWidget* parent, const QString& header,
     return static_cast<QBoxLayout*>(box->layout());
 }
 
-QWidget* emptyList(const QString& text, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(SettingsForm::caption(text, holder));
-    return holder;
-}
-
 } // namespace
 
 RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& platform,
                            QWidget* parent)
-    : QWidget(parent), store_(store), browsers_(browsers), platform_(platform) {
+    : QWidget(parent), store_(store), browsers_(browsers), platform_(platform),
+      siteModel_(new SiteRuleModel(store, browsers, this)),
+      appModel_(new AppRuleModel(store, browsers, platform, this)) {
+    // Made top down: Tab follows the page as it reads, the lists each one stop.
     QBoxLayout* page = SettingsForm::makeScrollingPage(this);
-    sitesBox_ = addSection(page, this, u"Always open sites without asking"_s, QString(),
-                           &sitesFooter_);
-    sites_ = new QWidget(this);
-    sitesBox_->addWidget(sites_);
+    QBoxLayout* sitesBox = addSection(page, this, u"Always open sites without asking"_s, QString(),
+                                      &sitesFooter_);
+    noSites_ = SettingsForm::caption(
+        u"None. Tick “Always open … without asking” in the prompt to add one."_s, this);
+    sitesBox->addWidget(noSites_);
+    sites_ = new RuleTable(siteModel_, this);
+    sites_->setObjectName(u"siteRules"_s);
+    sitesBox->addWidget(sites_);
 
-    appsBox_ = addSection(page, this, u"Always open links from apps without asking"_s, QString(),
-                          &appsFooter_);
-    apps_ = new QWidget(this);
-    appsBox_->addWidget(apps_);
+    QBoxLayout* appsBox = addSection(page, this, u"Always open links from apps without asking"_s, QString(),
+                                     &appsFooter_);
+    noApps_ = SettingsForm::caption(u"None. When the window title of an app has the name of a profile, the "
+                                    u"prompt offers this rule."_s,
+                                    this);
+    appsBox->addWidget(noApps_);
+    apps_ = new RuleTable(appModel_, this);
+    apps_->setObjectName(u"appRules"_s);
+    appsBox->addWidget(apps_);
 
     QBoxLayout* suggestions = addSection(
         page, this, u"Suggestions"_s,
@@ -75,12 +77,15 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
     connect(forgetAll_, &QPushButton::clicked, this, [this] { store_.forgetHistory(); });
     page->addStretch();
 
-    // Labels and menu items name profiles, so any change of the profiles redraws the rules.
-    for (const auto changed :
-         {&Store::pinnedChanged, &Store::privateSitesChanged, &Store::appPinsChanged,
-          &Store::enabledBrowsersChanged,
-          &Store::browserProfilesChanged, &Store::hiddenProfilesChanged})
-        connect(&store_, changed, this, &RuleSettings::rebuild);
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(siteModel_), static_cast<QAbstractItemModel*>(appModel_)}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &RuleSettings::showEmptyLists);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &RuleSettings::showEmptyLists);
+        connect(model, &QAbstractItemModel::modelReset, this, &RuleSettings::showEmptyLists);
+    }
+    // Labels name profiles, so the columns that show them fit the profiles as they are.
+    for (const auto changed : {&Store::enabledBrowsersChanged, &Store::browserProfilesChanged,
+                               &Store::hiddenProfilesChanged})
+        connect(&store_, changed, this, &RuleSettings::fitColumns);
     const auto updateForgetAll = [this] { forgetAll_->setEnabled(store_.hasHistory()); };
     for (const auto changed : {&Store::siteChoicesChanged, &Store::domainChoicesChanged,
                                &Store::appChoicesChanged, &Store::lastProfileChanged})
@@ -88,7 +93,8 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
     updateForgetAll();
     connect(&store_, &Store::promptModifierChanged, this, &RuleSettings::nameModifier);
     nameModifier();
-    rebuild();
+    showEmptyLists();
+    fitColumns();
 }
 
 void RuleSettings::nameModifier() {
@@ -106,164 +112,27 @@ QSize RuleSettings::sizeHint() const {
     return SettingsForm::pageSize;
 }
 
-void RuleSettings::rebuild() {
-    SettingsForm::replace(sitesBox_, sites_, siteRules(this));
-    SettingsForm::replace(appsBox_, apps_, appRules(this));
-    // The lists are made anew after the button below them: Tab follows the page top down.
-    QWidget* previous = nullptr;
-    for (QWidget* list : {sites_, apps_}) {
-        for (QWidget* widget : list->findChildren<QWidget*>()) {
-            if (!(widget->focusPolicy() & Qt::TabFocus))
-                continue;
-            if (previous)
-                QWidget::setTabOrder(previous, widget);
-            previous = widget;
-        }
-    }
-    if (previous)
-        QWidget::setTabOrder(previous, forgetAll_);
+void RuleSettings::showEmptyLists() {
+    const bool noSites = siteModel_->rowCount() == 0;
+    noSites_->setVisible(noSites);
+    sites_->setVisible(!noSites);
+    const bool noApps = appModel_->rowCount() == 0;
+    noApps_->setVisible(noApps);
+    apps_->setVisible(!noApps);
+    // The private column takes its width from a row.
+    fitColumns();
 }
 
-QWidget* RuleSettings::siteRules(QWidget* parent) {
-    const Store::TextMap& pinned = store_.pinned();
-    if (pinned.isEmpty())
-        return emptyList(u"None. Tick “Always open … without asking” in the prompt to add one."_s,
-                         parent);
-
-    const QList<BrowserProfile> visible = store_.profiles();
-    auto* list = new QWidget(parent);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    // The map keeps its keys in ascending order already.
-    for (auto entry = pinned.cbegin(); entry != pinned.cend(); ++entry) {
-        const QString site = entry.key();
-        auto* row = new QHBoxLayout;
-        row->addWidget(new ElidedLabel(site, font(), Qt::ElideMiddle, list), 1);
-
-        auto* menu = new QComboBox(list);
-        menu->setObjectName(u"site:"_s + site);
-        menu->setMaximumWidth(profileWidth);
-        menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        for (const BrowserProfile& profile : visible)
-            menu->addItem(corvane::profileLabel(profile, store_, browsers_), profile.id());
-        // A profile that is hidden, off or gone still shows what the site is pinned to.
-        if (menu->findData(entry.value()) < 0)
-            menu->addItem(profileLabel(entry.value()), entry.value());
-        menu->setCurrentIndex(menu->findData(entry.value()));
-        // A long label is cut at the menu's width; the whole of it is a hover away.
-        menu->setToolTip(LiteralText::forToolTip(menu->currentText()));
-        connect(menu, &QComboBox::activated, this,
-                [this, menu, site](int index) { pin(site, menu->itemData(index).toString()); });
-        row->addWidget(menu);
-
-        // The rule opens the site in a private window of the profile.
-        auto* privateBox = new QCheckBox(u"Private"_s, list);
-        privateBox->setObjectName(u"private:"_s + site);
-        privateBox->setChecked(store_.privateSites().contains(site));
-        privateBox->setToolTip(u"Open this site in a private window"_s);
-        connect(privateBox, &QCheckBox::toggled, this, [this, site](bool on) {
-            QSet<QString> sites = store_.privateSites();
-            if (on)
-                sites.insert(site);
-            else
-                sites.remove(site);
-            store_.setPrivateSites(sites);
-        });
-        row->addWidget(privateBox);
-
-        QToolButton* forget = SettingsForm::forgetButton(list);
-        forget->setObjectName(u"forgetSite:"_s + site);
-        connect(forget, &QToolButton::clicked, this, [this, site] { forgetSite(site); });
-        row->addWidget(forget);
-        column->addLayout(row);
-    }
-    return list;
-}
-
-QWidget* RuleSettings::appRules(QWidget* parent) {
-    if (store_.appPins().isEmpty())
-        return emptyList(u"None. When the window title of an app has the name of a profile, the "
-                         u"prompt offers this rule."_s,
-                         parent);
-
-    struct Row {
-        AppPin pin;
-        QString name;
-        QString label;
-        QIcon icon;
-    };
-    QList<Row> rows;
-    for (const AppPin& pin : store_.appPins()) {
-        const auto location = platform_.workspace.applicationLocation(pin.appID);
-        rows.append({pin, appName(pin.appID), profileLabel(pin.profileID),
-                     location ? platform_.workspace.icon(*location) : QIcon()});
-    }
-    // The profile id last, so that rows whose texts are equal keep one order.
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return std::tie(a.name, a.label, a.pin.profileID) <
-               std::tie(b.name, b.label, b.pin.profileID);
-    });
-
-    auto* list = new QWidget(parent);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (const Row& rule : rows) {
-        auto* row = new QHBoxLayout;
-        if (!rule.icon.isNull()) {
-            auto* icon = new QLabel(list);
-            icon->setObjectName(u"appIcon:"_s + rule.pin.appID);
-            icon->setPixmap(rule.icon.pixmap(QSize(appIconSize, appIconSize), devicePixelRatioF()));
-            icon->setFixedSize(appIconSize, appIconSize);
-            icon->setScaledContents(true);
-            row->addWidget(icon);
-        }
-        row->addWidget(new ElidedLabel(rule.name, font(), Qt::ElideRight, list), 1);
-
-        auto* label = new ElidedLabel(rule.label, font(), Qt::ElideRight, list);
-        // As wide as its text, up to the width a site's menu has.
-        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        label->setMaximumWidth(profileWidth);
-        SettingsForm::dim(label);
-        row->addWidget(label);
-
-        QToolButton* forget = SettingsForm::forgetButton(list);
-        forget->setObjectName(u"forgetApp:"_s + rule.pin.appID + u' ' + rule.pin.profileID);
-        connect(forget, &QToolButton::clicked, this, [this, pin = rule.pin] {
-            QSet<AppPin> pins = store_.appPins();
-            pins.remove(pin);
-            store_.setAppPins(pins);
-        });
-        row->addWidget(forget);
-        column->addLayout(row);
-    }
-    return list;
-}
-
-QString RuleSettings::appName(const QString& appID) const {
-    const auto location = platform_.workspace.applicationLocation(appID);
-    if (!location)
-        return appID;
-    QString name = platform_.workspace.displayName(*location);
-    name.remove(u".app"_s);
-    return name.isEmpty() ? appID : name;
-}
-
-QString RuleSettings::profileLabel(const QString& profileID) const {
-    if (const auto profile = store_.profile(profileID))
-        return corvane::profileLabel(*profile, store_, browsers_);
-    return u"Removed profile"_s;
-}
-
-void RuleSettings::pin(const QString& site, const QString& profileID) {
-    Store::TextMap pinned = store_.pinned();
-    pinned.insert(site, profileID);
-    store_.setPinned(pinned);
-}
-
-void RuleSettings::forgetSite(const QString& site) {
-    Store::TextMap pinned = store_.pinned();
-    pinned.remove(site);
-    store_.setPinned(pinned);
+void RuleSettings::fitColumns() {
+    // Every label a rule shows is a profile's (among them the hidden and the disabled) or
+    // "Removed profile": the widest of those, not of the rows, however many there are.
+    const QFontMetrics metrics = sites_->fontMetrics();
+    int widest = metrics.horizontalAdvance(u"Removed profile"_s);
+    for (const QList<BrowserProfile>& list : store_.browserProfiles())
+        for (const BrowserProfile& profile : list)
+            widest = std::max(widest, metrics.horizontalAdvance(profileLabel(profile, store_, browsers_)));
+    sites_->fitProfileColumns(widest, profileWidth);
+    apps_->fitProfileColumns(widest, profileWidth);
 }
 
 } // namespace corvane

@@ -3,20 +3,23 @@
 #include <QString>
 #include <QWidget>
 
-class QBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace corvane {
 
+class AppRuleModel;
 class BrowserRegistry;
+class RuleTable;
+class SiteRuleModel;
 class Store;
 struct Platform;
 
 // The Rules tab: the site rules and app rules that the prompt made, each of which can be
-// forgotten (and a site rule moved to another profile), and a way to forget the remembered
-// choices while keeping the rules. It holds nothing of its own: it redraws from the Store
-// whenever the Store changes.
+// forgotten (and a site rule moved to another profile, or marked private), and a way to forget
+// the remembered choices while keeping the rules. It holds nothing of its own: its lists read
+// the Store, and follow its changes row by row, so that any number of rules costs only what is
+// on screen.
 class RuleSettings final : public QWidget {
     Q_OBJECT
 public:
@@ -25,26 +28,26 @@ public:
 
     QSize sizeHint() const override;
 
+    SiteRuleModel& siteRules() const { return *siteModel_; }
+    AppRuleModel& appRules() const { return *appModel_; }
+
 private:
-    void rebuild();
     // The footers name the modifier that gets the prompt, as chosen in General.
     void nameModifier();
-    QWidget* siteRules(QWidget* parent);
-    QWidget* appRules(QWidget* parent);
-    // The name of the app with this id as the file manager shows it, or the id when the
-    // system doesn't know the app.
-    QString appName(const QString& appID) const;
-    QString profileLabel(const QString& profileID) const;
-    void pin(const QString& site, const QString& profileID);
-    void forgetSite(const QString& site);
+    // An empty list says so in its place.
+    void showEmptyLists();
+    // The profile columns as wide as the longest label a rule may show.
+    void fitColumns();
 
     Store& store_;
     BrowserRegistry& browsers_;
     Platform& platform_;
-    QBoxLayout* sitesBox_ = nullptr;
-    QWidget* sites_ = nullptr;
-    QBoxLayout* appsBox_ = nullptr;
-    QWidget* apps_ = nullptr;
+    SiteRuleModel* siteModel_ = nullptr;
+    AppRuleModel* appModel_ = nullptr;
+    RuleTable* sites_ = nullptr;
+    RuleTable* apps_ = nullptr;
+    QLabel* noSites_ = nullptr;
+    QLabel* noApps_ = nullptr;
     QLabel* sitesFooter_ = nullptr;
     QLabel* appsFooter_ = nullptr;
     QPushButton* forgetAll_ = nullptr;

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -110,15 +109,19 @@ void replace(QBoxLayout* layout, QWidget*& current, QWidget* next) {
     current = next;
 }
 
-QToolButton* forgetButton(QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(QIcon::fromTheme(u"list-remove"_s));
-    // Without an icon theme the button still says what it does.
-    if (button->icon().isNull())
-        button->setText(u"−"_s);
-    button->setToolTip(u"Forget"_s);
-    button->setAutoRaise(true);
-    return button;
+QVariant forgetCell(int role) {
+    const QIcon icon = QIcon::fromTheme(u"list-remove"_s);
+    switch (role) {
+    case Qt::DecorationRole:
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    // Without an icon theme the cell still says what it does.
+    case Qt::DisplayRole:
+        return icon.isNull() ? QVariant(u"−"_s) : QVariant();
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        return u"Forget"_s;
+    }
+    return {};
 }
 
 } // namespace corvane::SettingsForm

@@ -2,12 +2,12 @@
 
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -36,7 +36,8 @@ void dim(QWidget* widget);
 // widget can start the redraw that replaces it. Focus moves to the new widget of the same
 // object name, so the keyboard stays where it was.
 void replace(QBoxLayout* layout, QWidget*& current, QWidget* next);
-// The small borderless button that removes a row.
-QToolButton* forgetButton(QWidget* parent = nullptr);
+// What a list's cell that forgets its row holds for `role`: the theme's remove icon, or "−"
+// where the theme has none, and "Forget" as its tool tip.
+QVariant forgetCell(int role);
 
 } // namespace corvane::SettingsForm

@@ -3,6 +3,7 @@
 #include "app/settings/ProfileSettings.h"
 #include "app/settings/RuleSettings.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -78,6 +79,22 @@ TEST_F(SettingsScreenshot, ProfilesTab) {
 TEST_F(SettingsScreenshot, RulesTab) {
     RuleSettings tab(*store, registry, mac.platform());
     save(tab, u"settings-rules.png"_s);
+}
+
+// As many rules as an import takes: the list scrolls within its box, a rule under the keyboard.
+TEST_F(SettingsScreenshot, RulesTabWithManyRules) {
+    Store::TextMap pinned = store->pinned();
+    const QString ids[] = {chromeID + u":Default"_s, safariID + u":Personal"_s, chromeID + u":Profile 2"_s};
+    for (int i = 0; i < 100'000; ++i)
+        pinned.insert(u"site%1.example.org"_s.arg(i, 6, 10, QChar(u'0')), ids[i % 3]);
+    store->setPinned(pinned);
+    store->setPrivateSites({u"site000002.example.org"_s});
+    RuleSettings tab(*store, registry, mac.platform());
+    auto* sites = tab.findChild<QAbstractItemView*>(u"siteRules"_s);
+    ASSERT_NE(sites, nullptr);
+    sites->setFocus();
+    sites->setCurrentIndex(sites->model()->index(3, 1));
+    save(tab, u"settings-rules-many.png"_s);
 }
 
 } // namespace
