@@ -123,6 +123,7 @@ PortableSettings PortableSettings::of(const Store& store) {
     settings.defaultNewWindow = store.defaultNewWindow();
     settings.promptModifier = store.promptModifier();
     settings.unwrapsLinks = store.unwrapsLinks();
+    settings.opensUnwrappedLinks = store.opensUnwrappedLinks();
     settings.stripsTracking = store.stripsTracking();
     settings.siteRules = store.pinned();
     settings.privateSites = store.privateSites();
@@ -141,6 +142,7 @@ QByteArray PortableSettings::toJson() const {
     QJsonObject options{{u"hiddenProfiles"_s, sortedArray(hiddenProfiles)},
                         {u"defaultNewWindow"_s, defaultNewWindow},
                         {u"unwrapsLinks"_s, unwrapsLinks},
+                        {u"opensUnwrappedLinks"_s, opensUnwrappedLinks},
                         {u"stripsTracking"_s, stripsTracking}};
     if (enabledBrowsers)
         options.insert(u"enabledBrowsers"_s, QJsonArray::fromStringList(*enabledBrowsers));
@@ -217,6 +219,7 @@ std::expected<PortableSettings, QString> PortableSettings::fromJson(const QByteA
     if (const QJsonValue modifier = options.value(u"promptModifier"_s); !modifier.isUndefined())
         settings.promptModifier = read.text(modifier, u"“promptModifier”"_s);
     settings.unwrapsLinks = read.boolean(options, u"unwrapsLinks"_s).value_or(true);
+    settings.opensUnwrappedLinks = read.boolean(options, u"opensUnwrappedLinks"_s).value_or(false);
     settings.stripsTracking = read.boolean(options, u"stripsTracking"_s).value_or(false);
 
     const QJsonArray sites = read.array(file, u"siteRules"_s);
@@ -266,6 +269,7 @@ void PortableSettings::applyTo(Store& store) const {
     store.setDefaultNewWindow(defaultNewWindow);
     store.setPromptModifier(promptModifier);
     store.setUnwrapsLinks(unwrapsLinks);
+    store.setOpensUnwrappedLinks(opensUnwrappedLinks);
     store.setStripsTracking(stripsTracking);
     // The rules first: setting them drops the private mark of sites that have none.
     store.setPinned(siteRules);
@@ -280,8 +284,8 @@ void PortableSettings::applyTo(Store& store) const {
 bool PortableSettings::sameSettings(const PortableSettings& other) const {
     const auto fields = [](const PortableSettings& s) {
         return std::tie(s.enabledBrowsers, s.hiddenProfiles, s.defaultNewWindow, s.promptModifier, s.unwrapsLinks,
-                        s.stripsTracking, s.siteRules, s.privateSites, s.appRules, s.siteChoices, s.domainChoices,
-                        s.appChoices, s.lastProfile);
+                        s.opensUnwrappedLinks, s.stripsTracking, s.siteRules, s.privateSites, s.appRules,
+                        s.siteChoices, s.domainChoices, s.appChoices, s.lastProfile);
     };
     return fields(*this) == fields(other);
 }
@@ -307,6 +311,7 @@ PortableSettings importedSettings(const PortableSettings& current, const Portabl
     next.defaultNewWindow = incoming.defaultNewWindow;
     next.promptModifier = incoming.promptModifier;
     next.unwrapsLinks = incoming.unwrapsLinks;
+    next.opensUnwrappedLinks = incoming.opensUnwrappedLinks;
     next.stripsTracking = incoming.stripsTracking;
     for (auto it = incoming.siteRules.cbegin(); it != incoming.siteRules.cend(); ++it) {
         next.siteRules.insert(it.key(), it.value());
@@ -425,6 +430,9 @@ public:
                current_.promptModifier.value_or(u"the desktop’s"_s), next_.promptModifier.value_or(u"the desktop’s"_s));
         option(u"Unwrap links"_s, current_.unwrapsLinks != next_.unwrapsLinks, onOff(current_.unwrapsLinks),
                onOff(next_.unwrapsLinks));
+        option(u"Open the link inside a wrapped link"_s,
+               current_.opensUnwrappedLinks != next_.opensUnwrappedLinks,
+               onOff(current_.opensUnwrappedLinks), onOff(next_.opensUnwrappedLinks));
         option(u"Remove tracking parameters"_s, current_.stripsTracking != next_.stripsTracking,
                onOff(current_.stripsTracking), onOff(next_.stripsTracking));
         // A replacing file without one forgets it.

@@ -25,6 +25,7 @@ struct PortableSettings {
     bool defaultNewWindow = false;
     std::optional<QString> promptModifier;
     bool unwrapsLinks = true;
+    bool opensUnwrappedLinks = false;
     bool stripsTracking = false;
 
     Store::TextMap siteRules; // site key → profile id

@@ -120,6 +120,8 @@ void Store::reload() {
     tell(before.lastProfile != fields_.lastProfile, &Store::lastProfileChanged);
     tell(before.promptModifier != fields_.promptModifier, &Store::promptModifierChanged);
     tell(before.unwrapsLinks != fields_.unwrapsLinks, &Store::unwrapsLinksChanged);
+    tell(before.opensUnwrappedLinks != fields_.opensUnwrappedLinks,
+         &Store::opensUnwrappedLinksChanged);
     tell(before.stripsTracking != fields_.stripsTracking, &Store::stripsTrackingChanged);
 }
 
@@ -155,6 +157,8 @@ Store::Decoded Store::decode(const KeyValueStorage& values) {
         fields.promptModifier = modifier.toString();
     const QVariant unwraps = values.objectForKey(keys::unwrapsLinks);
     fields.unwrapsLinks = !plist::isBoolean(unwraps) || unwraps.toBool();
+    const QVariant opensInside = values.objectForKey(keys::opensUnwrappedLinks);
+    fields.opensUnwrappedLinks = plist::isBoolean(opensInside) && opensInside.toBool();
     const QVariant strips = values.objectForKey(keys::stripsTracking);
     fields.stripsTracking = plist::isBoolean(strips) && strips.toBool();
     const auto version = plist::integer(values.objectForKey(keys::version));
@@ -269,6 +273,17 @@ void Store::setUnwrapsLinks(bool value) {
     assign(fields_.unwrapsLinks, value,
            [this] { defaults_.setObjectForKey(QVariant(fields_.unwrapsLinks), keys::unwrapsLinks); },
            &Store::unwrapsLinksChanged);
+}
+
+void Store::setOpensUnwrappedLinks(bool value) {
+    // Off is the key's absence: the file is as a build without the option wrote it.
+    assign(
+        fields_.opensUnwrappedLinks, value,
+        [this] {
+            defaults_.setObjectForKey(fields_.opensUnwrappedLinks ? QVariant(true) : QVariant(),
+                                      keys::opensUnwrappedLinks);
+        },
+        &Store::opensUnwrappedLinksChanged);
 }
 
 void Store::setStripsTracking(bool value) {

@@ -48,6 +48,7 @@ public:
         std::optional<QString> lastProfile;
         std::optional<QString> promptModifier;
         bool unwrapsLinks = true;
+        bool opensUnwrappedLinks = false;
         bool stripsTracking = false;
     };
     // The fields as a storage holds them, decoded ahead of a Store: the settings file is read on
@@ -113,6 +114,12 @@ public:
     // the link it carries before it is routed. On unless turned off.
     bool unwrapsLinks() const { return fields_.unwrapsLinks; }
     void setUnwrapsLinks(bool value);
+
+    // Whether an unwrapped link opens as the link inside, skipping the check the redirector
+    // makes at the click; else it opens as it came, and only its routing goes by the link
+    // inside. Off unless turned on.
+    bool opensUnwrappedLinks() const { return fields_.opensUnwrappedLinks; }
+    void setOpensUnwrappedLinks(bool value);
 
     // Whether parameters that only track (fbclid, gclid…) are taken off a link before it is
     // routed. Off unless turned on.
@@ -181,6 +188,7 @@ Q_SIGNALS:
     void lastProfileChanged();
     void promptModifierChanged();
     void unwrapsLinksChanged();
+    void opensUnwrappedLinksChanged();
     void stripsTrackingChanged();
 
 private:

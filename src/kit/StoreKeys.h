@@ -22,6 +22,8 @@ inline const QString appChoices = u"appChoices"_s;
 inline const QString lastProfile = u"lastProfile"_s;
 inline const QString promptModifier = u"promptModifier"_s;
 inline const QString unwrapsLinks = u"unwrapsLinks"_s;
+// Absent while off, so a file without it reads as before.
+inline const QString opensUnwrappedLinks = u"opensUnwrappedLinks"_s;
 inline const QString stripsTracking = u"stripsTracking"_s;
 inline const QString version = u"version"_s;
 inline const QString legacyProfiles = u"profiles"_s;

@@ -168,6 +168,26 @@ TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {
     EXPECT_FALSE(box(u"stripsTracking"_s)->isChecked());
 }
 
+// A wrapped link opens as it came unless the user ticks the box under unwrapping, which only
+// unwrapping makes available.
+TEST_F(GeneralSettingsTest, OpeningTheLinkInsideIsOffAndNeedsUnwrapping) {
+    QCheckBox* opensInside = box(u"opensUnwrappedLinks"_s);
+    ASSERT_TRUE(opensInside);
+    EXPECT_FALSE(opensInside->isChecked());
+    EXPECT_TRUE(opensInside->isEnabled());
+    opensInside->click();
+    EXPECT_TRUE(store.opensUnwrappedLinks());
+    EXPECT_TRUE(store.unwrapsLinks()) << "a box of its own";
+
+    box(u"unwrapsLinks"_s)->click();
+    EXPECT_FALSE(store.unwrapsLinks());
+    EXPECT_FALSE(opensInside->isEnabled());
+    store.setUnwrapsLinks(true);
+    EXPECT_TRUE(opensInside->isEnabled()) << "the Store's change redraws the tab";
+    store.setOpensUnwrappedLinks(false);
+    EXPECT_FALSE(opensInside->isChecked());
+}
+
 TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {
     QList<SettingsWindow::Tab> tabs;
     for (const auto& [label, id] : {std::pair{u"General"_s, u"general"_s}, {u"Profiles"_s, u"profiles"_s},

@@ -55,11 +55,12 @@ xdotool windowfocus --sync "$prompt" key Escape || fail "could not type into the
 sleep 0.3
 [ ! -s "$work/chrome-args" ] || fail "a cancelled prompt opened the link: $(cat "$work/chrome-args")"
 
-echo "2b. A link wrapped by Outlook's Safe Links opens by the rule of the link inside it."
-"$corvane" "https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.example.org%2Fwrapped%3Fa%3D1&data=05%7C01%7Cme%40corp.example&reserved=0" \
-  || fail "the hand-off of the wrapped link failed"
+echo "2b. A link wrapped by Outlook's Safe Links goes by the rule of the link inside it, and Chrome"
+echo "    gets it as it came: the redirector's check at the click still happens."
+safe_link="https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.example.org%2Fwrapped%3Fa%3D1&data=05%7C01%7Cme%40corp.example&reserved=0"
+"$corvane" "$safe_link" || fail "the hand-off of the wrapped link failed"
 wait_for_args "--profile-directory=Profile 1
-https://www.example.org/wrapped?a=1"
+$safe_link"
 rm -f "$work/chrome-args"
 
 echo "2c. Ctrl+2 in the prompt opens the second profile in a private window; nothing is remembered."

@@ -30,6 +30,7 @@ void useFully(Store& store) {
     store.setDefaultNewWindow(true);
     store.setPromptModifier(u"super"_s);
     store.setUnwrapsLinks(false);
+    store.setOpensUnwrappedLinks(true);
     store.setStripsTracking(true);
     store.setPinned({{u"github.com"_s, work}, {u"bank.example"_s, elsewhere}});
     store.setPrivateSites({u"bank.example"_s});
@@ -197,6 +198,8 @@ TEST(PortableSettings, AnOptionThatChangesIsToldEvenWhereItsTextStaysTheSame) {
         {[](PortableSettings& s) { s.promptModifier = u"the desktop’s"_s; },
          u"  ~ Key that brings the prompt past a rule: the desktop’s (was the desktop’s)"_s},
         {[](PortableSettings& s) { s.lastProfile.reset(); }, u"  ~ Last profile chosen: none"_s},
+        {[](PortableSettings& s) { s.opensUnwrappedLinks = true; },
+         u"  ~ Open the link inside a wrapped link: on (was off)"_s},
     };
     for (const auto& c : cases) {
         PortableSettings incoming = current;

@@ -57,6 +57,7 @@ TEST(Store, FirstLaunch) {
     EXPECT_TRUE(store.hiddenProfiles().isEmpty());
     EXPECT_FALSE(store.defaultNewWindow());
     EXPECT_TRUE(store.unwrapsLinks()) << "on until turned off";
+    EXPECT_FALSE(store.opensUnwrappedLinks()) << "off until turned on";
     EXPECT_FALSE(store.stripsTracking()) << "off until turned on";
     EXPECT_TRUE(store.privateSites().isEmpty());
     EXPECT_FALSE(store.promptModifier());
@@ -177,12 +178,14 @@ TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
         {u"lastProfile"_s, qint64(5)},
         {u"unwrapsLinks"_s, u"no"_s},
         {u"stripsTracking"_s, u"yes"_s},
+        {u"opensUnwrappedLinks"_s, u"yes"_s},
         {u"privateSites"_s, u"a.com"_s},
         {u"promptModifier"_s, qint64(2)},
     });
     Store store(storage);
     EXPECT_TRUE(store.unwrapsLinks());
     EXPECT_FALSE(store.stripsTracking());
+    EXPECT_FALSE(store.opensUnwrappedLinks());
     EXPECT_TRUE(store.privateSites().isEmpty());
     EXPECT_FALSE(store.promptModifier());
     EXPECT_EQ(store.enabledBrowsers(), QStringList{safari});
@@ -281,6 +284,27 @@ TEST(Store, AssignmentsWriteThroughAndEqualValuesDoNothing) {
     Store reloaded(storage);
     EXPECT_EQ(reloaded.appPins(), store.appPins());
     EXPECT_TRUE(reloaded.defaultNewWindow());
+}
+
+// Opening the link inside a wrapped one is a key of its own, there only while on: a file
+// without it reads as before, and turned off again the file is as an older build wrote it.
+TEST(Store, OpeningTheLinkInsideIsAKeyOfItsOwnWhileOn) {
+    InMemoryStorage storage = current({{u"unwrapsLinks"_s, true}});
+    Store store(storage);
+    QSignalSpy changed(&store, &Store::opensUnwrappedLinksChanged);
+    store.setOpensUnwrappedLinks(true);
+    EXPECT_EQ(storage.objectForKey(u"opensUnwrappedLinks"_s), QVariant(true));
+    EXPECT_TRUE(Store(storage).opensUnwrappedLinks());
+    store.setOpensUnwrappedLinks(false);
+    EXPECT_FALSE(storage.objectForKey(u"opensUnwrappedLinks"_s).isValid());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(store.unwrapsLinks()) << "unwrapping itself is another key";
+
+    // Another process turned it on: a reload tells.
+    storage.setObjectForKey(true, u"opensUnwrappedLinks"_s);
+    store.reload();
+    EXPECT_TRUE(store.opensUnwrappedLinks());
+    EXPECT_EQ(changed.count(), 3);
 }
 
 TEST(Store, HiddenProfilesAreWrittenSorted) {

@@ -254,7 +254,7 @@ bool PromptController::handleKey(QKeyEvent* event) {
         if (key.letter() == u'c') {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();
-            clipboard->setText(model_->url().absoluteString());
+            clipboard->setText(model_->linkToOpen());
             model_->noteCopied();
             return true;
         }

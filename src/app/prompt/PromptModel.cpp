@@ -60,6 +60,10 @@ void PromptModel::setWaiting(int value) {
     Q_EMIT waitingChanged();
 }
 
+QString PromptModel::linkToOpen() const {
+    return opensThroughRedirector() ? *content_.cameAs : content_.url.absoluteString();
+}
+
 bool PromptModel::offerMatchesSelection() const {
     return content_.appPinOffer && selection_ >= 0 && selection_ < content_.profiles.size() &&
            content_.profiles[selection_].name == content_.appPinOffer->profileName;

@@ -36,6 +36,9 @@ public:
         // The desktop's proof that the user asked for this link, for the prompt to take the
         // focus with.
         QString activationToken = {};
+        // A wrapped link opens as it came, through its redirector: `url` is the link inside,
+        // which the prompt shows and the choice is remembered by.
+        bool opensThroughRedirector = false;
     };
 
     PromptModel(Content content, int selection, bool newWindow, bool optionHeld,
@@ -54,6 +57,12 @@ public:
     const QString& redirector() const { return content_.redirector; }
     bool trackersRemoved() const { return content_.trackersRemoved; }
     const QString& activationToken() const { return content_.activationToken; }
+    bool opensThroughRedirector() const {
+        return content_.opensThroughRedirector && content_.cameAs;
+    }
+    // The link the browser will be given: the one as it came where it opens through its
+    // redirector, else `url`.
+    QString linkToOpen() const;
 
     int selection() const { return selection_; }
     void setSelection(int value);

@@ -131,7 +131,7 @@ QWidget* PromptView::makeHeader() {
     title_ = new ElidedLabel(model_.siteLabel(), PromptStyle::font(TextStyle::title3, QFont::DemiBold),
                              Qt::ElideMiddle, header);
     texts->addWidget(title_);
-    // The link that will open (unwrapped, trackers taken off); O puts the link as it came here
+    // The link the prompt is for (unwrapped, trackers taken off); O puts the link as it came here
     // instead, for a look.
     link_ = new ElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout),
                             Qt::ElideMiddle, header);
@@ -156,11 +156,15 @@ QWidget* PromptView::makeHeader() {
     copied_->setPalette(palette);
     copied_->hide();
     notes->addWidget(position_, 0, Qt::AlignRight);
-    // A link that came changed says how; the link as it came is its tool tip.
+    // A link that came changed says how, and a wrapped one whether it opens through its
+    // redirector; the link as it came is its tool tip.
+    const bool unwrapped = !model_.redirector().isEmpty();
+    const QString how = !unwrapped                        ? u"Trackers removed"_s
+                        : model_.opensThroughRedirector() ? u"Opens through its redirector"_s
+                                                          : u"Unwrapped"_s;
     QLabel* changed = nullptr;
     if (model_.cameAs()) {
-        const bool unwrapped = !model_.redirector().isEmpty();
-        changed = new QLabel(unwrapped ? u"Unwrapped"_s : u"Trackers removed"_s, header);
+        changed = new QLabel(how, header);
         changed->setObjectName(unwrapped ? u"unwrapped"_s : u"trackersRemoved"_s);
         changed->setTextFormat(Qt::PlainText);
         changed->setFont(PromptStyle::font(TextStyle::caption));
@@ -187,13 +191,11 @@ QWidget* PromptView::makeHeader() {
         copied_->show();
         copiedTimer_.start();
     });
-    connect(&model_, &PromptModel::showsOriginalChanged, this, [this, changed] {
+    connect(&model_, &PromptModel::showsOriginalChanged, this, [this, changed, how] {
         const bool original = model_.showsOriginal();
         link_->setText(original ? model_.cameAs().value_or(QString()) : model_.url().absoluteString());
         if (changed)
-            changed->setText(original ? u"Original"_s
-                                      : model_.redirector().isEmpty() ? u"Trackers removed"_s
-                                                                      : u"Unwrapped"_s);
+            changed->setText(original ? u"Original"_s : how);
     });
     return header;
 }

@@ -54,7 +54,8 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
     }
     LinkRequest request{*url, std::nullopt, std::nullopt, false, event.activationToken};
     request.journalEntry = event.journalEntry;
-    // A link from mail or chat is routed by the link its redirector carries.
+    // A link from mail or chat is routed by the link its redirector carries. It still opens as
+    // it came: the redirector's check at the click may be what an organisation relies on.
     if (store_.unwrapsLinks()) {
         if (auto unwrapped = unwrapLink(*url)) {
             log_.info(u"Unwrapped a link from %{public}s"_s,
@@ -62,10 +63,13 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
             request.cameAs = *url;
             request.redirectors = unwrapped->redirectors;
             request.url = unwrapped->link;
+            if (!store_.opensUnwrappedLinks())
+                request.opens = *url;
         }
     }
-    // Then what only tracks is taken off the link that opens, when the user asked for that.
-    if (store_.stripsTracking()) {
+    // Then what only tracks is taken off the link that opens, when the user asked for that (a
+    // redirector's own link is signed, and stays whole).
+    if (store_.stripsTracking() && !request.opens) {
         if (auto stripped = withoutTrackingParameters(request.url)) {
             log_.info(u"Took tracking parameters off a link"_s);
             request.cameAs = *url;
@@ -129,7 +133,7 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     std::optional<Pin> pin;
     const RoutingDecision decision = decide(request, store_);
     if (std::holds_alternative<OpenWithoutProfile>(decision)) {
-        co_await openWithoutAnyProfile(request.url, request.activationToken);
+        co_await openWithoutAnyProfile(request.linkToOpen(), request.activationToken);
         co_return;
     }
     if (const auto* rule = std::get_if<OpenByRule>(&decision)) {
@@ -182,9 +186,10 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
     if (!browser)
         co_return;
     const auto opened =
-        co_await browser->open(request.url, profile, options, request.activationToken);
+        co_await browser->open(request.linkToOpen(), profile, options, request.activationToken);
     if (!opened)
-        co_await failures_.openFailed(opened.error(), request.url, *browser, otherBrowser(*browser));
+        co_await failures_.openFailed(opened.error(), request.linkToOpen(), *browser,
+                                      otherBrowser(*browser));
 }
 
 Browser* AppDelegate::otherBrowser(const Browser& failed) const {

@@ -23,12 +23,18 @@ struct LinkRequest {
     std::optional<Url> cameAs = {};
     QStringList redirectors = {};
     bool trackersRemoved = false;
+    // The link that opens where it is not `url`: a wrapped link opens as it came, so that the
+    // redirector still checks it at the click, unless the user chose to skip that.
+    std::optional<Url> opens = {};
     // Its entry in the link journal, marked done once the link is handled; none when the link
     // is not journaled.
     std::optional<quint64> journalEntry = {};
     // The rule that opened it, when the user chose again for it: forgotten only once a new
     // choice is made, so closing the prompt leaves the rule as it was.
     std::optional<Pin> replacesRule = {};
+
+    // The link the browser is given; rules, suggestions and choices go by `url`.
+    const Url& linkToOpen() const { return opens ? *opens : url; }
 
     std::optional<QString> sourceApplicationID() const {
         return source ? source->applicationID : std::nullopt;

@@ -52,6 +52,7 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
         content.cameAs = request.cameAs->absoluteString();
         content.redirector = request.redirectors.value(0);
         content.trackersRemoved = request.trackersRemoved;
+        content.opensThroughRedirector = request.opens.has_value();
     }
     // Chosen again for a link a rule opened: the rule shows as its box ticked, on the rule's
     // profile, so that a choice left as it is keeps the rule.

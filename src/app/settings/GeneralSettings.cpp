@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -123,25 +124,46 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
 
     page->addWidget(SettingsForm::header(u"Links"_s, this));
     QGroupBox* linksBox = SettingsForm::section(this);
-    // A box that shows one setting of the Store and writes it.
-    const auto settingBox = [&](const QString& text, const QString& name, bool (Store::*get)() const,
-                                void (Store::*set)(bool), void (Store::*changed)()) {
+    // A box that shows one setting of the Store and writes it; set in by `indent` under another.
+    const auto settingBox = [&](const QString& text, const QString& name,
+                                bool (Store::*get)() const, void (Store::*set)(bool),
+                                void (Store::*changed)(), int indent = 0) {
         auto* box = new QCheckBox(text, linksBox);
         box->setObjectName(name);
         box->setChecked((store.*get)());
         connect(box, &QCheckBox::toggled, &store, set);
         connect(&store, changed, box, [box, &store, get] { box->setChecked((store.*get)()); });
-        linksBox->layout()->addWidget(box);
+        if (indent == 0) {
+            linksBox->layout()->addWidget(box);
+            return box;
+        }
+        auto* row = new QWidget(linksBox);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(indent, 0, 0, 0);
+        rowLayout->addWidget(box);
+        linksBox->layout()->addWidget(row);
         return box;
     };
     settingBox(u"Open links in a new window by default"_s, u"defaultNewWindow"_s,
                &Store::defaultNewWindow, &Store::setDefaultNewWindow, &Store::defaultNewWindowChanged);
-    settingBox(u"Unwrap links from mail and chat redirectors"_s, u"unwrapsLinks"_s,
-               &Store::unwrapsLinks, &Store::setUnwrapsLinks, &Store::unwrapsLinksChanged);
+    QCheckBox* unwraps =
+        settingBox(u"Unwrap links from mail and chat redirectors"_s, u"unwrapsLinks"_s,
+                   &Store::unwrapsLinks, &Store::setUnwrapsLinks, &Store::unwrapsLinksChanged);
+    // Under unwrapping, which it needs: set in to the text of the box above, and off with it.
+    const int indent =
+        unwraps->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, unwraps) +
+        unwraps->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, unwraps);
+    QCheckBox* opensInside =
+        settingBox(u"Open the link inside, skipping the redirector’s check"_s,
+                   u"opensUnwrappedLinks"_s, &Store::opensUnwrappedLinks,
+                   &Store::setOpensUnwrappedLinks, &Store::opensUnwrappedLinksChanged, indent);
+    opensInside->setEnabled(unwraps->isChecked());
+    connect(unwraps, &QCheckBox::toggled, opensInside, &QWidget::setEnabled);
     linksBox->layout()->addWidget(SettingsForm::caption(
-        u"A link wrapped by Outlook’s Safe Links, Google, Facebook, Slack, LinkedIn or Proofpoint "
-        u"opens as the link inside it, and rules see that link’s site. Nothing is sent anywhere "
-        u"to unwrap it."_s,
+        u"Rules and the prompt go by the link inside a link wrapped by Outlook’s Safe Links, "
+        u"Google, Facebook, Slack, LinkedIn or Proofpoint. It still opens as it came, so the "
+        u"redirector can check it as you click, unless you open the link inside. Nothing is sent "
+        u"anywhere to unwrap it."_s,
         linksBox));
     settingBox(u"Remove tracking parameters from links"_s, u"stripsTracking"_s,
                &Store::stripsTracking, &Store::setStripsTracking, &Store::stripsTrackingChanged);

@@ -307,22 +307,34 @@ private Q_SLOTS:
         QCOMPARE(asked->choice->newWindow, newWindow);
     }
 
-    // A link that unwrapping or stripping changed: the card shows the link that will open, O
-    // shows and copies the one that came, Ctrl+C copies the one that will open.
+    // A wrapped link: the card shows the link inside and says whether it opens through its
+    // redirector (as it does unless the user chose otherwise), O shows and copies the link as
+    // it came, Ctrl+C copies the one that will open.
+    void theOriginalIsOneKeyAway_data() {
+        QTest::addColumn<bool>("throughRedirector");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("through its redirector") << true << u"Opens through its redirector"_s;
+        QTest::newRow("the link inside") << false << u"Unwrapped"_s;
+    }
     void theOriginalIsOneKeyAway() {
+        QFETCH(bool, throughRedirector);
+        QFETCH(QString, says);
         PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three, {}, {}, false, u"https://github.com/org/repo"_s);
         const QString wrapped =
             u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo&data=05"_s;
-        PromptModel::Content content{*Url::fromString(u"https://github.com/org/repo"_s), {}, {}, {}, three,
-                                     {}, {}, {}, {}, wrapped, u"eur01.safelinks.protection.outlook.com"_s};
+        const QString inside = u"https://github.com/org/repo"_s;
+        PromptModel::Content content{*Url::fromString(inside), {}, {}, {}, three, {}, {}, {}, {}, wrapped,
+                                     u"eur01.safelinks.protection.outlook.com"_s};
+        content.opensThroughRedirector = throughRedirector;
         PromptModel model(std::move(content), 0, false, false);
         auto asked = ask(controller, model);
         auto* view = controller.panel()->findChild<PromptView*>();
-        QCOMPARE(view->link()->text(), u"https://github.com/org/repo"_s);
+        QCOMPARE(view->title()->text(), u"github.com"_s);
+        QCOMPARE(view->link()->text(), inside);
         auto* note = controller.panel()->findChild<QLabel*>(u"unwrapped"_s);
         QVERIFY(note);
-        QCOMPARE(note->text(), u"Unwrapped"_s);
+        QCOMPARE(note->text(), says);
         // The legend names the keys: Ctrl with a digit or Return opens privately, O shows the
         // original.
         QStringList caps;
@@ -345,10 +357,10 @@ private Q_SLOTS:
         QCOMPARE(controller.panel()->findChild<QLabel*>(u"copied"_s)->text(), u"Original copied"_s);
         // Ctrl+C copies what will open, whatever the card shows.
         press(controller.panel(), Qt::Key_C, Key::c, u"\x03"_s, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"https://github.com/org/repo"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), throughRedirector ? wrapped : inside);
         press(controller.panel(), Qt::Key_O, Key::o, u"o"_s);
-        QCOMPARE(view->link()->text(), u"https://github.com/org/repo"_s);
-        QCOMPARE(note->text(), u"Unwrapped"_s);
+        QCOMPARE(view->link()->text(), inside);
+        QCOMPARE(note->text(), says);
         QVERIFY(controller.isOpen());
         press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s);
         QTRY_COMPARE(asked->completions, 1);
@@ -615,7 +627,8 @@ private Q_SLOTS:
         QVERIFY(panel->geometry().top() >= 25);
         QVERIFY(panel->geometry().bottom() < 600);
         auto* view = panel->findChild<PromptView*>();
-        const auto inView = [view](int row) {
+        // By reference: the second prompt below has a view of its own.
+        const auto inView = [&view](int row) {
             QWidget* viewport = view->list()->viewport();
             const QRect place(view->rows()[row]->mapTo(viewport, QPoint(0, 0)), view->rows()[row]->size());
             return viewport->rect().contains(place);
@@ -897,16 +910,20 @@ private Q_SLOTS:
             {},
             u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo%2Fpull%2F12&data=05"_s,
             u"eur01.safelinks.protection.outlook.com"_s};
+        content.opensThroughRedirector = true;
         PromptModel model(std::move(content), 2, false, false);
         PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions);
         view.adjustSize();
         QCOMPARE(view.width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);
+        // Drawn first: that lays out the card's parts as showing it would, so their widths count.
+        QVERIFY(view.grab().toImage().save(QCoreApplication::applicationDirPath() + u"/prompt-unwrapped.png"_s));
         for (const QLabel* label : view.findChildren<QLabel*>()) {
             if (label->isVisibleTo(&view) && !label->text().isEmpty())
-                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(),
+                         qPrintable(u"%1: %2 < %3"_s.arg(label->text())
+                                        .arg(label->width())
+                                        .arg(label->minimumSizeHint().width())));
         }
-        QVERIFY(view.grab().toImage().save(QCoreApplication::applicationDirPath() +
-                                           u"/prompt-unwrapped.png"_s));
     }
 };
 

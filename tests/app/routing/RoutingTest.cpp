@@ -279,16 +279,16 @@ TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
     }
 }
 
-// A link wrapped by Outlook's Safe Links opens by the rule of the site inside it, as that link;
-// turned off, the wrapped link is routed as it came. The prompt keeps the link as it came.
-TEST_F(Routing, AWrappedLinkIsRoutedByTheLinkItCarries) {
+// A link wrapped by Outlook's Safe Links goes by the rule of the site inside it, but opens as it
+// came, so that the redirector still checks it at the click; turned off, the wrapped link is
+// routed as it came. The prompt is for the link inside and knows the link as it came.
+TEST_F(Routing, AWrappedLinkIsRoutedByTheLinkItCarriesAndOpensAsItCame) {
     store->setPinned({{u"github.com"_s, u"com.google.Chrome:Profile 2"_s}});
     const QString wrapped =
         u"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo&data=05%7C01&reserved=0"_s;
     link(wrapped);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-    EXPECT_EQ(chromeLaunches().last(),
-              (QStringList{u"--profile-directory=Profile 2"_s, u"https://github.com/org/repo"_s}));
+    EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 2"_s, wrapped}));
     EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(
         u"Unwrapped a link from eur01.safelinks.protection.outlook.com"_s));
 
@@ -299,15 +299,48 @@ TEST_F(Routing, AWrappedLinkIsRoutedByTheLinkItCarries) {
     EXPECT_EQ(prompter.shown.last().url, u"https://docs.example.com/x"_s);
     ASSERT_TRUE(prompter.current->cameAs());
     EXPECT_EQ(*prompter.current->cameAs(), other);
-    prompter.answer(std::nullopt);
+    EXPECT_TRUE(prompter.current->opensThroughRedirector());
+    EXPECT_EQ(prompter.current->linkToOpen(), other);
+    prompter.answer(Choice{prompter.shown.last().profiles[0], false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(chromeLaunches().last().last(), other);
+    EXPECT_EQ(store->siteChoices().keys(), QStringList{u"docs.example.com"_s});
 
     store->setUnwrapsLinks(false);
     link(wrapped);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     EXPECT_EQ(prompter.shown.last().url, wrapped);
+    EXPECT_FALSE(prompter.current->cameAs());
     prompter.answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+}
+
+// What a wrapped link's browser gets, by the two options: the link as it came unless the user
+// chose to skip the redirector's check, and trackers come off only the link inside, which alone
+// can lose them (a redirector's link is signed).
+TEST_F(Routing, AWrappedLinkOpensInsideOnlyWhenTheUserChoseThat) {
+    store->setPinned({{u"youtube.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    const QString wrapped = u"https://www.google.com/url?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dx%26si%3Dab&sa=D"_s;
+    const struct {
+        bool opensInside;
+        bool stripsTracking;
+        QString opened;
+    } cases[] = {
+        {false, false, wrapped},
+        {false, true, wrapped},
+        {true, false, u"https://www.youtube.com/watch?v=x&si=ab"_s},
+        {true, true, u"https://www.youtube.com/watch?v=x"_s},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        store->setOpensUnwrappedLinks(c.opensInside);
+        store->setStripsTracking(c.stripsTracking);
+        link(wrapped);
+        ASSERT_TRUE(waitFor([&] { return handled == round + 1; }));
+        EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 2"_s, c.opened}))
+            << "inside " << c.opensInside << ", tracking " << c.stripsTracking;
+        ++round;
+    }
 }
 
 // The prompt's choice and the rules it makes are those of the site inside the wrapper, not the
@@ -322,8 +355,8 @@ TEST_F(Routing, ChoicesAndRulesFromAWrappedLinkAreTheInnerSites) {
     EXPECT_EQ(store->domainChoices().keys(), QStringList{u"github.com"_s});
 }
 
-// Tracking parameters come off only when the user asked, after unwrapping, and the prompt
-// keeps the link as it came.
+// Tracking parameters come off only when the user asked, and the prompt keeps the link as it
+// came.
 TEST_F(Routing, TrackingParametersComeOffWhenAskedFor) {
     const QString tracked = u"https://shop.example/p?id=7&fbclid=IwAR0&utm_source=mail"_s;
     link(tracked);
@@ -343,13 +376,6 @@ TEST_F(Routing, TrackingParametersComeOffWhenAskedFor) {
     prompter.answer(Choice{prompter.shown.last().profiles[0], false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
     EXPECT_EQ(chromeLaunches().last().last(), u"https://shop.example/p?id=7&utm_source=mail"_s);
-
-    // Inside a wrapper: unwrapped first, then stripped; the note is the unwrapping's.
-    store->setPinned({{u"youtube.com"_s, u"com.google.Chrome:Profile 2"_s}});
-    link(u"https://www.google.com/url?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dx%26si%3Dab&sa=D"_s);
-    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
-    EXPECT_EQ(chromeLaunches().last(),
-              (QStringList{u"--profile-directory=Profile 2"_s, u"https://www.youtube.com/watch?v=x"_s}));
 }
 
 // A private answer of the prompt (Ctrl with a digit) opens a private window and remembers
