@@ -113,7 +113,10 @@ int importSettings(const handoff::SettingsCommand& command) {
                      [&failure](const QString& reason) { failure = reason; });
 
     const PortableSettings current = PortableSettings::of(store);
-    const QStringList changes = describeChanges(current, importedSettings(current, *incoming, mode), store);
+    const PortableSettings next = importedSettings(current, *incoming, mode);
+    if (const auto beyond = next.beyondBound())
+        return refuse(u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), *beyond));
+    const QStringList changes = describeChanges(current, next, store);
     if (changes.isEmpty()) {
         say(stderr, u"Nothing to change: these settings are in place already."_s);
         return 0;
@@ -138,7 +141,11 @@ int importSettings(const handoff::SettingsCommand& command) {
         QDir().mkpath(QFileInfo(storage.filePath()).absolutePath());
         const linux_desktop::PlistFileStorage::FolderLock lock(storage);
         storage.takeChangesOnDisk();
-        importedSettings(PortableSettings::of(store), *incoming, mode).applyTo(store);
+        // Choices made meanwhile count too: the bound holds for what is stored.
+        const PortableSettings settled = importedSettings(PortableSettings::of(store), *incoming, mode);
+        if (const auto beyond = settled.beyondBound())
+            return refuse(u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), *beyond));
+        settled.applyTo(store);
         saved = storage.flush();
     }
     if (!saved)

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -104,6 +105,11 @@ public:
         return map;
     }
 };
+
+// A count as the messages write it: 100,000.
+QString thousands(qsizetype count) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+}
 
 // The site key a rule names: exactly what the Store makes of a link to that host.
 bool isSiteKey(const QString& site) {
@@ -205,6 +211,15 @@ std::expected<PortableSettings, QString> PortableSettings::fromJson(const QByteA
         return std::unexpected(u"It was written by a newer Corvane (settings format %1; this one reads %2)."_s
                                    .arg(version.toInteger())
                                    .arg(formatVersion));
+
+    // Counted before anything is read, so an oversized file costs no more than its parse.
+    const QJsonObject counted = file.value(u"choices"_s).toObject();
+    const qsizetype entries = file.value(u"siteRules"_s).toArray().size() + file.value(u"appRules"_s).toArray().size() +
+                              counted.value(u"sites"_s).toObject().size() + counted.value(u"domains"_s).toObject().size() +
+                              counted.value(u"apps"_s).toObject().size();
+    if (entries > maxEntries)
+        return std::unexpected(u"It holds %1 rules and remembered choices; Corvane keeps at most %2."_s
+                                   .arg(thousands(entries), thousands(maxEntries)));
 
     Reader read;
     PortableSettings settings;
@@ -500,6 +515,17 @@ QStringList describeChanges(const PortableSettings& current, const PortableSetti
                                 .arg(missing.join(u", "_s)));
     }
     return writer.lines;
+}
+
+qsizetype PortableSettings::entries() const {
+    return siteRules.size() + appRules.size() + siteChoices.size() + domainChoices.size() + appChoices.size();
+}
+
+std::optional<QString> PortableSettings::beyondBound() const {
+    if (entries() <= maxEntries)
+        return std::nullopt;
+    return u"With it, Corvane would keep %1 rules and remembered choices, and it keeps at most %2."_s.arg(
+        thousands(entries()), thousands(maxEntries));
 }
 
 } // namespace corvane

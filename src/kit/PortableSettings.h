@@ -52,6 +52,17 @@ struct PortableSettings {
 
     // All but `profileNames`.
     bool sameSettings(const PortableSettings& other) const;
+
+    // The most rules and remembered choices (site and app rules, site, domain and app choices,
+    // together) that an import leaves: a file beyond it is refused whole, and so is a merge
+    // that would go beyond it. A heavy user has some 1,000 rules and 10,000 choices, a settings
+    // file of about 1 MB; this is nine times as many entries, kept well inside the 16 MB a
+    // settings file may be (about 8 MB of them at the lengths sites and profile ids have), and
+    // few enough for every link and the Rules tab to stay as quick as with a handful.
+    static constexpr qsizetype maxEntries = 100'000;
+    qsizetype entries() const;
+    // Why these settings hold more than an import may leave (a sentence), or nothing.
+    std::optional<QString> beyondBound() const;
 };
 
 enum class ImportMode {

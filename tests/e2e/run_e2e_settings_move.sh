@@ -56,6 +56,20 @@ echo "3. The import lands: the running Corvane opens by the imported rule at onc
 wait_for_args "--profile-directory=Profile 1
 --incognito
 https://www.example.org/moved"
+
+echo "3b. Beyond the bound of rules and choices, a file is refused, and so is a merge; nothing changes."
+# A file of that many remembered sites, each to the same profile.
+choices_file() { python3 -c 'import json, sys; print(json.dumps({"format": "com.nerlo.corvane.settings", "version": 1, "choices": {"sites": {"c%d.example" % i: "com.google.Chrome:Default" for i in range(int(sys.argv[1]))}}}))' "$1"; }
+choices_file 100001 >"$work/huge.json"
+# The 4 rules and choices now here, and these: one more than the bound.
+choices_file 99997 >"$work/near.json"
+cp "$XDG_CONFIG_HOME/corvane/$settings" "$work/imported.plist"
+for big in huge near; do
+  if "$corvane" --import-settings "$work/$big.json" --yes >/dev/null 2>"$work/$big.out"; then fail "the $big import went ahead"; fi
+  grep -q "100,001 rules and remembered choices.*at most 100,000\. Nothing was changed\." "$work/$big.out" \
+    || fail "the $big refusal does not say why: $(cat "$work/$big.out")"
+done
+cmp -s "$work/imported.plist" "$XDG_CONFIG_HOME/corvane/$settings" || fail "a refused import changed the settings"
 stop_corvane
 
 echo "4. Exported again from the second account, the settings are the first account's."

@@ -149,6 +149,39 @@ TEST(PortableSettings, AMalformedFileIsRefusedSayingWhy) {
     EXPECT_TRUE(sparse->sameSettings(PortableSettings{}));
 }
 
+// An import never leaves more rules and choices than its bound: a file beyond it is refused
+// before its entries are read, and a file within it that would take these settings beyond it is
+// told as such; a file at the bound is taken whole.
+TEST(PortableSettings, AnImportBeyondItsBoundIsRefused) {
+    // Written as text: QJsonObject takes its members one at a time, sorted.
+    const auto file = [](int rules, int choices) {
+        QByteArray json = R"({"format": "com.nerlo.corvane.settings", "version": 1, "siteRules": [)";
+        for (int i = 0; i < rules; ++i)
+            json += (i ? "," : "") + QByteArray(R"({"site": "r)") + QByteArray::number(i) + R"(.example", "profileID": ")" +
+                    work.toUtf8() + R"("})";
+        json += R"(], "choices": {"sites": {)";
+        for (int i = 0; i < choices; ++i)
+            json += (i ? "," : "") + QByteArray(R"("c)") + QByteArray::number(i) + R"(.example": ")" + home.toUtf8() + '"';
+        return json + "}}}";
+    };
+    const auto atBound = PortableSettings::fromJson(file(10, 99'990));
+    ASSERT_TRUE(atBound.has_value()) << atBound.error().toStdString();
+    EXPECT_EQ(atBound->entries(), PortableSettings::maxEntries);
+    EXPECT_EQ(atBound->beyondBound(), std::nullopt);
+    for (const auto& [rules, choices] : {std::pair{100'001, 0}, {10, 99'991}}) {
+        const auto refused = PortableSettings::fromJson(file(rules, choices));
+        ASSERT_FALSE(refused.has_value()) << rules << " rules, " << choices << " choices";
+        EXPECT_EQ(refused.error(), u"It holds 100,001 rules and remembered choices; Corvane keeps at most 100,000."_s);
+    }
+
+    PortableSettings current;
+    current.appRules = {AppPin{u"a.desktop"_s, work}};
+    current.domainChoices = {{u"example.org"_s, home}};
+    EXPECT_EQ(importedSettings(current, *atBound, ImportMode::Merge).beyondBound(),
+              u"With it, Corvane would keep 100,002 rules and remembered choices, and it keeps at most 100,000."_s);
+    EXPECT_EQ(importedSettings(current, *atBound, ImportMode::Replace).beyondBound(), std::nullopt);
+}
+
 TEST(PortableSettings, TheChangesAreToldBeforeTheyAreMade) {
     InMemoryStorage storage;
     Store store(storage, {});
