@@ -15,14 +15,15 @@ namespace corvane {
 using RuleColumns::Kind;
 
 AppRuleModel::AppRuleModel(Store& store, BrowserRegistry& browsers, Platform& platform, QObject* parent)
-    : QAbstractTableModel(parent), store_(store), browsers_(browsers), platform_(platform),
-      pins_(store.appPins()) {
-    rows_ = sortedRows();
+    : QAbstractTableModel(parent), store_(store), browsers_(browsers), platform_(platform) {
     connect(&store_, &Store::appPinsChanged, this, &AppRuleModel::takeRules);
     // Labels name profiles, and the rows are sorted by them.
     for (const auto changed : {&Store::enabledBrowsersChanged, &Store::browserProfilesChanged,
                                &Store::hiddenProfilesChanged})
-        connect(&store_, changed, this, &AppRuleModel::remake);
+        connect(&store_, changed, this, [this] {
+            if (following_)
+                remake();
+        });
 }
 
 int AppRuleModel::rowCount(const QModelIndex& parent) const {
@@ -92,20 +93,32 @@ bool AppRuleModel::removeRows(int row, int count, const QModelIndex& parent) {
     return true;
 }
 
-void AppRuleModel::takeRules() {
-    if (store_.appPins() == pins_)
+void AppRuleModel::setFollowing(bool following) {
+    if (following == following_)
         return;
-    pins_ = store_.appPins();
+    following_ = following;
     remake();
 }
 
+void AppRuleModel::takeRules() {
+    // Equal (shared, at once) after an edit made here.
+    if (following_ && store_.appPins() != pins_)
+        remake();
+}
+
 void AppRuleModel::remake() {
+    if (!following_ && pins_.isEmpty())
+        return;
+    pins_ = following_ ? store_.appPins() : QSet<AppPin>();
     beginResetModel();
-    // Apps whose rules are gone are looked up again should a rule come back.
-    QSet<QString> ruled;
-    for (const AppPin& pin : std::as_const(pins_))
-        ruled.insert(pin.appID);
-    apps_.removeIf([&](const auto& entry) { return !ruled.contains(entry.key()); });
+    // Apps whose rules are gone are looked up again should a rule come back; the others are
+    // kept while hidden, as looking them up is the dear part of showing the rows.
+    if (following_) {
+        QSet<QString> ruled;
+        for (const AppPin& pin : std::as_const(pins_))
+            ruled.insert(pin.appID);
+        apps_.removeIf([&](const auto& entry) { return !ruled.contains(entry.key()); });
+    }
     rows_ = sortedRows();
     endResetModel();
 }

@@ -37,6 +37,11 @@ public:
     // What the rule of a row is.
     const AppPin& rule(int row) const { return rows_[row].pin; }
 
+    // Holds the rules and follows the Store's changes only while following (while a view shows
+    // the rows): otherwise it has no rows and a change costs nothing here. Not following at
+    // first.
+    void setFollowing(bool following);
+
 private:
     struct Row {
         AppPin pin;
@@ -63,6 +68,7 @@ private:
     QSet<AppPin> pins_;
     QList<Row> rows_;
     mutable QHash<QString, App> apps_;
+    bool following_ = false;
 };
 
 } // namespace corvane

@@ -97,6 +97,18 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
     fitColumns();
 }
 
+void RuleSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    siteModel_->setFollowing(true);
+    appModel_->setFollowing(true);
+}
+
+void RuleSettings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    siteModel_->setFollowing(false);
+    appModel_->setFollowing(false);
+}
+
 void RuleSettings::nameModifier() {
     const QString modifier =
         platform_.conventions.promptModifier(store_.promptModifier()).name;

@@ -31,6 +31,11 @@ public:
     SiteRuleModel& siteRules() const { return *siteModel_; }
     AppRuleModel& appRules() const { return *appModel_; }
 
+protected:
+    // The lists follow the Store only while they are on screen.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     // The footers name the modifier that gets the prompt, as chosen in General.
     void nameModifier();

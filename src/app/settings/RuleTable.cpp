@@ -175,6 +175,9 @@ QSize RuleTable::minimumSizeHint() const {
 }
 
 void RuleTable::keepPlace() {
+    // Emptied while hidden: the place kept before still holds.
+    if (model()->rowCount() == 0)
+        return;
     const QModelIndex current = currentIndex();
     currentKey_ = current.isValid() ? current.data(RuleColumns::keyRole).toString() : QString();
     currentColumn_ = current.isValid() ? current.column() : 0;
@@ -183,7 +186,7 @@ void RuleTable::keepPlace() {
 }
 
 void RuleTable::restorePlace() {
-    if (currentKey_.isEmpty() && topKey_.isEmpty())
+    if ((currentKey_.isEmpty() && topKey_.isEmpty()) || model()->rowCount() == 0)
         return;
     int currentRow = -1;
     int topRow = -1;

@@ -21,8 +21,7 @@ constexpr qsizetype maxChangedRuns = 64;
 } // namespace
 
 SiteRuleModel::SiteRuleModel(Store& store, BrowserRegistry& browsers, QObject* parent)
-    : QAbstractTableModel(parent), store_(store), browsers_(browsers), rules_(store.pinned()),
-      sites_(rules_.keys()) {
+    : QAbstractTableModel(parent), store_(store), browsers_(browsers) {
     connect(&store_, &Store::pinnedChanged, this, &SiteRuleModel::takeRules);
     connect(&store_, &Store::privateSitesChanged, this, [this] {
         if (!sites_.isEmpty())
@@ -157,10 +156,21 @@ void SiteRuleModel::pin(int row, const QString& profileID) {
     store_.setPinned(rules);
 }
 
+void SiteRuleModel::setFollowing(bool following) {
+    if (following == following_)
+        return;
+    following_ = following;
+    beginResetModel();
+    rules_ = following_ ? store_.pinned() : Store::TextMap();
+    sites_ = rules_.keys();
+    labels_.clear();
+    endResetModel();
+}
+
 void SiteRuleModel::takeRules() {
     const Store::TextMap& next = store_.pinned();
     // Shared with the Store after an edit made here: nothing to compare.
-    if (next == rules_)
+    if (!following_ || next.isSharedWith(rules_))
         return;
 
     // Where rows go and come, by one walk over both lists in their order.

@@ -36,6 +36,11 @@ public:
     // The row of a site's rule, or -1.
     int rowOf(const QString& site) const;
 
+    // Holds the rules and follows the Store's changes only while following (while a view shows
+    // the rows): otherwise it has no rows, holds nothing and a link that makes a rule costs
+    // nothing here. Not following at first.
+    void setFollowing(bool following);
+
 private:
     void takeRules();
     void labelsChanged();
@@ -51,6 +56,7 @@ private:
     Store::TextMap rules_;
     QStringList sites_;
     mutable QHash<QString, QString> labels_;
+    bool following_ = false;
 };
 
 } // namespace corvane

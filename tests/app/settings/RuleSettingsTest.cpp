@@ -295,6 +295,19 @@ TEST_F(RuleSettingsTest, ChangesOfTheStoreShowAtOnce) {
     EXPECT_EQ(shownProfile(*tab, u"news.example"_s), u"Personal – Chrome"_s);
     EXPECT_EQ(siteTable(*tab)->currentIndex(), cell(*tab, u"news.example"_s, SiteRuleModel::privateColumn));
     EXPECT_EQ(resets.size(), 0);
+
+    // Hidden (Settings closed, another tab chosen), the lists hold and follow nothing; shown
+    // again, they are as the Store is, the keyboard where it was.
+    tab->hide();
+    EXPECT_EQ(tab->siteRules().rowCount(), 0);
+    store->setPinned({{u"b.example"_s, home.id()}, {u"news.example"_s, work.id()}});
+    store->setAppPins({{mailID, work.id()}});
+    EXPECT_EQ(tab->appRules().rowCount(), 0);
+    tab->show();
+    EXPECT_EQ(column(tab->siteRules(), SiteRuleModel::siteColumn), (QStringList{u"b.example"_s, u"news.example"_s}));
+    EXPECT_EQ(shownProfile(*tab, u"news.example"_s), u"Work – Chrome"_s);
+    EXPECT_EQ(column(tab->appRules(), AppRuleModel::appColumn), QStringList{u"Mail"_s});
+    EXPECT_EQ(siteTable(*tab)->currentIndex(), cell(*tab, u"news.example"_s, SiteRuleModel::privateColumn));
 }
 
 // Tab goes down the page as it reads, each list one stop: the site rules, the app rules, then
