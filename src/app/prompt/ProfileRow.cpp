@@ -59,8 +59,10 @@ struct ProfileRow::Parts {
     bool cut = false; // the name or the detail is shortened or left out
 };
 
-ProfileRow::ProfileRow(PromptModel& model, int index, std::function<void(int)> clicked, QWidget* parent)
-    : QWidget(parent), model_(model), index_(index), clicked_(std::move(clicked)) {
+ProfileRow::ProfileRow(PromptModel& model, int index, std::function<void(int)> clicked,
+                       Pointed pointed, QWidget* parent)
+    : QWidget(parent), model_(model), index_(index), clicked_(std::move(clicked)),
+      pointed_(std::move(pointed)) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -209,7 +211,25 @@ void ProfileRow::paintEvent(QPaintEvent*) {
     }
 }
 
-void ProfileRow::enterEvent(QEnterEvent*) { model_.setSelection(index_); }
+bool ProfileRow::event(QEvent* event) {
+    // Qt reports the pointer over the row with each of these, also where the pointer stood
+    // still and the row came to it.
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::MouseMove:
+        if (pointed_) {
+            const bool entered =
+                event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter;
+            pointed_(index_, static_cast<QSinglePointEvent*>(event)->globalPosition(), entered);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
 
 void ProfileRow::mousePressEvent(QMouseEvent* event) { event->accept(); }
 

@@ -8,12 +8,15 @@ namespace corvane {
 
 class PromptModel;
 
-// One profile in the prompt's list. The whole row is the hit area: the pointer entering it
-// selects it, a click chooses it.
+// One profile in the prompt's list. The whole row is the hit area: it tells where the pointer
+// comes in or moves over it (for the card to decide whether that selects it), and a click
+// chooses it.
 class ProfileRow final : public QWidget {
     Q_OBJECT
 public:
-    ProfileRow(PromptModel& model, int index, std::function<void(int)> clicked,
+    // `pointed` gets the row, the pointer's global position and whether it came in just now.
+    using Pointed = std::function<void(int row, QPointF global, bool entered)>;
+    ProfileRow(PromptModel& model, int index, std::function<void(int)> clicked, Pointed pointed,
                QWidget* parent = nullptr);
 
     int index() const { return index_; }
@@ -27,8 +30,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +45,7 @@ private:
     PromptModel& model_;
     int index_;
     std::function<void(int)> clicked_;
+    Pointed pointed_;
 };
 
 } // namespace corvane

@@ -142,7 +142,10 @@ void PromptController::present(PromptModel& model) {
         panel_->installEventFilter(this);
     }
     PromptPanel* panel = panel_;
-    positionPanel(*panel);
+    // Read once: it places the card, and the card's rows know it as no move of the pointer.
+    const QPointF pointer = events_.pointerLocation();
+    view->setPointerAtRest(pointer);
+    positionPanel(*panel, pointer);
     monitoring_ = true;
     panel->show();
     panel->raise();
@@ -153,8 +156,7 @@ void PromptController::present(PromptModel& model) {
     panel->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void PromptController::positionPanel(PromptPanel& panel) const {
-    const QPointF pointer = events_.pointerLocation();
+void PromptController::positionPanel(PromptPanel& panel, QPointF pointer) const {
     const QList<Screen> screens = events_.screens();
     std::optional<Screen> screen;
     for (const Screen& candidate : screens) {

@@ -57,7 +57,7 @@ private:
     struct Awaiter;
 
     void present(PromptModel& model);
-    void positionPanel(PromptPanel& panel) const;
+    void positionPanel(PromptPanel& panel, QPointF pointer) const;
     void windowDidBecomeKey();
     void windowDidResignKey();
 

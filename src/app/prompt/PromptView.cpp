@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +64,11 @@ QString twoLines(const QString& text, const QFontMetrics& metrics, int room) {
     return text.left(cut) + u'\n' + metrics.elidedText(text.mid(cut + 1), Qt::ElideRight, room);
 }
 
+// Less than a pixel apart: no move, as coordinates scaled to a fractional factor round.
+bool samePlace(QPointF a, QPointF b) {
+    return std::abs(a.x() - b.x()) < 1 && std::abs(a.y() - b.y()) < 1;
+}
+
 } // namespace
 
 PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
@@ -97,7 +103,10 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
     for (int i = 0; i < model_.profiles().size(); ++i) {
-        auto* row = new ProfileRow(model_, i, [this](int index) { rowClicked(index); }, rowsBox);
+        auto* row = new ProfileRow(
+            model_, i, [this](int index) { rowClicked(index); },
+            [this](int index, QPointF global, bool entered) { rowPointed(index, global, entered); },
+            rowsBox);
         rows_.append(row);
         list->addWidget(row);
     }
@@ -314,6 +323,20 @@ void PromptView::rowClicked(int row) {
     const bool privateWindow = held.testFlag(Modifier::command) || held.testFlag(Modifier::shift);
     if (actions_.choose)
         actions_.choose(row, model_.effectiveNewWindow(), privateWindow);
+}
+
+void PromptView::rowPointed(int row, QPointF global, bool entered) {
+    // The pointer where it was: the card appeared under it, or the list scrolled beneath it.
+    // That is no choice of the user's, and the suggestion stays selected.
+    const bool still = lastPointer_ && samePlace(*lastPointer_, global);
+    lastPointer_ = global;
+    if (still)
+        return;
+    // Coming into a row selects it; so does the first move over the row the card came under,
+    // which no entering announces.
+    if (entered || !pointerMoved_)
+        model_.setSelection(row);
+    pointerMoved_ = true;
 }
 
 void PromptView::fitHeight(int height) {

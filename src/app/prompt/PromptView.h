@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -56,6 +57,9 @@ public:
     // Makes the card no taller than `height` where it can: the list then shows as many rows as
     // fit, and scrolls to the selected one.
     void fitHeight(int height);
+    // Where the pointer stands as the card appears (global). The prompt is keyboard first: the
+    // row that comes under a still pointer doesn't take the selection, only a move does.
+    void setPointerAtRest(QPointF global) { lastPointer_ = global; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +72,7 @@ private:
     QWidget* makeCheckBoxes();
     QWidget* makeFooter(const DesktopConventions& conventions);
     void rowClicked(int row);
+    void rowPointed(int row, QPointF global, bool entered);
     void refreshOfferOpacity();
     void showSelectedRow();
 
@@ -91,6 +96,9 @@ private:
     PanelShadow shadow_;
     QPoint dragOffset_;
     bool dragging_ = false;
+    // The pointer where it was last seen over the rows, or at rest as the card appeared.
+    std::optional<QPointF> lastPointer_;
+    bool pointerMoved_ = false;
 };
 
 } // namespace corvane

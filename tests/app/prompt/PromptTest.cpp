@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -305,6 +306,55 @@ private Q_SLOTS:
         QCOMPARE(asked->choice->profile, three[1]);
         QCOMPARE(asked->choice->privateWindow, privateWindow);
         QCOMPARE(asked->choice->newWindow, newWindow);
+    }
+
+    // The card appears where the pointer happens to rest. Qt then tells the row under it that
+    // the pointer came in and hovers there: that is no choice, and Return opens the suggestion.
+    // Only a move of the pointer selects.
+    void aRestingPointerSelectsNoRow() {
+        // The moves below put Qt's own pointer over the card; later prompts must not find it there.
+        const auto away = qScopeGuard([] { QCursor::setPos(0, 0); });
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
+        // Where the first row comes: the card's place depends on the screen alone.
+        auto probe = Fixture::make(three);
+        auto probed = ask(controller, *probe.model);
+        const QPoint local(40, 10);
+        const QPoint over = controller.panel()->findChild<PromptView*>()->rows()[0]->mapToGlobal(local);
+        controller.finish(std::nullopt);
+        QTRY_COMPARE(probed->completions, 1);
+
+        events.pointer = over;
+        auto f = Fixture::make(three, three[2]);
+        auto asked = ask(controller, *f.model);
+        ProfileRow* row = controller.panel()->findChild<PromptView*>()->rows()[0];
+        QCOMPARE(row->mapToGlobal(local), over);
+        QEnterEvent enter(local, local, over);
+        QHoverEvent hoverEnter(QEvent::HoverEnter, local, over, QPointF(-1, -1));
+        QHoverEvent hoverMove(QEvent::HoverMove, local, over, local);
+        QMouseEvent move(QEvent::MouseMove, local, over, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        for (QEvent* event : std::initializer_list<QEvent*>{&enter, &hoverEnter, &hoverMove, &move})
+            QCoreApplication::sendEvent(row, event);
+        QCOMPARE(f.model->selection(), 2);
+        press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s);
+        QTRY_COMPARE(asked->completions, 1);
+        QCOMPARE(asked->choice->profile, three[2]);
+
+        // The pointer moves, even within the row it rests on: now that row is chosen.
+        auto g = Fixture::make(three, three[2]);
+        auto moved = ask(controller, *g.model);
+        row = controller.panel()->findChild<PromptView*>()->rows()[0];
+        QEnterEvent again(local, local, over);
+        QCoreApplication::sendEvent(row, &again);
+        QCOMPARE(g.model->selection(), 2);
+        QTest::mouseMove(row, local + QPoint(6, 2));
+        QTRY_COMPARE(g.model->selection(), 0);
+        // From then on a row takes the selection as the pointer comes into it.
+        QTest::mouseMove(controller.panel()->findChild<PromptView*>()->rows()[1]);
+        QTRY_COMPARE(g.model->selection(), 1);
+        press(controller.panel(), Qt::Key_Return, Key::returnKey, u"\r"_s);
+        QTRY_COMPARE(moved->completions, 1);
+        QCOMPARE(moved->choice->profile, three[1]);
+        events.pointer = QPointF(100, 100);
     }
 
     // A wrapped link: the card shows the link inside and says whether it opens through its
