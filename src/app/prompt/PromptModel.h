@@ -39,6 +39,9 @@ public:
         // A wrapped link opens as it came, through its redirector: `url` is the link inside,
         // which the prompt shows and the choice is remembered by.
         bool opensThroughRedirector = false;
+        // The key the user holds while clicking a link to get the prompt, by its stored name
+        // (none: the desktop's default).
+        std::optional<QString> promptModifier = {};
     };
 
     PromptModel(Content content, int selection, bool newWindow, bool optionHeld,
@@ -60,6 +63,7 @@ public:
     bool opensThroughRedirector() const {
         return content_.opensThroughRedirector && content_.cameAs;
     }
+    const std::optional<QString>& promptModifier() const { return content_.promptModifier; }
     // The link the browser will be given: the one as it came where it opens through its
     // redirector, else `url`.
     QString linkToOpen() const;

@@ -64,6 +64,21 @@ QString twoLines(const QString& text, const QFontMetrics& metrics, int room) {
     return text.left(cut) + u'\n' + metrics.elidedText(text.mid(cut + 1), Qt::ElideRight, room);
 }
 
+// Alt+click flips "new window" wherever the window manager lets it through. Where it keeps it
+// for moving windows, the key the user holds to bring up the prompt (one it lets through) does
+// it on a click too, unless that is Shift or Ctrl, whose click opens a private window.
+std::optional<ModifierChoice> clickFlipKey(const DesktopConventions& conventions,
+                                           const std::optional<QString>& chosen) {
+    const auto letsAltThrough =
+        std::any_of(conventions.promptModifiers.cbegin(), conventions.promptModifiers.cend(),
+                    [](const ModifierChoice& choice) { return choice.key == Modifier::option; });
+    const ModifierChoice& key = conventions.promptModifier(chosen);
+    if (letsAltThrough || key.key == Modifier::option || key.key == Modifier::shift ||
+        key.key == Modifier::command)
+        return std::nullopt;
+    return key;
+}
+
 // Less than a pixel apart: no move, as coordinates scaled to a fractional factor round.
 bool samePlace(QPointF a, QPointF b) {
     return std::abs(a.x() - b.x()) < 1 && std::abs(a.y() - b.y()) < 1;
@@ -73,7 +88,8 @@ bool samePlace(QPointF a, QPointF b) {
 
 PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
                        const DesktopConventions& conventions, QWidget* parent)
-    : QWidget(parent), model_(model), actions_(std::move(actions)), translucent_(translucent) {
+    : QWidget(parent), model_(model), actions_(std::move(actions)), translucent_(translucent),
+      clickFlipKey_(clickFlipKey(conventions, model.promptModifier())) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
 
@@ -291,7 +307,21 @@ QWidget* PromptView::makeFooter(const DesktopConventions& conventions) {
     // Command (Ctrl here) with a digit or Return: the same keys with it before them.
     opening->addLayout(hint({conventions.commandKeyName, u"1–9"_s, u"↩"_s}, u"Private window"_s));
     opening->addStretch(1);
-    layout->addLayout(hint({conventions.optionKeyName}, u"Flip new window"_s));
+    if (clickFlipKey_) {
+        // Alt flips it with the keys; a click needs the other key here: "Alt or Super-click".
+        auto* group = hint({conventions.optionKeyName}, u"or"_s);
+        group->addWidget(new KeyCap(clickFlipKey_->name, footer));
+        auto* click = new QLabel(u"-click"_s, footer);
+        click->setFont(PromptStyle::font(TextStyle::caption));
+        group->addWidget(click);
+        auto* label = new QLabel(u"Flip new window"_s, footer);
+        label->setFont(PromptStyle::font(TextStyle::caption));
+        group->addSpacing(4);
+        group->addWidget(label);
+        layout->addLayout(group);
+    } else {
+        layout->addLayout(hint({conventions.optionKeyName}, u"Flip new window"_s));
+    }
     if (model_.cameAs())
         layout->addLayout(hint({u"O"_s}, u"Original"_s));
     layout->addStretch(1);
@@ -315,11 +345,12 @@ void PromptView::refreshOfferOpacity() {
 qreal PromptView::alwaysFromAppOpacity() const { return offerOpacity_ ? offerOpacity_->opacity() : 1.0; }
 
 void PromptView::rowClicked(int row) {
+    const Modifiers held = actions_.modifierFlags ? actions_.modifierFlags() : Modifiers();
     if (actions_.modifierFlags)
-        model_.setOptionHeld(actions_.modifierFlags().testFlag(Modifier::option));
+        model_.setOptionHeld(held.testFlag(Modifier::option) ||
+                             (clickFlipKey_ && held.testFlag(clickFlipKey_->key)));
     // A Command-click (Ctrl here) opens privately, as Command with a digit does; so does a
     // Shift-click, as it always has: a click types nothing, so no layout's digits get in its way.
-    const Modifiers held = actions_.modifierFlags ? actions_.modifierFlags() : Modifiers();
     const bool privateWindow = held.testFlag(Modifier::command) || held.testFlag(Modifier::shift);
     if (actions_.choose)
         actions_.choose(row, model_.effectiveNewWindow(), privateWindow);

@@ -96,6 +96,9 @@ private:
     PanelShadow shadow_;
     QPoint dragOffset_;
     bool dragging_ = false;
+    // The modifier whose click flips "new window" besides Alt, where the window manager keeps
+    // Alt+click for itself; none elsewhere.
+    std::optional<ModifierChoice> clickFlipKey_;
     // The pointer where it was last seen over the rows, or at rest as the card appeared.
     std::optional<QPointF> lastPointer_;
     bool pointerMoved_ = false;

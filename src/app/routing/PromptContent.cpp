@@ -54,6 +54,7 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
         content.trackersRemoved = request.trackersRemoved;
         content.opensThroughRedirector = request.opens.has_value();
     }
+    content.promptModifier = store.promptModifier();
     // Chosen again for a link a rule opened: the rule shows as its box ticked, on the rule's
     // profile, so that a choice left as it is keeps the rule.
     const std::optional<Pin>& rule = request.replacesRule;

@@ -9,6 +9,7 @@
 #include "platform/EventState.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/WindowManagerKeys.h"
 #include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
@@ -281,26 +282,62 @@ private Q_SLOTS:
     }
 
     // A click types nothing, so no layout's digits stand in the way of Shift: Ctrl-click and
-    // Shift-click both open privately.
+    // Shift-click both open privately. Alt-click flips "new window"; where the window manager
+    // keeps Alt+click for moving windows, so does a click with the key chosen for bringing up
+    // the prompt (unless its click opens privately already), and the legend names it.
     void modifierClicksChooseTheWindow_data() {
+        QTest::addColumn<bool>("altTaken");
+        QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("flags");
         QTest::addColumn<bool>("privateWindow");
         QTest::addColumn<bool>("newWindow");
-        QTest::newRow("click") << 0 << false << false;
-        QTest::newRow("Ctrl-click") << int(Modifier::command) << true << false;
-        QTest::newRow("Shift-click") << int(Modifier::shift) << true << false;
-        QTest::newRow("Alt-click") << int(Modifier::option) << false << true;
+        QTest::addColumn<QString>("clickKeyInLegend");
+        QTest::newRow("click") << false << QString() << 0 << false << false << QString();
+        QTest::newRow("Ctrl-click") << false << QString() << int(Modifier::command) << true << false << QString();
+        QTest::newRow("Shift-click") << false << QString() << int(Modifier::shift) << true << false << QString();
+        QTest::newRow("Alt-click") << false << QString() << int(Modifier::option) << false << true << QString();
+        QTest::newRow("Super-click, Alt clicks through")
+            << false << u"super"_s << int(Modifier::super) << false << false << QString();
+        QTest::newRow("Super-click, Alt kept, Super by default")
+            << true << QString() << int(Modifier::super) << false << true << u"Super"_s;
+        QTest::newRow("click, Alt kept") << true << QString() << 0 << false << false << u"Super"_s;
+        QTest::newRow("Super-click, Alt kept, Shift chosen")
+            << true << u"shift"_s << int(Modifier::super) << false << false << QString();
+        QTest::newRow("Shift-click, Alt kept, Shift chosen")
+            << true << u"shift"_s << int(Modifier::shift) << true << false << QString();
     }
 
     void modifierClicksChooseTheWindow() {
+        QFETCH(bool, altTaken);
+        QFETCH(QString, chosen);
         QFETCH(int, flags);
         QFETCH(bool, privateWindow);
         QFETCH(bool, newWindow);
-        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
-        auto f = Fixture::make(three);
-        auto asked = ask(controller, *f.model);
+        QFETCH(QString, clickKeyInLegend);
+        DesktopConventions conventions = linux_desktop::LinuxPlatform::conventions;
+        if (altTaken)
+            conventions.promptModifiers = linux_desktop::promptModifiersLettingThrough(Modifier::option);
+        PromptController controller(events, keyboard, conventions);
+        // A changed link, whose legend also names O: the longest, which must keep the card's width.
+        PromptModel::Content content{*Url::fromString(u"https://example.com/"_s), {}, {}, {}, three, {}, {}, {}, {},
+                                     u"https://example.com/?fbclid=1"_s};
+        if (!chosen.isEmpty())
+            content.promptModifier = chosen;
+        PromptModel model(std::move(content), 0, false, false);
+        auto asked = ask(controller, model);
+        auto* view = controller.panel()->findChild<PromptView*>();
+        QStringList caps;
+        for (const KeyCap* cap : view->findChildren<KeyCap*>())
+            caps.append(cap->key());
+        const qsizetype alt = caps.indexOf(u"Alt"_s);
+        QVERIFY(alt >= 0);
+        if (clickKeyInLegend.isEmpty())
+            QVERIFY2(!caps.contains(u"Super"_s) && !caps.contains(u"Shift"_s), qPrintable(caps.join(u' ')));
+        else
+            QCOMPARE(caps.mid(alt, 2), (QStringList{u"Alt"_s, clickKeyInLegend}));
+        QCOMPARE(view->width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);
         events.flags = Modifiers::fromInt(flags);
-        QTest::mouseClick(controller.panel()->findChild<PromptView*>()->rows()[1], Qt::LeftButton);
+        QTest::mouseClick(view->rows()[1], Qt::LeftButton);
         events.flags = {};
         QTRY_COMPARE(asked->completions, 1);
         QCOMPARE(asked->choice->profile, three[1]);
