@@ -248,6 +248,16 @@ bool PlistFileStorage::flush() {
     // a short or empty file over the good one; so the data is flushed and synced here, each
     // step checked, and a temporary file that failed is never committed (it is removed).
     const QByteArray bytes = plist::toXml(values_);
+    // A file larger than a start reads would be moved aside then, and every setting with it:
+    // such settings stay in memory, and the file as it was.
+    if (bytes.size() > maxFileSize) {
+        const QString tooLarge = u"The settings would take %1 MB, more than the %2 MB a settings file may hold."_s.arg(
+            (bytes.size() + 999'999) / 1'000'000).arg(maxFileSize / (1024 * 1024));
+        log_.error(u"Didn’t save the settings file %{private}s: %{public}s"_s,
+                   {LogArgument::privateText(filePath_), LogArgument::publicText(tooLarge)});
+        failed(tooLarge);
+        return false;
+    }
     QSaveFile file(filePath_);
     bool saved = false;
     QString error;

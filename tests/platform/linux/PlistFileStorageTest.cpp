@@ -194,6 +194,25 @@ TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
     }
 }
 
+// Settings larger than a start reads back (where the file would be moved aside, every setting
+// with it) are never written: the old file stays, and it is told as a failed write is.
+TEST_F(PlistFileStorageTest, SettingsTooLargeToReadBackAreNotWritten) {
+    writeFile(plist::toXml({{u"pinned"_s, QVariantMap{{u"a.com"_s, u"Work"_s}}}}));
+    const QByteArray before = readFile();
+    PlistFileStorage storage(path(), testLog());
+    QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
+    storage.setObjectForKey(QString(PlistFileStorage::maxFileSize, u'x'), u"huge"_s);
+    EXPECT_FALSE(storage.flush());
+    EXPECT_EQ(readFile(), before);
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.first().first().toString(),
+              u"The settings would take 17 MB, more than the 16 MB a settings file may hold."_s);
+    EXPECT_TRUE(storage.hasUnsavedChanges());
+
+    storage.setObjectForKey(QVariant(), u"huge"_s);
+    EXPECT_TRUE(storage.flush());
+}
+
 TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
     PlistFileStorage storage(path(), testLog());
     storage.setObjectForKey(u"a"_s, u"one"_s);
