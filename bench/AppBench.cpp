@@ -1,11 +1,16 @@
-// In-process timings of the app's two hot paths on the simulated Mac: a link opened by a rule
-// (from the get-URL request to the browser's launch request), and the prompt coming up.
+// In-process timings of the app's hot paths on the simulated Mac: a link opened by a rule
+// (from the get-URL request to the browser's launch request), one answered in the prompt, the
+// prompt coming up, and the Settings window opening on its Rules tab; the link paths and the
+// window at 100 to 100,000 site rules and as many remembered choices.
+#include "app/Application.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/prompt/PromptController.h"
 #include "app/prompt/PromptModel.h"
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
+#include "app/settings/RuleSettings.h"
+#include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -15,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,7 +34,18 @@ const QString chromeID = u"com.google.Chrome"_s;
 
 class NoPrompt final : public Prompter {
 public:
-    QCoro::Task<std::optional<Choice>> ask(PromptModel&) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<Choice>> ask(PromptModel&) override {
+        ++asked;
+        co_return std::nullopt;
+    }
+    int asked = 0;
+};
+// Answers at once with the profile it is told, "always" ticked, as a user pressing its digit
+// with the box ticked would.
+class AnsweringPrompt final : public Prompter {
+public:
+    QCoro::Task<std::optional<Choice>> ask(PromptModel&) override { co_return Choice{answer, false, true}; }
+    BrowserProfile answer;
 };
 class NoAlerts final : public Alerts {
 public:
@@ -39,8 +56,9 @@ public:
     QCoro::Task<bool> choose(FolderRequest) override { co_return false; }
 };
 
-// A Local State with 20 profiles, and a store with 10,000 remembered choices and a site rule.
-void prepare(const QString& home, InMemoryStorage& storage) {
+// A Local State with 20 profiles, and a store with `size` remembered sites (a quarter as many
+// domains) and as many site rules, one of them for pinned.example.org.
+void prepare(const QString& home, InMemoryStorage& storage, int size) {
     QJsonObject cache;
     QJsonArray order;
     for (int i = 0; i < 20; ++i) {
@@ -60,17 +78,29 @@ void prepare(const QString& home, InMemoryStorage& storage) {
                    .toJson());
     file.close();
 
-    QVariantMap sites, domains;
-    for (int i = 0; i < 10000; ++i) {
+    QVariantMap sites, domains, pinned;
+    for (int i = 0; i < size; ++i) {
         sites.insert(u"site%1.example%2.com"_s.arg(i).arg(i % 500), u"com.google.Chrome:Profile %1"_s.arg(i % 19 + 1));
         if (i % 4 == 0)
             domains.insert(u"example%1.com"_s.arg(i), u"com.google.Chrome:Default"_s);
+        if (i > 0)
+            pinned.insert(u"rule%1.example%2.net"_s.arg(i).arg(i % 500), u"com.google.Chrome:Profile %1"_s.arg(i % 19 + 1));
     }
+    pinned.insert(u"pinned.example.org"_s, u"com.google.Chrome:Profile 7"_s);
     storage.setObjectForKey(qint64(2), u"version"_s);
     storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
     storage.setObjectForKey(sites, u"siteChoices"_s);
     storage.setObjectForKey(domains, u"domainChoices"_s);
-    storage.setObjectForKey(QVariantMap{{u"pinned.example.org"_s, u"com.google.Chrome:Profile 7"_s}}, u"pinned"_s);
+    storage.setObjectForKey(pinned, u"pinned"_s);
+}
+
+// Lets each link's handling end and the stand-in Chrome quit again, so that each round finds
+// the desktop as the first did (its list of running applications would otherwise grow).
+void settle(sim::SimulatedMac& mac, const AppDelegate& delegate) {
+    while (delegate.isBusy())
+        QCoreApplication::processEvents();
+    for (const RunningApplication& chrome : mac.apps.withApplicationID(chromeID))
+        mac.apps.quit(chrome.pid);
 }
 
 void RulePathGetURLToLaunch(benchmark::State& state) {
@@ -78,7 +108,7 @@ void RulePathGetURLToLaunch(benchmark::State& state) {
     sim::SimulatedMac mac(home.path());
     mac.installChrome();
     InMemoryStorage storage;
-    prepare(home.path(), storage);
+    prepare(home.path(), storage, int(state.range(0)));
     NoChooser chooser;
     BrowserRegistry registry(mac.platform(), chooser);
     NoPrompt prompt;
@@ -93,18 +123,119 @@ void RulePathGetURLToLaunch(benchmark::State& state) {
         while (mac.apps.launches().size() == before)
             QCoreApplication::processEvents();
         state.PauseTiming();
-        while (delegate.isBusy())
-            QCoreApplication::processEvents();
-        // The stand-in Chrome quits again, so that each round finds the desktop as the first
-        // did (its list of running applications would otherwise grow with every round).
-        for (const RunningApplication& chrome : mac.apps.withApplicationID(chromeID))
-            mac.apps.quit(chrome.pid);
+        settle(mac, delegate);
         state.ResumeTiming();
     }
     if (mac.apps.launches().last().configuration.arguments.first() != u"--profile-directory=Profile 7"_s)
         state.SkipWithError("the rule did not open the link");
 }
-BENCHMARK(RulePathGetURLToLaunch)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RulePathGetURLToLaunch)->Unit(benchmark::kMicrosecond)->UseRealTime()->RangeMultiplier(10)->Range(100, 100000);
+
+// A link no rule answers, from the get-URL request to the prompt asked (its model made: the
+// suggestion, the app rule's offer).
+void PromptPathGetURLToAsk(benchmark::State& state) {
+    QTemporaryDir home;
+    sim::SimulatedMac mac(home.path());
+    mac.installChrome();
+    InMemoryStorage storage;
+    prepare(home.path(), storage, int(state.range(0)));
+    NoChooser chooser;
+    BrowserRegistry registry(mac.platform(), chooser);
+    NoPrompt prompt;
+    NoAlerts alerts;
+    Store store(storage);
+    ProfileRefresher profiles(store, registry, mac.log);
+    AppDelegate delegate(mac.platform(), store, registry, profiles, prompt, alerts);
+    profiles.refresh();
+    for (auto _ : state) {
+        const int before = prompt.asked;
+        delegate.handleGetURL({u"https://www.site42.example42.com/path?q=1"_s, std::nullopt});
+        while (prompt.asked == before)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        settle(mac, delegate);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(PromptPathGetURLToAsk)->Unit(benchmark::kMicrosecond)->UseRealTime()->RangeMultiplier(10)->Range(100, 100000);
+
+// A link no rule answers, answered in the prompt at once with its rule (another profile each
+// round, so the choice and the rule change): from the get-URL request to the browser's launch
+// request; with the Rules tab made and hidden (Settings opened once, then closed) when the second
+// argument is 1, and on screen when it is 2.
+void ChoicePathGetURLToLaunch(benchmark::State& state) {
+    QTemporaryDir home;
+    sim::SimulatedMac mac(home.path());
+    mac.installChrome();
+    InMemoryStorage storage;
+    prepare(home.path(), storage, int(state.range(0)));
+    NoChooser chooser;
+    BrowserRegistry registry(mac.platform(), chooser);
+    AnsweringPrompt prompt;
+    NoAlerts alerts;
+    Store store(storage);
+    ProfileRefresher profiles(store, registry, mac.log);
+    AppDelegate delegate(mac.platform(), store, registry, profiles, prompt, alerts);
+    profiles.refresh();
+    // The prompt's key held, so that the rule the first round makes doesn't answer the next.
+    mac.input.setModifierFlags(Modifier::option);
+    std::unique_ptr<RuleSettings> rulesTab;
+    if (state.range(1))
+        rulesTab = std::make_unique<RuleSettings>(store, registry, mac.platform());
+    if (state.range(1) == 2)
+        rulesTab->show();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prompt.answer = store.profiles().at(++round % 20);
+        const qsizetype before = mac.apps.launches().size();
+        state.ResumeTiming();
+        delegate.handleGetURL({u"https://www.site42.example42.com/path?q=1"_s, std::nullopt});
+        while (mac.apps.launches().size() == before)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        settle(mac, delegate);
+        state.ResumeTiming();
+    }
+    if (store.siteChoices().value(u"site42.example42.com"_s) != prompt.answer.id() ||
+        store.pinned().value(u"site42.example42.com"_s) != prompt.answer.id())
+        state.SkipWithError("the choice was not remembered");
+}
+BENCHMARK(ChoicePathGetURLToLaunch)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ArgNames({"rules", "rulesTab"})
+    ->ArgsProduct({{100, 1000, 10000, 100000}, {0, 1, 2}});
+
+// The Settings window made and shown on its Rules tab, painted once; the widgets it made are
+// counted.
+void SettingsWindowOpenOnRules(benchmark::State& state) {
+    QTemporaryDir home;
+    sim::SimulatedMac mac(home.path());
+    mac.installChrome();
+    InMemoryStorage prepared;
+    prepare(home.path(), prepared, int(state.range(0)));
+    qsizetype widgets = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InMemoryStorage storage(prepared.values());
+        auto application = std::make_unique<Application>(mac.platform(), storage, Application::Options{.showTrayIcon = false});
+        application->profiles().refresh();
+        const qsizetype before = QApplication::allWidgets().size();
+        state.ResumeTiming();
+        application->showSettingsWindow();
+        SettingsWindow* window = application->settingsWindow();
+        window->select(u"rules"_s);
+        window->repaint();
+        state.PauseTiming();
+        widgets = QApplication::allWidgets().size() - before;
+        application.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = double(widgets);
+}
+BENCHMARK(SettingsWindowOpenOnRules)->Unit(benchmark::kMillisecond)->UseRealTime()->RangeMultiplier(10)->Range(100, 100000);
 
 // A prompt of six Chrome profiles, the third one suggested and named by the window title.
 std::unique_ptr<PromptModel> sixProfilePrompt() {

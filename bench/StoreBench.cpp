@@ -1,5 +1,6 @@
 // Store load, one field assignment and the settings-file flush with a large history:
-// 10,000 remembered choices and 1,000 rules.
+// 10,000 remembered choices and 1,000 rules; and the per-link decision and a choice recorded
+// at 100 to 100,000 rules and as many choices.
 #include "kit/InMemoryStorage.h"
 #include "platform/linux/PlistFileStorage.h"
 #include "platform/sim/SimLog.h"
@@ -9,6 +10,7 @@
 #include "kit/Store.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -24,9 +26,11 @@ sim::SimLog benchLog;
 
 namespace {
 
-QVariantMap largeStore() {
+// `choices` remembered sites (a quarter as many domains, a fiftieth as many apps) and `rules`
+// site rules, over 20 Chrome profiles.
+QVariantMap largeStore(int choices, int rules) {
     Store::TextMap sites, domains, apps, pinned;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < choices; ++i) {
         const QString profile = u"com.google.Chrome:Profile %1"_s.arg(i % 20);
         sites.insert(u"site%1.example%2.com"_s.arg(i).arg(i % 500), profile);
         if (i % 4 == 0)
@@ -34,8 +38,8 @@ QVariantMap largeStore() {
         if (i % 50 == 0)
             apps.insert(u"com.example.app%1"_s.arg(i), profile);
     }
-    for (int i = 0; i < 1000; ++i)
-        pinned.insert(u"pinned%1.example.org"_s.arg(i), u"com.apple.Safari:Work"_s);
+    for (int i = 0; i < rules; ++i)
+        pinned.insert(u"pinned%1.example.org"_s.arg(i), u"com.google.Chrome:Profile %1"_s.arg(i % 20));
     InMemoryStorage storage(QVariantMap{{u"version"_s, qint64(2)}});
     Store store(storage);
     QList<BrowserProfile> chrome;
@@ -53,8 +57,16 @@ QVariantMap largeStore() {
 }
 
 const QVariantMap& fixture() {
-    static const QVariantMap values = largeStore();
+    static const QVariantMap values = largeStore(10000, 1000);
     return values;
+}
+
+// As many rules as choices, by the benchmark's argument.
+const QVariantMap& fixture(qint64 size) {
+    static QMap<qint64, QVariantMap> made;
+    if (!made.contains(size))
+        made.insert(size, largeStore(int(size), int(size)));
+    return made[size];
 }
 
 void StoreLoad(benchmark::State& state) {
@@ -153,18 +165,66 @@ void TitleMatch(benchmark::State& state) {
 }
 BENCHMARK(TitleMatch)->Unit(benchmark::kMicrosecond);
 
-// The per-link decision in the Store: the rule lookup, then the suggestion.
+// The per-link decision in the Store: the rule lookup, then the suggestion; one link that a
+// rule answers and one that goes to the prompt.
 void PinnedChoiceAndSuggestion(benchmark::State& state) {
-    InMemoryStorage storage(fixture());
+    InMemoryStorage storage(fixture(state.range(0)));
     Store store(storage);
+    const Url pinned = *Url::fromString(u"https://pinned42.example.org/path?q=1"_s);
     const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
     const std::optional<QString> app = u"com.example.app100"_s;
     const std::optional<QString> title = u"Inbox — Person 3 — Mail"_s;
+    if (!store.pinnedChoice(pinned, app, title))
+        state.SkipWithError("no rule answered");
     for (auto _ : state) {
+        benchmark::DoNotOptimize(store.pinnedChoice(pinned, app, title));
         benchmark::DoNotOptimize(store.pinnedChoice(link, app, title));
         benchmark::DoNotOptimize(store.suggestion(link, app, title));
     }
 }
-BENCHMARK(PinnedChoiceAndSuggestion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PinnedChoiceAndSuggestion)->Unit(benchmark::kMicrosecond)->RangeMultiplier(10)->Range(100, 100000);
+
+// A choice made in the prompt, remembered (site, domain, app, last profile) with its rule.
+void RecordChoice(benchmark::State& state) {
+    InMemoryStorage storage(fixture(state.range(0)));
+    Store store(storage);
+    const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
+    const std::optional<QString> app = u"com.example.app100"_s;
+    const std::optional<QString> title = u"Inbox — Person 3 — Mail"_s;
+    int i = 0;
+    for (auto _ : state) {
+        // Another profile each time, so every map really changes.
+        const BrowserProfile profile{u"com.google.Chrome"_s, u"Profile %1"_s.arg(++i % 20), u"Person"_s, {}};
+        store.record(link, app, title, profile, true, false);
+    }
+}
+BENCHMARK(RecordChoice)->Unit(benchmark::kMicrosecond)->RangeMultiplier(10)->Range(100, 100000);
+
+// The same choice as the running instance keeps it: remembered in a Store over the settings
+// file, and the file written (as at the end of that event-loop turn).
+void RecordChoiceAndWriteTheFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    PlistFileStorage storage(dir.filePath(u"com.nerlo.corvane.plist"_s), benchLog);
+    const QVariantMap& values = fixture(state.range(0));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        storage.setObjectForKey(it.value(), it.key());
+    // Beyond what a start reads back, the file is not written at all.
+    if (!storage.flush()) {
+        state.SkipWithError("the settings are larger than a settings file may be");
+        return;
+    }
+    Store store(storage);
+    const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
+    const std::optional<QString> app = u"com.example.app100"_s;
+    const std::optional<QString> title = u"Inbox — Person 3 — Mail"_s;
+    int i = 0;
+    for (auto _ : state) {
+        const BrowserProfile profile{u"com.google.Chrome"_s, u"Profile %1"_s.arg(++i % 20), u"Person"_s, {}};
+        store.record(link, app, title, profile, true, false);
+        benchmark::DoNotOptimize(storage.flush());
+    }
+    state.counters["fileMB"] = double(QFileInfo(storage.filePath()).size()) / 1e6;
+}
+BENCHMARK(RecordChoiceAndWriteTheFile)->Unit(benchmark::kMillisecond)->RangeMultiplier(10)->Range(100, 100000);
 
 } // namespace
