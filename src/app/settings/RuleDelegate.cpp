@@ -232,6 +232,15 @@ void RuleDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
         QStyledItemDelegate::updateEditorGeometry(editor, option, index);
 }
 
+bool RuleDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+    // RuleTable works a tick box on a click anywhere in its cell, as a check box with its label;
+    // ticking it here too (on its square) would take the click back.
+    if (kindOf(index) == Kind::privateMark)
+        return false;
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
 bool RuleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                              const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || kindOf(index) != Kind::name)

@@ -58,6 +58,9 @@ Qt::ItemFlags SiteRuleModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == profileColumn)
         flags |= Qt::ItemIsEditable;
+    // Told as a tick box (to screen readers too); the view ticks it, on a click or Space.
+    if (index.column() == privateColumn)
+        flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
 

@@ -177,8 +177,13 @@ TEST_F(RuleSettingsTest, ASiteRuleShowsAndChangesItsPrivateMark) {
     EXPECT_TRUE(markedPrivate(*tab, u"b.example"_s));
     EXPECT_EQ(cell(*tab, u"a.example"_s, SiteRuleModel::privateColumn).data().toString(), u"Private"_s);
 
-    click(table, cell(*tab, u"a.example"_s, SiteRuleModel::privateColumn));
+    // On its square or its text, a click ticks it once.
+    const QRect square = table.visualRect(cell(*tab, u"a.example"_s, SiteRuleModel::privateColumn));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(square.left() + 9, square.center().y()));
     EXPECT_EQ(store->privateSites(), (QSet<QString>{u"a.example"_s, u"b.example"_s}));
+    click(table, cell(*tab, u"a.example"_s, SiteRuleModel::privateColumn));
+    EXPECT_FALSE(markedPrivate(*tab, u"a.example"_s));
+    click(table, cell(*tab, u"a.example"_s, SiteRuleModel::privateColumn));
     table.setCurrentIndex(cell(*tab, u"b.example"_s, SiteRuleModel::privateColumn));
     QTest::keyClick(&table, Qt::Key_Space);
     EXPECT_EQ(store->privateSites(), QSet<QString>{u"a.example"_s});
