@@ -2,7 +2,10 @@
 
 #include "platform/PlatformError.h"
 
+#include <QString>
+
 #include <expected>
+#include <optional>
 
 namespace corvane {
 
@@ -16,6 +19,9 @@ public:
     virtual Status status() const = 0;
     virtual std::expected<void, PlatformError> registerItem() = 0;
     virtual std::expected<void, PlatformError> unregisterItem() = 0;
+    // Where the desktop doesn't start what is registered (a compositor that reads only its own
+    // configuration), what to do instead, in a sentence; none where registering is enough.
+    virtual std::optional<QString> caveat() const { return std::nullopt; }
 };
 
 } // namespace corvane

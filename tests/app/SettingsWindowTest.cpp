@@ -142,6 +142,19 @@ TEST(GeneralSettingsElsewhere, WhereCorvaneTurnsTitlesOnItselfTheButtonAsksAndOp
     EXPECT_TRUE(mac.apps.openedURLs().isEmpty());
 }
 
+// Where the desktop won't start a login item, the row says what to do instead; elsewhere nothing.
+TEST_F(GeneralSettingsTest, LaunchAtLoginSaysWhereTheDesktopWontStartIt) {
+    EXPECT_EQ(general.findChild<QLabel*>(u"loginCaveat"_s), nullptr);
+    const QString line = u"Sway doesn’t start login applications by itself: to start Corvane at login, add “exec "
+                         u"corvane” to ~/.config/sway/config."_s;
+    mac.loginItem.setCaveat(line);
+    GeneralSettings onSway(store, mac.platform());
+    QLabel* caveat = onSway.findChild<QLabel*>(u"loginCaveat"_s);
+    ASSERT_NE(caveat, nullptr);
+    EXPECT_EQ(caveat->text(), line);
+    EXPECT_TRUE(caveat->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)) << "the line can be copied";
+}
+
 TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {
     general.refresh();
     QCheckBox* login = box(u"launchAtLogin"_s);

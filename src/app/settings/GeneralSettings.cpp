@@ -120,6 +120,14 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
     grid->addItem(new QSpacerItem(0, 8), 6, 0);
     grid->addWidget(new QLabel(u"Launch at login"_s, rows), 7, 0);
     grid->addWidget(launchAtLogin_, 7, 1, Qt::AlignLeft);
+    // A compositor that starts only what its configuration says: the line to add, selectable
+    // so that it can be copied.
+    if (const auto caveat = platform_.loginItem.caveat()) {
+        QLabel* loginCaveat = SettingsForm::caption(*caveat, rows);
+        loginCaveat->setObjectName(u"loginCaveat"_s);
+        loginCaveat->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(loginCaveat, 8, 0, 1, 2);
+    }
     page->addWidget(systemBox);
 
     page->addWidget(SettingsForm::header(u"Links"_s, this));

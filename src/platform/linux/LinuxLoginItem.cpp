@@ -50,4 +50,31 @@ std::expected<void, PlatformError> LinuxLoginItem::unregisterItem() {
     return {};
 }
 
+std::optional<QString> LinuxLoginItem::caveat() const {
+    // Sway, i3 and Hyprland start only what their own configuration says; XDG autostart
+    // entries run where the session has a runner for them (GNOME, Plasma, Xfce, LXQt).
+    struct Compositor {
+        const char* variable;
+        QString name;
+        QString line; // %1: the command
+        QString file; // relative to the configuration folder
+    };
+    const Compositor compositors[] = {
+        {"HYPRLAND_INSTANCE_SIGNATURE", u"Hyprland"_s, u"exec-once = %1"_s, u"hypr/hyprland.conf"_s},
+        {"SWAYSOCK", u"Sway"_s, u"exec %1"_s, u"sway/config"_s},
+        {"I3SOCK", u"i3"_s, u"exec --no-startup-id %1"_s, u"i3/config"_s},
+    };
+    for (const Compositor& compositor : compositors) {
+        if (qEnvironmentVariableIsEmpty(compositor.variable))
+            continue;
+        QString folder = xdg::configHome();
+        if (const QString home = QDir::homePath(); folder.startsWith(home + u'/'))
+            folder = u"~"_s + folder.mid(home.size());
+        const QString line = compositor.line.arg(DesktopEntry::execProgram(launchablePath(program_)));
+        return u"%1 doesn’t start login applications by itself: to start Corvane at login, add "
+               u"“%2” to %3."_s.arg(compositor.name, line, folder + u'/' + compositor.file);
+    }
+    return std::nullopt;
+}
+
 } // namespace corvane::linux_desktop

@@ -15,6 +15,7 @@ public:
     Status status() const override;
     std::expected<void, PlatformError> registerItem() override;
     std::expected<void, PlatformError> unregisterItem() override;
+    std::optional<QString> caveat() const override;
 
     QString entryPath() const;
 

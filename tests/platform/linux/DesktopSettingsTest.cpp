@@ -378,3 +378,32 @@ TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
     ASSERT_TRUE(item.unregisterItem());
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
 }
+
+// Compositors that read only their own configuration are told apart, with the line that starts
+// this copy of Corvane there.
+TEST_F(LinuxDesktopTest, LoginItemSaysWhereTheCompositorIgnoresAutostart) {
+    const QString program = path(u"data/corvane/bin/corvane"_s);
+    const struct {
+        const char* variable;
+        QString caveat;
+    } cases[] = {
+        {nullptr, QString()},
+        {"SWAYSOCK", u"Sway doesn’t start login applications by itself: to start Corvane at login, add “exec "_s +
+                         program + u"” to "_s + path(u"config/sway/config"_s) + u"."_s},
+        {"I3SOCK", u"i3 doesn’t start login applications by itself: to start Corvane at login, add “exec "
+                   u"--no-startup-id "_s + program + u"” to "_s + path(u"config/i3/config"_s) + u"."_s},
+        {"HYPRLAND_INSTANCE_SIGNATURE", u"Hyprland doesn’t start login applications by itself: to start Corvane "
+                                        u"at login, add “exec-once = "_s + program + u"” to "_s + path(u"config/hypr/hyprland.conf"_s) + u"."_s},
+    };
+    LinuxLoginItem item(u"/opt/Cor vane/bin/corvane"_s);
+    for (const auto& c : cases) {
+        for (const char* name : {"SWAYSOCK", "I3SOCK", "HYPRLAND_INSTANCE_SIGNATURE"})
+            qunsetenv(name);
+        if (c.variable)
+            qputenv(c.variable, "/run/user/1000/socket");
+        EXPECT_EQ(item.caveat().value_or(QString()), c.caveat) << (c.variable ? c.variable : "no compositor");
+    }
+    // A folder in the home folder is written as the user types it.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(u"home/.config"_s)));
+    EXPECT_TRUE(item.caveat().value_or(QString()).endsWith(u"” to ~/.config/hypr/hyprland.conf."_s));
+}

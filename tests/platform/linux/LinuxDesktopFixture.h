@@ -22,7 +22,8 @@ class LinuxDesktopTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "DISPLAY"})
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "DISPLAY",
+                                 "SWAYSOCK", "I3SOCK", "HYPRLAND_INSTANCE_SIGNATURE"})
             saved.append({name, qgetenv(name)});
         qputenv("HOME", QFile::encodeName(path(u"home"_s)));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(u"data"_s)));
