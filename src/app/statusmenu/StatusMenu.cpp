@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
@@ -71,9 +73,27 @@ void StatusMenu::showStatusItem() {
     connect(statusItem_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    menu_->popup(QCursor::pos());
+                    popUpMenu();
             });
     statusItem_->show();
+}
+
+void StatusMenu::popUpMenu() {
+    // On Wayland a menu with no window of Corvane's under it can't be a popup: it becomes a
+    // window of its own, which a tiling compositor (Sway) lays out as half the screen. Sized to
+    // its items it floats, as a menu does, and it goes once the user turns to another window.
+    if (QGuiApplication::platformName() == u"wayland"_s) {
+        buildMenu();
+        menu_->setFixedSize(menu_->sizeHint());
+        menu_->installEventFilter(this);
+    }
+    menu_->popup(QCursor::pos());
+}
+
+bool StatusMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_.get() && event->type() == QEvent::WindowDeactivate)
+        menu_->hide();
+    return QObject::eventFilter(watched, event);
 }
 
 StatusMenu::~StatusMenu() = default;

@@ -51,8 +51,12 @@ public:
     void refreshFromMenu();
     void checkForUpdates();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showStatusItem();
+    void popUpMenu();
     QAction* addItem(const QString& text, void (StatusMenu::*command)(),
                      const QKeySequence& key = {});
     QString ruleLabel(const LastLink& link) const;
