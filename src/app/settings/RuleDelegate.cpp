@@ -25,14 +25,31 @@ class ProfileMenu final : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
+    void showPopup() override {
+        QComboBox::showPopup();
+        // Qt 6.8 closes the list on Escape without going through hidePopup(): its window's
+        // hiding is what tells.
+        if (QWidget* list = view()->window(); list != this && !watchingList_) {
+            list->installEventFilter(this);
+            watchingList_ = true;
+        }
+    }
     void hidePopup() override {
         QComboBox::hidePopup();
         if (onListClosed)
             onListClosed();
     }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == view()->window() && onListClosed)
+            onListClosed();
+        return QComboBox::eventFilter(watched, event);
+    }
 
     std::function<void()> onListClosed;
     bool closed = false; // by the view, or by a choice: nothing more to tell it
+
+private:
+    bool watchingList_ = false;
 };
 
 QStyle* styleOf(const QWidget* widget) {
