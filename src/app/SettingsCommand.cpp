@@ -6,6 +6,7 @@
 #include "kit/Store.h"
 #include "platform/linux/LinuxLog.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/OwnFile.h"
 #include "platform/linux/PlistFileStorage.h"
 #include "platform/linux/RegularFile.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <expected>
@@ -59,11 +59,10 @@ int exportSettings(const handoff::SettingsCommand& command) {
         const bool written = std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout) == std::size_t(json.size());
         return std::fflush(stdout) == 0 && written ? 0 : refuse(u"the settings could not be written out."_s);
     }
-    // Remembered choices tell where the user has been: a new file is the user's alone.
-    ::umask(077);
-    QSaveFile file(QString::fromStdString(command.file));
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-        return refuse(u"can’t write %1: %2"_s.arg(fileName(command), file.errorString()));
+    // Remembered choices tell where the user has been: the file is the user's alone, whatever
+    // mode a file it replaces had, and a link at its path is refused, never written through.
+    if (auto written = linux_desktop::OwnFile::replace(QString::fromStdString(command.file), json, 0600); !written)
+        return refuse(u"can’t write %1: %2"_s.arg(fileName(command), written.error()));
     say(stderr, u"Settings exported to %1."_s.arg(fileName(command)));
     return 0;
 }

@@ -25,9 +25,19 @@ settings_plist >"$XDG_CONFIG_HOME/corvane/$settings" <<PLIST
   <key>siteChoices</key><dict><key>news.example</key><string>com.google.Chrome:Default</string></dict>
   <key>stripsTracking</key><true/>
 PLIST
+# A file already there, readable by others, is replaced: the export is the user's alone.
+install -m 644 /dev/null "$work/moved.json"
 env -u DISPLAY "$corvane" --export-settings "$work/moved.json" || fail "the export failed"
 grep -q '"site": "example.org"' "$work/moved.json" || fail "the export lacks the site rule: $(cat "$work/moved.json")"
 [ "$(stat -c %a "$work/moved.json")" = 600 ] || fail "the export is readable by others"
+# A link at the path is refused, and what it points to is left as it was.
+echo kept >"$work/pointed-to"
+ln -s "$work/pointed-to" "$work/linked.json"
+if env -u DISPLAY "$corvane" --export-settings "$work/linked.json" 2>"$work/linked.err"; then
+    fail "an export through a symbolic link succeeded"
+fi
+grep -q "symbolic link" "$work/linked.err" || fail "the refusal doesn’t say why: $(cat "$work/linked.err")"
+[ "$(cat "$work/pointed-to")" = kept ] && [ -L "$work/linked.json" ] || fail "the export wrote through the link"
 
 echo "2. A fresh account, Corvane running: a malformed file and an unconfirmed import change nothing."
 export HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/.config" XDG_DATA_HOME="$work/home2/.local/share"

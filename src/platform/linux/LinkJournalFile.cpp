@@ -1,11 +1,11 @@
 #include "platform/linux/LinkJournalFile.h"
 
+#include "platform/linux/OwnFile.h"
 #include "platform/linux/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -66,10 +66,8 @@ void forEachLine(const QByteArray& bytes, Take take) {
 
 // Replaces the file with `bytes`, synced, or leaves it as it was; why not, if it couldn't.
 std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        ::fsync(file.handle()) != 0 || !file.commit())
-        return file.errorString();
+    if (auto written = OwnFile::replace(path, bytes, 0600); !written)
+        return written.error();
     return std::nullopt;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/linux/LinuxLoginItem.h"
 
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/OwnFile.h"
 #include "platform/linux/OwnProgram.h"
 #include "platform/linux/Xdg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -31,15 +31,11 @@ LoginItem::Status LinuxLoginItem::status() const {
 std::expected<void, PlatformError> LinuxLoginItem::registerItem() {
     const QString path = entryPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(PlatformError{u"corvane.linux"_s, 5, file.errorString()});
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nExec="_s +
                          DesktopEntry::execProgram(launchablePath(program_)) +
                          u"\nX-GNOME-Autostart-enabled=true\n"_s;
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return std::unexpected(PlatformError{u"corvane.linux"_s, 5, file.errorString()});
+    if (auto written = OwnFile::replace(path, text.toUtf8(), 0644); !written)
+        return std::unexpected(PlatformError{u"corvane.linux"_s, 5, u"Couldn’t write %1: %2"_s.arg(path, written.error())});
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppIcon.h"
 
+#include "platform/linux/OwnFile.h"
 #include "platform/linux/OwnProgram.h"
 #include "platform/linux/ProgramLauncher.h"
 #include "platform/linux/RegularFile.h"
@@ -348,6 +349,8 @@ std::expected<void, PlatformError> LinuxWorkspace::writeDefault(const QString& p
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return std::unexpected(error(5, u"Couldn’t make the folder of %1."_s.arg(path)));
+    // The user's own file, which every program edits and dotfile managers keep as a link:
+    // written where the link points, as they all do, unlike the files that are Corvane's.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(error(5, u"Couldn’t write %1: %2"_s.arg(path, file.errorString())));
@@ -373,17 +376,13 @@ bool LinuxWorkspace::installOwnIcon() {
     if (QFile existing(path); existing.open(QIODevice::ReadOnly) && existing.readAll() == icon)
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(icon) == icon.size() && file.commit();
+    return OwnFile::replace(path, icon, 0644, OwnFile::Sync::no).has_value();
 }
 
 std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
     const QString program = program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
     const QString path = xdg::dataHome() + u"/applications/"_s + ownDesktopID;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(error(5, file.errorString()));
     const QString text = u"[Desktop Entry]\nType=Application\nName=Corvane\nGenericName=Link Router\n"
                          u"Comment=Opens every link in the right browser profile\nExec="_s +
                          DesktopEntry::execProgram(launchablePath(program)) +
@@ -393,9 +392,8 @@ std::expected<void, PlatformError> LinuxWorkspace::installOwnEntry() const {
                          // GLib and the portal hand a program an activation token only when its
                          // entry says it takes part: the prompt and the browser come forward by it.
                          u"StartupNotify=true\n"_s;
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return std::unexpected(error(5, file.errorString()));
+    if (auto written = OwnFile::replace(path, text.toUtf8(), 0644); !written)
+        return std::unexpected(error(5, u"Couldn’t write %1: %2"_s.arg(path, written.error())));
     return {};
 }
 

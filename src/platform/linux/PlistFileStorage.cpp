@@ -2,6 +2,7 @@
 
 #include "formats/PlistFile.h"
 #include "kit/PlistValue.h"
+#include "platform/linux/OwnFile.h"
 #include "platform/linux/RegularFile.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -242,11 +242,6 @@ bool PlistFileStorage::flush() {
     // Another process holds the folder only for the moment of its own write.
     const FolderLock lock(*this);
     takeChangesOnDisk();
-    // QSaveFile writes a temporary file and renames it over the old one, so a reader sees
-    // either the old file or the new one, never a torn one. But an error that only its last
-    // flush meets (a full disk and a small file) goes unnoticed by commit(), which then renames
-    // a short or empty file over the good one; so the data is flushed and synced here, each
-    // step checked, and a temporary file that failed is never committed (it is removed).
     const QByteArray bytes = plist::toXml(values_);
     // A file larger than a start reads would be moved aside then, and every setting with it:
     // such settings stay in memory, and the file as it was.
@@ -258,20 +253,12 @@ bool PlistFileStorage::flush() {
         failed(tooLarge);
         return false;
     }
-    QSaveFile file(filePath_);
-    bool saved = false;
-    QString error;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        error = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!file.commit())
-        error = file.errorString();
-    else
-        saved = true;
-    if (!saved) {
-        if (error.isEmpty())
-            error = u"The settings file could not be written."_s;
+    // A new file, written, synced and renamed over the old one: a reader sees the old file or
+    // the new one, never a torn one, and a link someone put in its place is refused rather than
+    // written through. The choices tell where the user has been: the file is the user's alone.
+    const auto replaced = OwnFile::replace(filePath_, bytes, 0600);
+    if (!replaced) {
+        const QString error = replaced.error();
         log_.error(u"Couldn’t save the settings file %{private}s: %{private}s"_s,
                    {LogArgument::privateText(filePath_), LogArgument::privateText(error)});
         failed(error);

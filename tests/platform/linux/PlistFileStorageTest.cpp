@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +212,32 @@ TEST_F(PlistFileStorageTest, SettingsTooLargeToReadBackAreNotWritten) {
 
     storage.setObjectForKey(QVariant(), u"huge"_s);
     EXPECT_TRUE(storage.flush());
+}
+
+// A settings file swapped for a symbolic link while Corvane runs: the settings are never
+// written into what it points to, and the refusal is told as a failed write, saying why.
+TEST_F(PlistFileStorageTest, ASettingsFileSwappedForALinkIsNotWrittenThrough) {
+    writeFile(plist::toXml({{u"pinned"_s, QVariantMap{{u"a.com"_s, u"Work"_s}}}}));
+    PlistFileStorage storage(path(), testLog());
+    QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
+    const QString target = dir.filePath(u"notes.txt"_s);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else’s file\n");
+    }
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::link(target, path()));
+
+    storage.setObjectForKey(u"b"_s, u"k"_s);
+    EXPECT_FALSE(storage.flush());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "someone else’s file\n");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_TRUE(failures.first().first().toString().contains(u"symbolic link"_s));
+    EXPECT_TRUE(storage.hasUnsavedChanges());
 }
 
 TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {

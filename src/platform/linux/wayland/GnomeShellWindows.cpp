@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/GnomeShellWindows.h"
 
+#include "platform/linux/OwnFile.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -9,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -38,8 +39,8 @@ QByteArray reporterCode() {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // The Shell reads it as the user's own code: never written through a link put in its place.
+    return OwnFile::replace(path, bytes, 0644, OwnFile::Sync::no).has_value();
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "platform/linux/wayland/KWinWindows.h"
 
+#include "platform/linux/OwnFile.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
-#include <QSaveFile>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -117,8 +118,8 @@ void KWinWindows::load() {
     const QByteArray text = script(bus_.baseService());
     if (text.isEmpty() || !QDir().mkpath(scriptFolder_))
         return;
-    QSaveFile file(scriptFolder_ + u"/kwin-windows.js"_s);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // KWin runs it as the user's: never written through a link put in its place.
+    if (!OwnFile::replace(scriptFolder_ + u"/kwin-windows.js"_s, text, 0644, OwnFile::Sync::no))
         return;
 
     auto* owner = new QDBusPendingCallWatcher(bus_.interface()->asyncCall(u"GetNameOwner"_s, kwinService), this);
