@@ -37,6 +37,19 @@ std::string octal(mode_t mode) {
     return text;
 }
 
+// A refused folder of our own stops every hand-off until someone acts: the problem, then why
+// that folder is used at all and what puts things right.
+std::string withRecovery(const std::string& problem, const std::string& folder,
+                         const SocketEnvironment& environment) {
+    const std::string runtime =
+        environment.runtimeDir == nullptr || *environment.runtimeDir == '\0'
+            ? "XDG_RUNTIME_DIR is not set"
+            : "XDG_RUNTIME_DIR (" + std::string(environment.runtimeDir) + ") is not a private folder of yours";
+    return problem + ". " + runtime + ", so links go through " + folder + ": remove " + folder +
+           " (an administrator can, where another user made it), or set XDG_RUNTIME_DIR to a folder of "
+           "yours with mode 0700";
+}
+
 } // namespace
 
 SocketEnvironment SocketEnvironment::current() {
@@ -73,9 +86,10 @@ std::expected<std::string, std::string> linkSocketPath(FolderUse use,
         if (::mkdir(folder.c_str(), 0700) == 0) {
             // Made just now; a strict umask may have taken our own bits away.
             if (::chmod(folder.c_str(), 0700) != 0)
-                return std::unexpected(folder + " can't be made private: " + std::strerror(errno));
+                return std::unexpected(
+                    withRecovery(folder + " can't be made private: " + std::strerror(errno), folder, environment));
         } else if (errno != EEXIST) {
-            return std::unexpected(folder + " can't be made: " + std::strerror(errno));
+            return std::unexpected(withRecovery(folder + " can't be made: " + std::strerror(errno), folder, environment));
         }
     } else {
         struct stat info {};
@@ -83,7 +97,7 @@ std::expected<std::string, std::string> linkSocketPath(FolderUse use,
             return folder + socketName; // nobody has listened here yet
     }
     if (auto checked = checkPrivateFolder(folder, environment.uid); !checked)
-        return std::unexpected(checked.error());
+        return std::unexpected(withRecovery(checked.error(), folder, environment));
     return folder + socketName;
 }
 

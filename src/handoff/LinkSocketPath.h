@@ -33,7 +33,8 @@ struct SocketEnvironment {
     static SocketEnvironment current();
 };
 
-// The socket's path, or why there is no safe one (a sentence naming the folder).
+// The socket's path, or why there is no safe one (sentences naming the folder and what to do,
+// the last without its full stop).
 std::expected<std::string, std::string>
 linkSocketPath(FolderUse use, const SocketEnvironment& environment = SocketEnvironment::current());
 

@@ -297,7 +297,9 @@ TEST(LinkSocketPath, APlantedFolderIsRefused) {
         for (const FolderUse use : {FolderUse::Find, FolderUse::Create}) {
             const auto path = linkSocketPath(use, {nullptr, scratch.path().c_str(), c.uid});
             ASSERT_FALSE(path.has_value()) << c.what;
-            EXPECT_NE(path.error().find(folder), std::string::npos) << path.error();
+            // Every hand-off stops here until someone acts: the message says how to recover.
+            EXPECT_NE(path.error().find("remove " + folder), std::string::npos) << path.error();
+            EXPECT_NE(path.error().find("set XDG_RUNTIME_DIR"), std::string::npos) << path.error();
         }
     }
 }
