@@ -141,9 +141,12 @@ const char* describe(handoff::WireError error) {
 } // namespace
 
 // One sender's connection: bytes gathered until a full message is there, then the next. The
-// timer measures the sender's silence, never this instance's own work: it restarts with every
-// byte that comes, stops while a message's links are handled (however long that takes), and
-// when it runs out, what came meanwhile is read before the sender counts as silent.
+// timer is the sender's deadline for a whole message, from the connection or the message before:
+// a byte now and then never stretches it, so a sender that trickles holds its slot no longer
+// than one that stops. It never counts this instance's own work: it stops while a message's
+// links are handled (however long that takes), and when it runs out, what came meanwhile, unread
+// while the instance was busy, is read first and, when some came, the sender is given the time
+// again.
 class LinkServer::Connection final : public QObject {
 public:
     Connection(int fd, LinkServer* server, QString parentWindow)
@@ -154,8 +157,11 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] {
             // While the instance was busy (with another sender's links, say), this sender's
             // bytes may have waited unread: only one that sent nothing is silent.
-            if (readAvailable() || fd_ < 0)
+            if (readAvailable() || fd_ < 0) {
+                if (fd_ >= 0 && !timer_.isActive())
+                    timer_.start(server_->readTimeout_);
                 return;
+            }
             server_->log_.error(u"Dropped a connection that sent no full message in time"_s);
             close();
         });
@@ -197,7 +203,6 @@ private:
                     server_->connectionSpoke(this);
                 }
                 buffer_.append(chunk, std::size_t(length));
-                timer_.start(server_->readTimeout_);
                 takeMessages();
             } else if (length < 0 && errno == EINTR) {
                 continue;

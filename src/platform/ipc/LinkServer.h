@@ -43,9 +43,9 @@ struct IncomingLink {
 // One running Corvane per user: the first instance listens on a private local socket, later
 // ones hand their links to it (handoff/HandoffClient, in the format of handoff/HandoffMessage.h)
 // and exit. Only processes of the same user are listened to. The socket keeps listening
-// through a shortage of file descriptors, and a connection whose sender falls silent before its
-// message is whole is dropped, so a sender that stops can't keep the instance from taking
-// links. The time spent handling a message's links never counts as the sender's silence.
+// through a shortage of file descriptors, and a connection whose message is not whole in time is
+// dropped, however it trickles, so a sender that stops or crawls can't keep the instance from
+// taking links. The time spent handling a message's links never counts as the sender's silence.
 // Connections that have sent nothing hold no slot another sender needs: while every slot is
 // taken (or every descriptor) and another connection waits, the oldest of them goes.
 class LinkServer final : public QObject {
@@ -64,7 +64,8 @@ public:
 
     Listen listen();
     QString errorString() const { return error_; }
-    // How long a sender may stay silent while its message is not yet whole; 5 s unless set.
+    // How long a sender may take to send a message whole, from the connection or the message
+    // before (the time this instance spends on links not counted); 5 s unless set.
     void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
     // Where the links of a message are kept before it is acknowledged; none unless set.
     void setJournal(LinkJournal* journal) { journal_ = journal; }

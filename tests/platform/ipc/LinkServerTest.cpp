@@ -6,6 +6,7 @@
 #include "handoff/HandoffClient.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -616,6 +617,39 @@ TEST_F(LinkServerTest, DropsConnectionsThatSendNoFullMessage) {
     EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome,
               HandoffOutcome::Delivered);
     EXPECT_EQ(received.size(), 1);
+}
+
+// Senders that trickle a byte now and then, never falling silent for long, in every slot the
+// server has: each gets its deadline for the whole message and no more, and a click's link
+// arrives while they go on trickling.
+TEST_F(LinkServerTest, SendersThatTrickleHoldNoLinkBack) {
+    server.setReadTimeout(500ms);
+    const std::string crawl = handoff::encodeMessage(aMessage({"https://crawl.example/" + std::string(4000, 'a')}));
+    std::vector<std::unique_ptr<RawConnection>> tricklers;
+    for (int i = 0; i < 64; ++i) {
+        tricklers.push_back(std::make_unique<RawConnection>(path));
+        ASSERT_TRUE(tricklers.back()->connected());
+    }
+    QElapsedTimer trickling;
+    trickling.start();
+    std::size_t sent = 0;
+    const auto trickle = [&] {
+        if (trickling.elapsed() < qint64(sent) * 100)
+            return;
+        for (const auto& trickler : tricklers)
+            ::send(trickler->fd(), crawl.data() + sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ++sent;
+    };
+    ASSERT_TRUE(serveUntil([&] { return trickle(), sent >= 2; }));
+
+    auto result = std::async(std::launch::async, [&] {
+        return handoff::handOff(path.toStdString(), {{"https://clicked.example/"}, "", {}}, {.timeout = 20s});
+    });
+    // The tricklers never stop while the link is on its way.
+    EXPECT_TRUE(serveUntil([&] { return trickle(), result.wait_for(0ms) == std::future_status::ready; }, 20s));
+    EXPECT_LT(sent, crawl.size());
+    EXPECT_EQ(result.get().outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(), QStringList{u"https://clicked.example/"_s});
 }
 
 // Connections that send nothing hold no slot a sender needs. Far more of them than the server
