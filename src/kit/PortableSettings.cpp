@@ -125,6 +125,8 @@ PortableSettings PortableSettings::of(const Store& store) {
     PortableSettings settings;
     if (store.defaults().objectForKey(storekeys::enabledBrowsers).isValid())
         settings.enabledBrowsers = store.enabledBrowsers();
+    else
+        settings.browsersInUse = store.enabledBrowsers();
     settings.hiddenProfiles = store.hiddenProfiles();
     settings.defaultNewWindow = store.defaultNewWindow();
     settings.promptModifier = store.promptModifier();
@@ -309,18 +311,24 @@ PortableSettings importedSettings(const PortableSettings& current, const Portabl
     if (mode == ImportMode::Replace) {
         PortableSettings next = incoming;
         next.profileNames.insert(current.profileNames);
+        next.browsersInUse = current.browsersInUse;
         if (!next.enabledBrowsers)
             next.enabledBrowsers = current.enabledBrowsers;
         return next;
     }
     PortableSettings next = current;
-    // Options are single values: the file's hold. Lists of browsers and hidden profiles join.
+    // Options are single values: the file's hold. The lists of browsers and hidden profiles
+    // join, never taking the user's away: a browser both name keeps the user's place, the file's
+    // others follow in its order; a profile hidden on either side stays hidden. Where the user
+    // never chose browsers, the join starts from those the machine's default enables, and a file
+    // that adds none to them leaves the default in place.
     if (incoming.enabledBrowsers) {
-        QStringList browsers = current.enabledBrowsers.value_or(QStringList{});
+        QStringList browsers = current.enabledBrowsers.value_or(current.browsersInUse);
         for (const QString& browser : *incoming.enabledBrowsers)
             if (!browsers.contains(browser))
                 browsers.append(browser);
-        next.enabledBrowsers = browsers;
+        if (current.enabledBrowsers || browsers != current.browsersInUse)
+            next.enabledBrowsers = browsers;
     }
     next.hiddenProfiles.unite(incoming.hiddenProfiles);
     next.defaultNewWindow = incoming.defaultNewWindow;

@@ -21,6 +21,9 @@ struct PortableSettings {
     // None while the machine's own default holds (every installed browser, say): a list is
     // written only once the user chose one.
     std::optional<QStringList> enabledBrowsers;
+    // The browsers enabled here while `enabledBrowsers` is none (the machine's default), as
+    // `of` found them: what a merge joins the file's list to. Never written out.
+    QStringList browsersInUse;
     QSet<QString> hiddenProfiles;
     bool defaultNewWindow = false;
     std::optional<QString> promptModifier;
@@ -66,7 +69,7 @@ struct PortableSettings {
 };
 
 enum class ImportMode {
-    Merge,   // the file's rules and choices join the current ones and win where both have one
+    Merge,   // the file's rules, choices, browsers and hidden profiles join the current ones
     Replace, // the file's settings replace the current ones whole
 };
 

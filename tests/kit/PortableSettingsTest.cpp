@@ -65,7 +65,7 @@ TEST(PortableSettings, AnExportTakenInElsewhereGivesTheSameSettings) {
 
     InMemoryStorage freshStorage;
     Store fresh(freshStorage, {});
-    importedSettings(PortableSettings::of(fresh), *read, ImportMode::Merge).applyTo(fresh);
+    importedSettings(PortableSettings::of(fresh), *read, ImportMode::Replace).applyTo(fresh);
     EXPECT_TRUE(PortableSettings::of(fresh).sameSettings(exported));
     EXPECT_EQ(fresh.pinned().value(u"bank.example"_s), elsewhere) << "kept though unknown here";
     EXPECT_TRUE(fresh.privateSites().contains(u"bank.example"_s));
@@ -110,6 +110,46 @@ TEST(PortableSettings, MergeKeepsWhatTheFileDoesNotNameAndReplaceDoesNot) {
     withoutList.enabledBrowsers.reset();
     EXPECT_EQ(importedSettings(current, withoutList, ImportMode::Replace).enabledBrowsers, current.enabledBrowsers)
         << "a file without a list of browsers leaves this machine's";
+}
+
+// A merge joins the lists of browsers and hidden profiles to the user's, also where the user
+// never chose browsers: the machine's default stands for the list then, and is never narrowed
+// to the file's.
+TEST(PortableSettings, AMergeJoinsBrowsersAndHiddenProfilesToTheUsers) {
+    const QString firefox = BrowserProfile::firefoxBrowserID;
+    const QString chromium = u"org.chromium.Chromium"_s;
+    InMemoryStorage storage;
+    Store store(storage, {chrome, firefox});
+    store.setHiddenProfiles({home});
+    const PortableSettings current = PortableSettings::of(store);
+    ASSERT_FALSE(current.enabledBrowsers) << "the machine's default";
+
+    const struct {
+        std::optional<QStringList> file;
+        std::optional<QStringList> merged;
+    } cases[] = {
+        {QStringList{firefox}, std::nullopt},           // nothing new: the default stays
+        {QStringList{chromium, chrome}, QStringList{chrome, firefox, chromium}},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PortableSettings incoming;
+        incoming.enabledBrowsers = c.file;
+        incoming.hiddenProfiles = {elsewhere, home};
+        const PortableSettings merged = importedSettings(current, incoming, ImportMode::Merge);
+        EXPECT_EQ(merged.enabledBrowsers, c.merged) << c.file.value_or(QStringList{}).join(u',').toStdString();
+        EXPECT_EQ(merged.hiddenProfiles, (QSet<QString>{home, elsewhere}));
+    }
+
+    PortableSettings incoming;
+    incoming.enabledBrowsers = QStringList{chromium};
+    importedSettings(current, incoming, ImportMode::Merge).applyTo(store);
+    EXPECT_EQ(store.enabledBrowsers(), (QStringList{chrome, firefox, chromium}));
+    // A list the user chose keeps its order; the file's order only places what it adds.
+    store.setEnabledBrowsers({firefox, chrome});
+    incoming.enabledBrowsers = QStringList{chromium, chrome, firefox};
+    EXPECT_EQ(importedSettings(PortableSettings::of(store), incoming, ImportMode::Merge).enabledBrowsers,
+              (QStringList{firefox, chrome, chromium}));
 }
 
 // A file that is not exactly ours is refused whole, with a sentence that says where.
