@@ -17,7 +17,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
+
 
 
 using namespace Qt::StringLiterals;
@@ -118,6 +121,25 @@ void Application::showWelcome() {
     welcome_->show();
 }
 
+QCoro::Task<> Application::offerSettingsWithoutTray() {
+    QPointer<Application> self(this);
+    co_await platform_.clock.sleep(trayWait);
+    // One window at a time, and none over a prompt the user is answering (the link that
+    // started Corvane has one): Settings follows the Welcome window and the links in hand.
+    while (self && !platform_.statusArea.isAvailable()) {
+        if (QPointer<QWidget> welcome = welcome_ ? welcome_->window() : nullptr) {
+            co_await qCoro(welcome.data(), &QObject::destroyed);
+            continue;
+        }
+        if (delegate_.isBusy() || !delegate_.queue().isEmpty()) {
+            co_await qCoro(&delegate_, &AppDelegate::linkHandled);
+            continue;
+        }
+        showSettingsWindow();
+        co_return;
+    }
+}
+
 void Application::start() {
     // The Welcome window asks for access to window titles, where the desktop has any to give;
     // where it has none, it would only say there is nothing to turn on, at every start.
@@ -128,16 +150,8 @@ void Application::start() {
     // Settings is the way in, so it opens once at start: Corvane is never out of reach. A panel
     // still starting is waited for a moment.
     const bool settings = options_.firstRun && !isDefaultBrowser(platform_.workspace);
-    if (!settings && options_.showTrayIcon && !platform_.statusArea.isAvailable()) {
-        QTimer::singleShot(trayWait, this, [this] {
-            if (platform_.statusArea.isAvailable())
-                return;
-            if (welcome_ && welcome_->window())
-                connect(welcome_->window(), &QObject::destroyed, this, [this] { showSettingsWindow(); });
-            else
-                showSettingsWindow();
-        });
-    }
+    if (!settings && options_.showTrayIcon && !platform_.statusArea.isAvailable())
+        offerSettingsWithoutTray();
     // One window at a time: Settings follows once the Welcome window is closed.
     if (welcome) {
         showWelcome();

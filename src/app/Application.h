@@ -21,6 +21,9 @@
 #include "platform/Platform.h"
 
 #include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <QStringList>
 
 #include <memory>
@@ -78,7 +81,7 @@ public:
     static constexpr int trayIconDelay = 300; // ms after start
     // How long a start without a tray waits for a panel before Settings opens in its place: at
     // login the panel often starts after Corvane.
-    static constexpr int trayWait = 5000; // ms
+    static constexpr std::chrono::milliseconds trayWait{5000};
 
     // Made when a window first needs its commands: the menus cost a start more than the
     // first prompt needs.
@@ -115,6 +118,8 @@ public:
 
 private:
     void showAbout();
+    // Where no tray has come a moment after the start, Settings opens in its place.
+    QCoro::Task<> offerSettingsWithoutTray();
     // `links` with their journal entries (none, or one per link).
     void route(const QStringList& links, const QList<qint64>& senderChain,
                const QString& activationToken, const QString& parentWindow,

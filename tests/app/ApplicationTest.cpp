@@ -382,6 +382,35 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
     }
 }
 
+// Where no tray has come a moment after the start, Settings opens in its place, but never over
+// the prompt of the link that started Corvane: it follows once that link is handled. A tray that
+// comes in time opens nothing.
+TEST_F(ApplicationTest, WithoutATraySettingsOpensOnceThePromptInHandIsAnswered) {
+    installSimChromeWithThreeProfiles(mac, home.path());
+    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    mac.statusArea.setAvailable(false);
+    const auto waited = [&](std::chrono::nanoseconds since) { return mac.clock.now() >= since + Application::trayWait; };
+    {
+        Application application(mac.platform(), storage,
+                                {.translucentWindows = true, .showTrayIcon = true, .moreBrowsers = simSafari(mac)});
+        const auto started = mac.clock.now();
+        application.start();
+        application.delegate().openTestLink();
+        ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen() && waited(started); }));
+        EXPECT_EQ(application.settingsWindow(), nullptr) << "not over the prompt";
+        application.prompt().panel()->close();
+        ASSERT_TRUE(turnEventLoopUntil([&] { return application.settingsWindow() != nullptr; }));
+        EXPECT_TRUE(application.settingsWindow()->isVisible());
+    }
+    Application application(mac.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = true, .moreBrowsers = simSafari(mac)});
+    const auto started = mac.clock.now();
+    application.start();
+    mac.statusArea.setAvailable(true);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return waited(started); }));
+    EXPECT_EQ(application.settingsWindow(), nullptr) << "the tray came in time";
+}
+
 // "Send a test link" brings up the prompt for a sample link, even where a rule would open it.
 TEST_F(ApplicationTest, TheTestLinkShowsThePrompt) {
     installSimChromeWithThreeProfiles(mac, home.path());
