@@ -201,7 +201,13 @@ int main(int argc, char** argv) {
     application.start();
     // The links of our own command line bring their browser forward with the token the
     // desktop gave this process, read before Qt could take it.
-    application.openLinks(commandLine.links, LinkServer::launcherChain(),
+    // A link that an instance ended before confirming, given again, opens once: from the
+    // journal, which start() has handed on.
+    QStringList givenLinks;
+    for (const QString& link : commandLine.links)
+        if (!journal.claimLeftOver(link))
+            givenLinks.append(link);
+    application.openLinks(givenLinks, LinkServer::launcherChain(),
                           QString::fromStdString(request.activationToken),
                           LinkServer::parentWindowOf(QCoreApplication::applicationPid()));
     return app.exec();

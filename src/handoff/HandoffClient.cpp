@@ -165,8 +165,13 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
                            "; it may still open the links" + partly());
         const auto acknowledged =
             io == Io::Done ? decodeAck(ack) : std::unexpected(WireError::Malformed);
+        // A connection closed unanswered says no more than that: the instance may have refused
+        // the links (as many as it keeps wait already) or ended after keeping them, when its
+        // next start opens them, and a second copy sent then opens once.
         if (!acknowledged || *acknowledged != message.id)
-            return failure("the running Corvane did not take the links" + partly());
+            return failure("the running Corvane did not confirm the links" + partly() +
+                           "; they may still open (at its next start, if it was ending), or it "
+                           "refused them, as its log then says");
         taken += positions.size();
     }
     if (plan.messages.empty())

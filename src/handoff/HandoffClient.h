@@ -25,7 +25,7 @@ struct HandoffRequest {
 enum class HandoffOutcome {
     Delivered,  // the instance took every message (see tooLong for links that were not sent)
     NoInstance, // nobody listens: nothing was sent, the caller should become the instance
-    Failed,     // an instance was reached but did not take the links, or is not ours
+    Failed,     // an instance was reached but did not confirm the links, or is not ours
 };
 
 struct HandoffResult {

@@ -35,6 +35,13 @@ public:
     virtual void done(quint64 entry) = 0;
     // What an earlier instance left unhandled, in the order it came.
     virtual QList<JournaledLink> left() const = 0;
+    // Whether `link` is one an earlier instance left that is still to be handled, and no link
+    // taken since has claimed: then it is that link sent again (its sender could not be told
+    // it was taken, as the instance ended), and it claims it, so it opens once.
+    virtual bool claimLeftOver(const QString& link) {
+        Q_UNUSED(link);
+        return false;
+    }
 };
 
 } // namespace corvane

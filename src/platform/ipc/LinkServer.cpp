@@ -524,8 +524,15 @@ std::optional<LinkServer::Taken> LinkServer::take(const handoff::HandoffMessage&
     Taken taken;
     // Bytes that are no UTF-8 would read as U+FFFD and change the link: they are encoded as a
     // browser encodes them instead.
-    for (const std::string& link : message.links)
-        taken.links.append(QString::fromStdString(handoff::percentEncodeInvalidUtf8(link)));
+    for (const std::string& link : message.links) {
+        QString text = QString::fromStdString(handoff::percentEncodeInvalidUtf8(link));
+        // Its sender was not told that the instance before took it, and that one's journal
+        // opens it: once is enough.
+        if (journal_ && journal_->claimLeftOver(text))
+            taken.sentAgain = true;
+        else
+            taken.links.append(std::move(text));
+    }
     if (journal_ && !taken.links.isEmpty()) {
         if (!journal_->hasRoomFor(taken.links)) {
             taken.refused = true;
@@ -541,7 +548,7 @@ void LinkServer::deliver(const handoff::HandoffMessage& message, const Taken& ta
     const QList<qint64> chain = toList(message.senderChain);
     const QString token = QString::fromStdString(message.activationToken);
     // No links at all: the user started Corvane again, as one opens an app once more.
-    if (taken.links.isEmpty())
+    if (taken.links.isEmpty() && !taken.sentAgain)
         Q_EMIT reopenRequested(token);
     for (qsizetype i = 0; i < taken.links.size(); ++i) {
         const std::optional<quint64> entry =

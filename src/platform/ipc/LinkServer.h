@@ -109,6 +109,8 @@ private:
         std::optional<QList<quint64>> entries;
         // The journal has no room for them: refused whole, never acknowledged.
         bool refused = false;
+        // Links left by an earlier instance, sent again, were left out.
+        bool sentAgain = false;
     };
     std::optional<Taken> take(const handoff::HandoffMessage& message);
     void deliver(const handoff::HandoffMessage& message, const Taken& taken,

@@ -230,6 +230,16 @@ std::optional<QList<quint64>> LinkJournalFile::keep(const QStringList& links) {
     return entries;
 }
 
+bool LinkJournalFile::claimLeftOver(const QString& link) {
+    for (const JournaledLink& left : std::as_const(left_)) {
+        if (left.text == link && pending_.contains(left.entry) && !claimed_.contains(left.entry)) {
+            claimed_.insert(left.entry);
+            return true;
+        }
+    }
+    return false;
+}
+
 void LinkJournalFile::done(quint64 entry) {
     const auto found = pending_.constFind(entry);
     if (found == pending_.constEnd())

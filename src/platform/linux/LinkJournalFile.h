@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace corvane::linux_desktop {
 
@@ -39,6 +40,7 @@ public:
     bool hasRoomFor(const QStringList& links) const override;
     void done(quint64 entry) override;
     QList<JournaledLink> left() const override { return left_; }
+    bool claimLeftOver(const QString& link) override;
 
 private:
     void load();
@@ -57,6 +59,7 @@ private:
     qint64 pendingBytes_ = 0;
     qint64 fileBytes_ = 0;
     QList<JournaledLink> left_;
+    QSet<quint64> claimed_; // entries of left_ that a link sent again has claimed
     bool failureLogged_ = false;
 };
 

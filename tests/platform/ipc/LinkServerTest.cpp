@@ -526,8 +526,10 @@ public:
     bool hasRoomFor(const QStringList&) const override { return room; }
     void done(quint64) override {}
     QList<JournaledLink> left() const override { return {}; }
+    bool claimLeftOver(const QString& link) override { return leftOvers.removeOne(link); }
 
     QList<JournaledLink> kept;
+    QStringList leftOvers; // an earlier instance's, still to be opened
     quint64 next = 7;
     bool full = false;
     bool room = true;
@@ -560,6 +562,22 @@ TEST_F(LinkServerTest, LinksAreJournaledBeforeTheyAreAcknowledged) {
     EXPECT_EQ(received[2].journalEntry, std::nullopt);
 }
 
+// A link an earlier instance kept and ended before confirming, sent again by its sender, opens
+// once: from the journal. Each left-over link stands for one copy only, and a message of such
+// links alone asks for nothing else (it is no "come forward").
+TEST_F(LinkServerTest, ALinkLeftOverAndSentAgainOpensOnce) {
+    RecordingJournal journal;
+    journal.leftOvers = {u"https://a.example/"_s, u"https://b.example/"_s};
+    server.setJournal(&journal);
+    EXPECT_EQ(handOffServing(path, {{"https://a.example/", "https://c.example/"}, "", {}}).outcome,
+              HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://b.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(handOffServing(path, {{"https://a.example/"}, "", {}}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(), (QStringList{u"https://c.example/"_s, u"https://a.example/"_s}));
+    EXPECT_TRUE(reopenTokens.isEmpty());
+    ASSERT_EQ(journal.kept.size(), 2);
+}
+
 // Where the journal has no room left (as many links as it keeps wait behind a prompt), a
 // message is refused whole, never acknowledged: its sender says the links were not taken,
 // rather than being told they were and losing them to a journal too large to read back.
@@ -569,7 +587,9 @@ TEST_F(LinkServerTest, LinksTheJournalHasNoRoomForAreRefused) {
     server.setJournal(&journal);
     const auto result = handOffServing(path, {{"https://a.example/"}, "", {}});
     EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
-    EXPECT_NE(result.error.find("did not take the links"), std::string::npos) << result.error;
+    // All the sender knows: the same silence comes from an instance that ended after keeping them.
+    EXPECT_NE(result.error.find("did not confirm the links; they may still open"), std::string::npos)
+        << result.error;
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(journal.kept.isEmpty());
     journal.room = true;

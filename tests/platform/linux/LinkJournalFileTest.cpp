@@ -76,6 +76,27 @@ TEST(LinkJournalFile, WhatWasTakenAndNotHandledIsLeftForTheNextStart) {
     EXPECT_TRUE(journal.left().isEmpty());
 }
 
+// A link left by an earlier instance is claimed by one copy sent again while it waits to be
+// opened; not by a second copy, not once it was opened, and a link of this instance's own never.
+TEST(LinkJournalFile, ALeftOverLinkIsClaimedOnceWhileItWaits) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pending-links"_s);
+    {
+        LinkJournalFile journal(path, testLog());
+        ASSERT_TRUE(journal.keep({u"https://a.example/"_s, u"https://a.example/"_s, u"https://b.example/"_s}));
+    }
+    LinkJournalFile journal(path, testLog());
+    const QList<JournaledLink> left = journal.left();
+    ASSERT_EQ(left.size(), 3);
+    ASSERT_TRUE(journal.keep({u"https://c.example/"_s}));
+    EXPECT_FALSE(journal.claimLeftOver(u"https://c.example/"_s));
+    journal.done(left[2].entry);
+    EXPECT_FALSE(journal.claimLeftOver(u"https://b.example/"_s)); // opened already
+    EXPECT_TRUE(journal.claimLeftOver(u"https://a.example/"_s));
+    EXPECT_TRUE(journal.claimLeftOver(u"https://a.example/"_s)); // it was kept twice
+    EXPECT_FALSE(journal.claimLeftOver(u"https://a.example/"_s));
+}
+
 // A crash in the middle of a line leaves it cut short: it counts for nothing, nor do lines that
 // are not the journal's; the whole lines before it are read.
 TEST(LinkJournalFile, ALineCutShortOrDamagedCountsForNothing) {
