@@ -78,6 +78,10 @@ public:
     // Why the entry the desktop starts this application by can't start it (it names a program
     // that is gone); none when it can, or where there is no such entry to judge.
     virtual std::optional<QString> ownEntryProblem() { return std::nullopt; }
+    // The files and folders whose change may change that answer (the entry, the program it
+    // starts and the folders they are in), to be watched while it is shown; none where there
+    // is no entry to judge.
+    virtual QStringList ownEntryPaths() { return {}; }
 
     // This application’s own id and location.
     virtual QString mainApplicationID() const = 0;

@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <QPushButton>
 #include <QStyle>
@@ -39,7 +41,17 @@ QLabel* secondary(const QString& text, QWidget* parent) {
 
 GeneralSettings::GeneralSettings(Store& store, Platform& platform,
                                  std::function<void()> sendTestLink, QWidget* parent)
-    : QWidget(parent), store_(store), platform_(platform), titlesWatch_(new QTimer(this)) {
+    : QWidget(parent), store_(store), platform_(platform), titlesWatch_(new QTimer(this)),
+      entryWatch_(new QFileSystemWatcher(this)), entryRead_(new QTimer(this)) {
+    entryRead_->setSingleShot(true);
+    entryRead_->setInterval(200);
+    connect(entryWatch_, &QFileSystemWatcher::fileChanged, entryRead_, qOverload<>(&QTimer::start));
+    connect(entryWatch_, &QFileSystemWatcher::directoryChanged, entryRead_, qOverload<>(&QTimer::start));
+    connect(entryRead_, &QTimer::timeout, this, [this] {
+        readDefaultBrowser();
+        showStates();
+        watchOwnEntry(); // the entry may name another program now, or be back
+    });
     titlesWatch_->setInterval(1000);
     connect(titlesWatch_, &QTimer::timeout, this, [this] {
         if (const bool granted = platform_.windows.canReadTitles(); granted != accessibilityGranted_) {
@@ -233,11 +245,34 @@ void GeneralSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
     titlesWatch_->start();
+    watchOwnEntry();
 }
 
 void GeneralSettings::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     titlesWatch_->stop();
+    entryRead_->stop();
+    if (const QStringList watched = entryWatch_->files() + entryWatch_->directories(); !watched.isEmpty())
+        entryWatch_->removePaths(watched);
+}
+
+void GeneralSettings::watchOwnEntry() {
+    QStringList wanted;
+    for (const QString& path : platform_.workspace.ownEntryPaths())
+        if (QFileInfo::exists(path))
+            wanted.append(path);
+    const QStringList watched = entryWatch_->files() + entryWatch_->directories();
+    QStringList gone, added;
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            gone.append(path);
+    for (const QString& path : std::as_const(wanted))
+        if (!watched.contains(path))
+            added.append(path);
+    if (!gone.isEmpty())
+        entryWatch_->removePaths(gone);
+    if (!added.isEmpty())
+        entryWatch_->addPaths(added);
 }
 
 void GeneralSettings::refresh() {

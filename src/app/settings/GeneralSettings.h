@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+class QFileSystemWatcher;
 class QTimer;
 
 namespace corvane {
@@ -30,7 +31,8 @@ bool isDefaultBrowser(Workspace& workspace);
 
 // The General tab: the default web browser, reading other windows' titles, launch at login,
 // and the default of the prompt's "new window". The first three only show the system's state,
-// read again whenever the tab comes on screen and whenever Corvane becomes active.
+// read again whenever the tab comes on screen and whenever Corvane becomes active; while it is
+// shown, the default browser's row also follows Corvane's own entry and the program it starts.
 class GeneralSettings final : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ private:
     void showStates();
     void grantAccess();
     void applyLaunchAtLogin(bool on);
+    // Watches what the entry's problem is judged by, as it is now.
+    void watchOwnEntry();
 
     Store& store_;
     Platform& platform_;
@@ -74,6 +78,10 @@ private:
     // A compositor's reading of titles starts a moment after Corvane does (a script loaded
     // into it, a socket answering), and may stop: the row follows while it is shown.
     QTimer* titlesWatch_ = nullptr;
+    // An entry pointing at a build folder since moved or deleted turns the row to Repair at
+    // once; a burst of changes (a build writing its folder) is read once, after it.
+    QFileSystemWatcher* entryWatch_ = nullptr;
+    QTimer* entryRead_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QComboBox* promptModifier_ = nullptr;
 };

@@ -34,14 +34,18 @@ PlatformError error(qint64 code, QString description) {
     return {u"corvane.linux"_s, code, std::move(description)};
 }
 
-// Whether the entry's program exists and may run: a path as it is, a bare name on $PATH.
-bool startsAnExistingProgram(const DesktopEntry& entry) {
+// The program the entry starts: a path as it is, a bare name found on $PATH; empty when it
+// names none that can be found.
+QString entryProgram(const DesktopEntry& entry) {
     const auto args = DesktopEntry::splitExec(entry.exec);
     if (!args || args->isEmpty())
-        return false;
-    const QString program = QDir::isAbsolutePath(args->first())
-                                ? args->first()
-                                : QStandardPaths::findExecutable(args->first());
+        return {};
+    return QDir::isAbsolutePath(args->first()) ? args->first() : QStandardPaths::findExecutable(args->first());
+}
+
+// Whether the entry's program exists and may run.
+bool startsAnExistingProgram(const DesktopEntry& entry) {
+    const QString program = entryProgram(entry);
     const QFileInfo info(program);
     return !program.isEmpty() && info.isFile() && info.isExecutable();
 }
@@ -451,6 +455,27 @@ std::optional<QString> LinuxWorkspace::ownEntryProblem() {
         return std::nullopt;
     return u"Corvane’s desktop entry %1 starts a program that no longer exists, so links don’t "
            u"reach Corvane. Repair points the entry at this copy."_s.arg(entry->path);
+}
+
+QStringList LinuxWorkspace::ownEntryPaths() {
+    // The user's applications folder too: Repair writes there, and an entry put there shadows
+    // the rest.
+    QStringList files{xdg::dataHome() + u"/applications"_s};
+    if (const auto entry = DesktopEntry::find(ownDesktopID)) {
+        files.append(entry->path);
+        if (const QString program = entryProgram(*entry); !program.isEmpty())
+            files.append(program);
+    }
+    // Each file's folders up to the root: a build folder moved or deleted as a whole tells
+    // nothing to the program inside it, only to the folder it was in.
+    QStringList paths;
+    for (const QString& file : std::as_const(files)) {
+        for (QString path = QDir::cleanPath(file); !path.isEmpty() && path != u"/"_s;
+             path = QFileInfo(path).path())
+            if (!paths.contains(path))
+                paths.append(path);
+    }
+    return paths;
 }
 
 QString LinuxWorkspace::mainApplicationLocation() const {

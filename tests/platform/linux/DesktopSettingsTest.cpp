@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +363,44 @@ TEST_F(LinuxDesktopTest, AStaleEntryIsNoDefaultUntilRepaired) {
     EXPECT_FALSE(button->isVisibleTo(&general));
     EXPECT_FALSE(caveat->isVisibleTo(&general));
     EXPECT_TRUE(xdgOpens(u"https://example.com/after"_s));
+}
+
+// Settings open on General follows the entry's program: a build folder moved away turns the
+// row to Repair, and moved back to the tick, without the window being opened again.
+TEST_F(LinuxDesktopTest, TheDefaultBrowserRowFollowsTheEntrysProgramWhileShown) {
+    writeFile(u"build/corvane"_s, "#!/bin/sh\n", true);
+    writeFile(u"data/applications/corvane.desktop"_s,
+              "[Desktop Entry]\nType=Application\nName=Corvane\nExec=" + path(u"build/corvane"_s).toUtf8() +
+                  " %U\nMimeType=x-scheme-handler/https;\n");
+    writeFile(u"config/mimeapps.list"_s,
+              "[Default Applications]\nx-scheme-handler/http=corvane.desktop;\n"
+              "x-scheme-handler/https=corvane.desktop;\n");
+    LinuxPlatform desktop(path(u"build/corvane"_s), false, std::make_unique<TitlelessSession>());
+    InMemoryStorage storage;
+    Store store(storage);
+    GeneralSettings general(store, desktop.platform());
+    general.resize(640, 1000);
+    general.show();
+    ASSERT_TRUE(general.isDefaultBrowser());
+    auto* button = general.findChild<QPushButton*>(u"makeDefault"_s);
+
+    ASSERT_TRUE(QDir().rename(path(u"build"_s), path(u"moved-build"_s)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !general.isDefaultBrowser(); }, 5000));
+    EXPECT_EQ(button->text(), u"Repair"_s);
+    EXPECT_TRUE(button->isVisibleTo(&general));
+    saveScreenshot(general, u"settings-general-entry-gone.png"_s);
+
+    ASSERT_TRUE(QDir().rename(path(u"moved-build"_s), path(u"build"_s)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return general.isDefaultBrowser(); }, 5000));
+    EXPECT_FALSE(button->isVisibleTo(&general));
+    // The program itself deleted tells the same.
+    ASSERT_TRUE(QFile::remove(path(u"build/corvane"_s)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !general.isDefaultBrowser(); }, 5000));
+    // Hidden, the tab watches nothing.
+    general.hide();
+    writeFile(u"build/corvane"_s, "#!/bin/sh\n", true);
+    QTest::qWait(400);
+    EXPECT_FALSE(general.isDefaultBrowser());
 }
 
 TEST_F(LinuxDesktopTest, LoginItemIsAnAutostartEntry) {
