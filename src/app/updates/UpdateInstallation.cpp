@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,40 @@ UpdateInstallation UpdateInstallation::detect(const QString& executableFolder) {
     return {};
 }
 
+namespace {
+
+// Every folder of the tree at `path` (no link followed) opened to its owner, so that what is in
+// it can go: an archive may bring read-only folders, and a tree whose entries can't be removed
+// would stay behind, one for every update offered.
+int openToOwner(const char* path, const struct stat* status, int kind, FTW*) {
+    if (kind == FTW_D || kind == FTW_DNR)
+        ::chmod(path, (status->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+
+// Removes the staging folder, whatever its folders' modes, as it goes out of scope.
+class StagingFolder {
+public:
+    explicit StagingFolder(const QString& besides) : folder_(besides) { folder_.setAutoRemove(false); }
+    ~StagingFolder() {
+        if (!folder_.isValid())
+            return;
+        // Pre-order, so each folder is opened before its contents are looked at.
+        ::nftw(QFile::encodeName(folder_.path()).constData(), openToOwner, 16, FTW_PHYS);
+        QDir(folder_.path()).removeRecursively();
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    bool isValid() const { return folder_.isValid(); }
+    QString path() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+} // namespace
+
 std::expected<QString, QString> UpdateInstallation::install(const QString& archive,
                                                             const QString& runningVersion) const {
     if (!canInstall())
@@ -171,7 +206,7 @@ std::expected<QString, QString> UpdateInstallation::install(const QString& archi
 
     // Beside the installation, so the swap stays on one file system.
     const QString root = QDir::cleanPath(root_);
-    QTemporaryDir staging(QFileInfo(root).absolutePath() + u"/.corvane-update-XXXXXX"_s);
+    const StagingFolder staging(QFileInfo(root).absolutePath() + u"/.corvane-update-XXXXXX"_s);
     if (!staging.isValid())
         return std::unexpected(u"cannot make a folder beside the installation"_s);
     if (auto unpacked = ArchiveUnpacker().unpack(archive, staging.path()); !unpacked)
@@ -200,7 +235,7 @@ std::expected<QString, QString> UpdateInstallation::install(const QString& archi
 
     if (auto swapped = swapFolders(staging.path(), root); !swapped)
         return std::unexpected(swapped.error());
-    // The staging folder now holds the old installation; QTemporaryDir removes it.
+    // The staging folder now holds the old installation, which goes with it.
     return *version;
 }
 

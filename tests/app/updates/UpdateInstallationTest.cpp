@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -188,6 +191,57 @@ TEST_F(UpdateInstallationTest, OnlyATreeOfANewerVersionReplacesTheRunningOne) {
             EXPECT_EQ(installed.error(), c.error);
         }
         EXPECT_EQ(strayEntries({u"corvane"_s, u"next"_s, u"update.tar"_s}), QStringList());
+    }
+}
+
+// An archive's folders may be read-only (its root too): a refused update's unpacked tree still
+// goes, and so does the old installation a taken one leaves. Root removes anything, so the
+// installation runs as "nobody" there.
+TEST_F(UpdateInstallationTest, ReadOnlyFoldersOfAnUpdateLeaveNothingBeside) {
+    const QString root = path(u"corvane"_s);
+    const QString next = path(u"next"_s);
+    const auto readOnly = [](const QString& folder) {
+        return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    };
+    for (const QString& version : {u"0.9"_s, u"2.0"_s}) {
+        SCOPED_TRACE(version.toStdString());
+        ASSERT_TRUE(InstallationFixture::makeTree(root, u"1.0"_s));
+        ASSERT_TRUE(InstallationFixture::makeTree(next, version));
+        ASSERT_TRUE(readOnly(next + u"/share/corvane"_s) && readOnly(next));
+        const QString archive = writeArchive(InstallationFixture::archive(next, true));
+        ASSERT_EQ(::chmod(QFile::encodeName(next).constData(), 0755), 0);
+        ASSERT_TRUE(QDir(next).removeRecursively());
+
+        const auto install = [&] {
+            return bool(UpdateInstallation::detect(root + u"/bin"_s).install(archive, u"1.0"_s));
+        };
+        bool installed = false;
+        if (::geteuid() != 0) {
+            installed = install();
+        } else {
+            ASSERT_EQ(::nftw(QFile::encodeName(work.path()).constData(),
+                             [](const char* entry, const struct stat*, int, FTW*) {
+                                 return ::lchown(entry, 65534, 65534);
+                             },
+                             16, FTW_PHYS),
+                      0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(2);
+                ::_exit(install() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+            installed = WEXITSTATUS(status) == 0;
+        }
+        EXPECT_EQ(installed, version == u"2.0"_s);
+        EXPECT_EQ(strayEntries({u"corvane"_s, u"update.tar"_s}), QStringList());
+        ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root + u"/share/corvane"_s).constData(), 0755), 0);
+        ASSERT_TRUE(QDir(root).removeRecursively());
     }
 }
 
