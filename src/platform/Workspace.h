@@ -49,6 +49,9 @@ public:
     // The first of a browser's installations on this desktop that the machine has; its program
     // and its data folder always belong together.
     virtual std::optional<InstalledBrowser> installedBrowser(const BrowserInstallations& installations) = 0;
+    // Whether the application at a location is still there (a browser uninstalled while
+    // Corvane runs is not): one look at that location, nothing looked up again.
+    virtual bool isStillThere(const QString& applicationLocation) { return !displayName(applicationLocation).isEmpty(); }
     // The icon of the application at a location; a null icon when there is none.
     virtual QIcon icon(const QString& applicationLocation) = 0;
     // The name the file manager shows for the application at a location ("Mail.app" on the

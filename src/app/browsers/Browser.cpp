@@ -12,6 +12,11 @@ void Browser::locate() {
     installation_ = platform_.workspace.installedBrowser(descriptor_.installations);
 }
 
+void Browser::locateIfGone() {
+    if (installation_ && *installation_ && !platform_.workspace.isStillThere((*installation_)->applicationLocation))
+        locate();
+}
+
 const std::optional<InstalledBrowser>& Browser::installation() const {
     if (!installation_)
         installation_ = platform_.workspace.installedBrowser(descriptor_.installations);

@@ -63,6 +63,10 @@ public:
     // Looks for the browser's installation on this machine again, so a browser installed or
     // removed since the last look counts from now on.
     void locate();
+    // Looks again only when the installation last found is gone (its desktop entry removed),
+    // which one look at its location tells: a link notices a browser uninstalled meanwhile
+    // without looking every browser up again.
+    void locateIfGone();
     // The installation found by the last look (the first use looks), its program and data
     // folder together; none when the browser is not installed. Reads nothing, so handling a
     // link costs no look-up.

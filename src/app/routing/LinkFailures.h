@@ -17,7 +17,9 @@ public:
     explicit LinkFailures(Alerts& alerts) : alerts_(alerts) {}
 
     // The profile could not be opened: shows the link, and offers the browser without a
-    // profile, `other` (another installed browser; none when there is none) and copying it.
+    // profile (unless it is no longer installed), `other` (another installed browser; none when
+    // there is none) and copying it. Where the browser chosen fails too, the next alert offers
+    // the one not yet tried.
     QCoro::Task<> openFailed(Error error, Url url, Browser& browser, Browser* other);
     // No browser took the link: says why, shows the link, offers to copy it.
     QCoro::Task<> notOpened(QString reason, Url url);

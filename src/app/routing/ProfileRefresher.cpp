@@ -26,6 +26,18 @@ QMap<QString, Error> ProfileRefresher::refresh() {
 
 QMap<QString, Error> ProfileRefresher::readProfiles() {
     QMap<QString, Error> problems;
+    // A browser uninstalled since it was found leaves the prompt now: its profiles can't open.
+    for (const QString& id : store_.enabledBrowsers()) {
+        Browser* browser = browsers_.browser(id);
+        if (!browser)
+            continue;
+        browser->locateIfGone();
+        if (!browser->isInstalled() && !store_.browserProfiles().value(id).isEmpty()) {
+            log_.info(u"%{public}s is no longer installed; its profiles are left out"_s,
+                      {LogArgument::publicText(browser->name())});
+            store_.setProfiles({}, id);
+        }
+    }
     for (Browser* browser : activeBrowsers(store_, browsers_)) {
         auto profiles = browser->profiles();
         if (!profiles) {

@@ -28,7 +28,9 @@ public:
     // those that listed their profiles but couldn't read all of them).
     QMap<QString, Error> refresh();
     // Reads the active browsers' profiles with the installations last found, so a link costs
-    // no look-up of the browsers themselves; the browsers that failed, by id.
+    // no look-up of the browsers themselves (only a look at each enabled one's location: one
+    // gone since is looked for again, and its profiles leave the Store's list while it stays
+    // gone); the browsers that failed, by id.
     QMap<QString, Error> readProfiles();
     // Lets each enabled browser that has no profiles yet prepare for reading them (Safari is
     // started), and reads them again when one did.

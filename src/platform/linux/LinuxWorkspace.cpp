@@ -74,6 +74,14 @@ std::optional<InstalledBrowser> LinuxWorkspace::installedBrowser(const BrowserIn
         QDir::homePath(), xdg::configHome());
 }
 
+bool LinuxWorkspace::isStillThere(const QString& applicationLocation) {
+    if (QFileInfo(applicationLocation).isFile())
+        return true;
+    // The entry removed (the package uninstalled): what was read of it goes too.
+    found_.remove(applicationLocation);
+    return false;
+}
+
 QIcon LinuxWorkspace::icon(const QString& applicationLocation) {
     const auto entry = entryAt(applicationLocation);
     if (!entry || entry->icon.isEmpty())

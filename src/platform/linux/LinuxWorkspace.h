@@ -39,6 +39,7 @@ public:
     setDefaultApplication(QString applicationLocation, QString scheme) override;
     std::optional<QString> defaultBrowserCaveat() override;
     std::optional<QString> ownEntryProblem() override;
+    bool isStillThere(const QString& applicationLocation) override;
     QStringList ownEntryPaths() override;
     QString mainApplicationID() const override { return ownDesktopID; }
     QString mainApplicationLocation() const override;

@@ -542,6 +542,63 @@ TEST_F(Routing, AFailedOpenOffersAnotherInstalledBrowser) {
     EXPECT_EQ(mac.apps.urlOpens()[0].urls, QStringList{u"https://example.org/signin?once=1"_s});
 }
 
+// A browser uninstalled while Corvane runs: its profiles leave the prompt at the next link (or
+// refresh), and an alert that comes while it is gone offers the other installed browser first,
+// never opening "anyway" in a browser that isn't there.
+TEST_F(Routing, ABrowserUninstalledMeanwhileIsOfferedNoMore) {
+    const QString firefoxLocation = u"/Applications/Firefox.app"_s;
+    mac.apps.install({BrowserProfile::firefoxBrowserID, firefoxLocation, u"Firefox"_s, QString(),
+                      std::chrono::milliseconds(0), std::nullopt});
+    store->setEnabledBrowsers({chromeID, BrowserProfile::firefoxBrowserID});
+
+    // Gone while its prompt is up: the choice fails, and the alert offers Firefox alone.
+    link(u"https://example.org/one"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    ASSERT_FALSE(prompter.shown[0].profiles.isEmpty());
+    mac.apps.uninstall(chromeID);
+    alerts.responses = {0};
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{u"Open in Firefox"_s, u"Copy Link"_s, u"Cancel"_s}));
+    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(mac.apps.urlOpens()[0].location, firefoxLocation);
+
+    // The next link finds no Chrome profile to offer: Firefox, which lists none, takes it.
+    link(u"https://example.org/two"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(prompter.shown.size(), 1) << "no prompt of Chrome's profiles";
+    EXPECT_TRUE(store->profiles().isEmpty());
+    ASSERT_EQ(mac.apps.urlOpens().size(), 2);
+    EXPECT_EQ(mac.apps.urlOpens()[1].location, firefoxLocation);
+    EXPECT_EQ(alerts.shown.size(), 1);
+
+    // Installed again, a refresh brings its profiles back.
+    installSimChromeWithThreeProfiles(mac, home.path());
+    refresher->refresh();
+    EXPECT_EQ(store->profiles().size(), 3);
+}
+
+// A browser that fails "anyway" too leaves the other installed browser on offer in the alert
+// that follows, so the link still has somewhere to go.
+TEST_F(Routing, TheOtherBrowserStaysOnOfferWhenTheFirstFailsAgain) {
+    mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
+    mac.apps.install({BrowserProfile::firefoxBrowserID, u"/Applications/Firefox.app"_s, u"Firefox"_s, QString(),
+                      std::chrono::milliseconds(0), std::nullopt});
+    alerts.responses = {0, 0}; // "Open in Google Chrome Anyway", then "Open in Firefox"
+    link(u"https://example.org/again"_s);
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    ASSERT_EQ(alerts.shown.size(), 2);
+    EXPECT_EQ(alerts.shown[1].message, u"Couldn’t open the link in Google Chrome"_s);
+    EXPECT_TRUE(alerts.shown[1].informativeText.contains(u"https://example.org/again"_s));
+    EXPECT_EQ(alerts.shown[1].buttons, (QStringList{u"Open in Firefox"_s, u"Copy Link"_s, u"Cancel"_s}));
+    ASSERT_FALSE(mac.apps.urlOpens().isEmpty());
+    EXPECT_EQ(mac.apps.urlOpens().last().location, u"/Applications/Firefox.app"_s);
+    EXPECT_EQ(mac.apps.urlOpens().last().urls, QStringList{u"https://example.org/again"_s});
+}
+
 TEST_F(Routing, NoVisibleProfileOpensWithoutAPrompt) {
     delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
                                          u"com.google.Chrome:Profile 2"_s});
