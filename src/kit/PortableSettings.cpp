@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +106,80 @@ public:
         return map;
     }
 };
+
+// Controls that reorder how a text is shown (U+202E shows "evil\u202Eexe.desktop" as
+// "evilpotksed.exe"): in an app id they make one app look like another.
+bool hasBidiControl(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+               (u >= 0x2066 && u <= 0x2069);
+    });
+}
+
+// The first name given twice in one object, as where it is: Qt's reader keeps one of them
+// silently, and which one the user meant is not for an import to guess. `bytes` is JSON that
+// Qt read without fault.
+std::optional<QString> duplicateName(const QByteArray& bytes) {
+    struct Level {
+        bool object = false;
+        QString name; // the member this object or list is the value of
+        QSet<QString> names;
+        bool nameNext = false;
+    };
+    QList<Level> levels;
+    QString lastName;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '{' || c == '[') {
+            // An item of a list goes by the list's name.
+            const QString name = levels.isEmpty() ? QString() : levels.last().object ? lastName : levels.last().name;
+            levels.append({c == '{', name, {}, c == '{'});
+        } else if ((c == '}' || c == ']') && !levels.isEmpty()) {
+            levels.removeLast();
+        } else if (c == ',' && !levels.isEmpty()) {
+            levels.last().nameNext = levels.last().object;
+        } else if (c == '"') {
+            QString text;
+            QByteArray run;
+            for (++i; i < bytes.size() && bytes[i] != '"'; ++i) {
+                if (bytes[i] != '\\') {
+                    run.append(bytes[i]);
+                    continue;
+                }
+                text += QString::fromUtf8(run);
+                run.clear();
+                if (++i >= bytes.size())
+                    break;
+                const char escaped = bytes[i];
+                if (escaped == 'u') {
+                    text += QChar(char16_t(bytes.mid(i + 1, 4).toUShort(nullptr, 16)));
+                    i += 4;
+                } else {
+                    static constexpr char from[] = "bfnrt", to[] = "\b\f\n\r\t";
+                    const char* at = std::strchr(from, escaped);
+                    text += QChar::fromLatin1(at && escaped ? to[at - from] : escaped);
+                }
+            }
+            text += QString::fromUtf8(run);
+            if (!levels.isEmpty() && levels.last().nameNext) {
+                Level& level = levels.last();
+                level.nameNext = false;
+                if (level.names.contains(text))
+                    return level.name.isEmpty() ? u"“%1” is given twice."_s.arg(text)
+                                                : u"“%1” in “%2” is given twice."_s.arg(text, level.name);
+                level.names.insert(text);
+                lastName = text;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The names of the modifiers a prompt may be brought by, as the settings store them.
+bool isModifierName(const QString& name) {
+    return name == u"shift"_s || name == u"option"_s || name == u"command"_s || name == u"super"_s;
+}
 
 // A count as the messages write it: 100,000.
 QString thousands(qsizetype count) {
@@ -206,6 +281,8 @@ std::expected<PortableSettings, QString> PortableSettings::fromJson(const QByteA
     const QJsonObject file = document.object();
     if (!document.isObject() || file.value(u"format"_s).toString() != formatName)
         return std::unexpected(u"It is not a file of Corvane’s settings."_s);
+    if (const auto duplicate = duplicateName(bytes))
+        return std::unexpected(*duplicate);
     const QJsonValue version = file.value(u"version"_s);
     if (!version.isDouble() || version.toDouble() != double(version.toInteger()) || version.toInteger() < 1)
         return std::unexpected(u"Its “version” is not a version number."_s);
@@ -235,6 +312,8 @@ std::expected<PortableSettings, QString> PortableSettings::fromJson(const QByteA
     settings.defaultNewWindow = read.boolean(options, u"defaultNewWindow"_s).value_or(false);
     if (const QJsonValue modifier = options.value(u"promptModifier"_s); !modifier.isUndefined())
         settings.promptModifier = read.text(modifier, u"“promptModifier”"_s);
+    if (settings.promptModifier && !isModifierName(*settings.promptModifier))
+        read.fail(u"“promptModifier”"_s, u"names no modifier Corvane knows (shift, option, command or super)"_s);
     settings.unwrapsLinks = read.boolean(options, u"unwrapsLinks"_s).value_or(true);
     settings.opensUnwrappedLinks = read.boolean(options, u"opensUnwrappedLinks"_s).value_or(false);
     settings.stripsTracking = read.boolean(options, u"stripsTracking"_s).value_or(false);
@@ -262,6 +341,8 @@ std::expected<PortableSettings, QString> PortableSettings::fromJson(const QByteA
         const auto pin = AppPin::fromJson(apps[i]);
         if (!pin || !isPlainText(pin->appID) || !isPlainText(pin->profileID))
             read.fail(u"App rule %1"_s.arg(i + 1), u"does not name an “appID” and a “profileID”"_s);
+        else if (hasBidiControl(pin->appID))
+            read.fail(u"App rule %1"_s.arg(i + 1), u"has an “appID” with a control that reorders its text"_s);
         else
             settings.appRules.insert(*pin);
     }
@@ -270,6 +351,9 @@ std::expected<PortableSettings, QString> PortableSettings::fromJson(const QByteA
     settings.siteChoices = read.textMap(choices, u"sites"_s);
     settings.domainChoices = read.textMap(choices, u"domains"_s);
     settings.appChoices = read.textMap(choices, u"apps"_s);
+    for (auto it = settings.appChoices.cbegin(); it != settings.appChoices.cend(); ++it)
+        if (hasBidiControl(it.key()))
+            read.fail(u"“%1” in “apps”"_s.arg(it.key()), u"is an app id with a control that reorders its text"_s);
     if (const QJsonValue last = choices.value(u"lastProfile"_s); !last.isUndefined())
         settings.lastProfile = read.text(last, u"“lastProfile”"_s);
     settings.profileNames = read.textMap(file, u"profileNames"_s);

@@ -177,6 +177,21 @@ TEST(PortableSettings, AMalformedFileIsRefusedSayingWhy) {
         {withSection(R"("appRules": [{"appID": "a.desktop"}])"), u"App rule 1"_s},
         {withSection(R"("choices": {"sites": {"a.example": 1}})"), u"“a.example” in “sites”"_s},
         {withSection(R"("choices": {"lastProfile": ""})"), u"“lastProfile”"_s},
+        // Two of one name: Qt keeps one silently, and which one was meant is not the import's to guess.
+        {withSection(R"("choices": {"sites": {"a.example": "a:b", "a.example": "a:c"}})"),
+         u"“a.example” in “sites” is given twice"_s},
+        {withSection(R"("choices": {"sites": {"a.example": "a:b", "\u0061.example": "a:c"}})"),
+         u"“a.example” in “sites” is given twice"_s},
+        {withSection(R"("siteRules": [{"site": "a.example", "profileID": "a:b"},
+                                      {"site": "b.example", "site": "c.example", "profileID": "a:b"}])"),
+         u"“site” in “siteRules” is given twice"_s},
+        {withSection(R"("options": {}, "options": {})"), u"“options” is given twice"_s},
+        // An app shown as another: "evil\u202Eexe.desktop" reads "evilpotksed.exe".
+        {withSection(R"("appRules": [{"appID": "evil\u202Eexe.desktop", "profileID": "a:b"}])"),
+         u"App rule 1 has an “appID” with a control"_s},
+        {withSection(R"("appRules": [{"appID": "mail\u2066.desktop", "profileID": "a:b"}])"), u"App rule 1"_s},
+        {withSection(R"("choices": {"apps": {"a\u200F.desktop": "a:b"}})"), u"in “apps” is an app id with a control"_s},
+        {withSection(R"("options": {"promptModifier": "hyper"})"), u"“promptModifier” names no modifier"_s},
     };
     for (const auto& c : cases) {
         const auto read = PortableSettings::fromJson(c.json);
