@@ -136,6 +136,11 @@ void KWinWindows::load() {
         auto* unloaded = new QDBusPendingCallWatcher(bus_.asyncCall(unload), this);
         connect(unloaded, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
             done->deleteLater();
+            // Whoever owns org.kde.KWin gets the script and is believed from then on: where
+            // KWin is absent, any client of this user's bus may take the name and report
+            // windows of its choosing (titles steer which profile a link is offered). Only this
+            // user's own programs can, and they could do worse; the owner's executable is not
+            // checked.
             QDBusMessage loadScript = QDBusMessage::createMethodCall(kwinService, u"/Scripting"_s,
                                                                      scriptingInterface, u"loadScript"_s);
             loadScript << scriptFolder_ + u"/kwin-windows.js"_s << pluginName;
