@@ -234,7 +234,9 @@ void Application::route(const QStringList& links, const QList<qint64>& senderCha
             window = platform_.windows.windowWithHandle(parentWindow);
         if (!window)
             window = platform_.windows.activeWindow();
-        if (window) {
+        // Corvane's own window (its prompt, Settings) is never where a link came from; the
+        // platform gives the one before it where it can tell.
+        if (window && window->pid != QCoreApplication::applicationPid()) {
             if (auto app = platform_.runningApplications.withPid(window->pid); app && app->applicationID)
                 source = std::move(app);
         }

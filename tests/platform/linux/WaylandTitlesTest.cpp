@@ -69,10 +69,33 @@ TEST(WindowTracker, KeepsTheLastFocusedWindowThatIsNotCorvanes) {
     tracker.retitled(u"2"_s, u"Work — Notes"_s);
     EXPECT_EQ(tracker.activeWindow()->title, u"Work — Notes"_s);
     tracker.closed(u"2"_s);
-    EXPECT_EQ(tracker.activeWindow(), std::nullopt) << "the focused window is gone";
+    ASSERT_TRUE(tracker.activeWindow()) << "closed behind the prompt: the one focused before it";
+    EXPECT_EQ(tracker.activeWindow()->title, u"Personal — Chat"_s);
     EXPECT_EQ(tracker.frontWindow(10)->title, u"Work — Inbox"_s);
     tracker.clear();
     EXPECT_EQ(tracker.frontWindow(10), std::nullopt);
+}
+
+// While Corvane's prompt has the focus, the window the user was in before is the source, also
+// once that one closes behind the prompt: then the one before it, never a window only listed.
+TEST(WindowTracker, BehindCorvanesWindowTheLastOtherActiveWindowCounts) {
+    WindowTracker tracker(ownPid);
+    tracker.focused(window(u"1"_s, 10, u"Mail"_s));
+    tracker.focused(window(u"2"_s, 20, u"Chat"_s));
+    tracker.seen(window(u"3"_s, 30, u"Listed only"_s));
+    tracker.focused(window(u"9"_s, ownPid, u"Corvane"_s));
+    EXPECT_EQ(tracker.activeWindow()->pid, 20);
+    tracker.closed(u"2"_s);
+    ASSERT_TRUE(tracker.activeWindow());
+    EXPECT_EQ(tracker.activeWindow()->pid, 10);
+    tracker.closed(u"1"_s);
+    EXPECT_EQ(tracker.activeWindow(), std::nullopt) << "no window the user was in is left";
+
+    // Closed while it had the focus itself, the compositor tells which window has it next.
+    tracker.focused(window(u"4"_s, 40, u"Editor"_s));
+    tracker.focused(window(u"5"_s, 50, u"Terminal"_s));
+    tracker.closed(u"5"_s);
+    EXPECT_EQ(tracker.activeWindow(), std::nullopt);
 }
 
 TEST(WindowTracker, WhatNoWindowCouldSayCountsAsMissing) {

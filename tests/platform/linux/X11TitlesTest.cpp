@@ -155,3 +155,50 @@ TEST(X11Titles, OpenboxIsRecognisedAndAltIsNotOffered) {
     manager.kill();
     manager.waitForFinished();
 }
+
+// While one of Corvane's windows is active (its prompt, Settings), the link came from the window
+// the user was in before: the frontmost other window on screen, under a real window manager.
+TEST(X11Titles, CorvanesOwnActiveWindowIsPassedOverForTheOneBefore) {
+    const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+    const QString xterm = QStandardPaths::findExecutable(u"xterm"_s);
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    ASSERT_FALSE(openbox.isEmpty() || xterm.isEmpty() || xdotool.isEmpty()) << "openbox, xterm and xdotool are needed";
+    XvfbDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    QProcess manager;
+    manager.start(openbox, {u"--sm-disable"_s});
+    ASSERT_TRUE(manager.waitForStarted());
+    const auto startWindow = [&](QProcess& program, const QString& title) {
+        program.start(xterm, {u"-T"_s, title, u"-e"_s, u"sleep"_s, u"30"_s});
+        EXPECT_TRUE(program.waitForStarted());
+        QProcess search;
+        search.start(xdotool, {u"search"_s, u"--sync"_s, u"--name"_s, title});
+        EXPECT_TRUE(search.waitForFinished(15'000));
+        return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    };
+    QProcess mail, corvane;
+    const QString mailWindow = startWindow(mail, u"Work — Mail"_s);
+    const QString ownWindow = startWindow(corvane, u"Corvane prompt"_s);
+    ASSERT_FALSE(mailWindow.isEmpty() || ownWindow.isEmpty());
+    const auto activate = [&](const QString& window) {
+        QProcess(nullptr).execute(xdotool, {u"windowactivate"_s, u"--sync"_s, window});
+    };
+
+    X11Session x11;
+    ASSERT_TRUE(x11.isConnected());
+    // The second xterm plays Corvane.
+    X11Windows windows(x11, corvane.processId());
+    activate(mailWindow);
+    ASSERT_TRUE(windows.activeWindow());
+    EXPECT_EQ(windows.activeWindow()->pid, mail.processId());
+    activate(ownWindow);
+    ASSERT_EQ(x11.pid(*x11.activeWindow()), corvane.processId());
+    const auto active = windows.activeWindow();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->pid, mail.processId());
+    EXPECT_EQ(active->title, u"Work — Mail"_s);
+    for (QProcess* program : {&mail, &corvane, &manager}) {
+        program->kill();
+        program->waitForFinished();
+    }
+}

@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/WindowTracker.h"
 
+#include <algorithm>
+
 namespace corvane::linux_desktop {
 
 namespace {
@@ -40,12 +42,12 @@ void WindowTracker::focused(const Report& window) {
         return;
     if (const qsizetype at = indexOf(entry->key); at >= 0)
         windows_.removeAt(at);
-    const bool own = entry->window.pid == ownPid_;
-    if (!own)
-        focusedKey_ = entry->key;
+    ownFocused_ = entry->window.pid == ownPid_;
     // Corvane's own windows are kept out of the list: they are never a link's source.
-    if (own)
+    if (ownFocused_)
         return;
+    focusedKey_ = entry->key;
+    entry->wasFocused = true;
     windows_.prepend(std::move(*entry));
     if (windows_.size() > maxWindows)
         windows_.removeLast();
@@ -71,13 +73,21 @@ void WindowTracker::retitled(const QString& key, const QString& title) {
 void WindowTracker::closed(const QString& key) {
     if (const qsizetype at = indexOf(key); at >= 0)
         windows_.removeAt(at);
-    if (focusedKey_ == key)
-        focusedKey_.reset();
+    if (focusedKey_ != key)
+        return;
+    focusedKey_.reset();
+    // Closed behind Corvane's prompt: the link comes from the window the user was in before.
+    if (ownFocused_) {
+        const auto before = std::find_if(windows_.cbegin(), windows_.cend(), [](const Entry& e) { return e.wasFocused; });
+        if (before != windows_.cend())
+            focusedKey_ = before->key;
+    }
 }
 
 void WindowTracker::clear() {
     windows_.clear();
     focusedKey_.reset();
+    ownFocused_ = false;
 }
 
 std::optional<FrontWindow> WindowTracker::frontWindow(qint64 pid) const {

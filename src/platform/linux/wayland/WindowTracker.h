@@ -37,7 +37,8 @@ public:
     // The focused window when it belongs to `pid`, else that process's most recently focused
     // window with a title.
     std::optional<FrontWindow> frontWindow(qint64 pid) const;
-    // The window that had the focus last, whatever its application; none once it closed.
+    // The window that had the focus last, Corvane's own aside; none once it closed, unless
+    // Corvane's window has the focus then: the one focused before it takes its place.
     std::optional<FrontWindow> activeWindow() const;
 
     static constexpr qsizetype maxTitleLength = 2048;
@@ -46,6 +47,7 @@ private:
     struct Entry {
         QString key;
         FrontWindow window;
+        bool wasFocused = false; // not only seen in a listing
     };
     static std::optional<Entry> entryFor(const Report& window);
     qsizetype indexOf(const QString& key) const;
@@ -53,6 +55,7 @@ private:
     qint64 ownPid_;
     QList<Entry> windows_; // most recently focused first
     std::optional<QString> focusedKey_;
+    bool ownFocused_ = false; // one of Corvane's windows has the focus now
 };
 
 } // namespace corvane::linux_desktop

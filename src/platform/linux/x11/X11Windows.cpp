@@ -31,6 +31,10 @@ std::optional<FrontWindow> X11Windows::frontWindow(qint64 pid) {
     return FrontWindow{pid, std::nullopt, std::move(*title)};
 }
 
+std::optional<FrontWindow> X11Windows::window(quint64 id, qint64 pid) const {
+    return FrontWindow{pid, x11_.applicationID(id), x11_.title(id).value_or(QString())};
+}
+
 std::optional<FrontWindow> X11Windows::activeWindow() {
     if (!x11_.isConnected())
         return std::nullopt;
@@ -40,7 +44,17 @@ std::optional<FrontWindow> X11Windows::activeWindow() {
     const auto pid = x11_.pid(*active);
     if (!pid || *pid <= 0)
         return std::nullopt;
-    return FrontWindow{*pid, x11_.applicationID(*active), x11_.title(*active).value_or(QString())};
+    if (*pid != ownPid_)
+        return window(*active, *pid);
+    // Corvane's prompt or Settings has the focus: the link came from where the user was
+    // before, which the window manager raised last of the others.
+    const auto windows = x11_.windows();
+    if (!windows)
+        return std::nullopt;
+    for (const X11Session::Window& candidate : *windows)
+        if (candidate.onScreen && candidate.pid > 0 && candidate.pid != ownPid_)
+            return window(candidate.id, candidate.pid);
+    return std::nullopt;
 }
 
 std::optional<FrontWindow> X11Windows::windowWithHandle(const QString& handle) {
