@@ -46,6 +46,10 @@ struct DesktopConventions {
     // The modifiers that reach Corvane when held over a click here (a window manager keeps
     // some for moving windows), the default first. Never empty.
     QList<ModifierChoice> promptModifiers;
+    // Where the desktop hides the keys held over a click in another app (most Wayland
+    // compositors), why no held key brings up the prompt and what does instead; empty where
+    // they can be read.
+    QString promptModifierUnreadable;
     // Why a browser's profiles can't be read for lack of permission; "%1" is the browser's name.
     QString accessDeniedFormat;
     // The Settings window's title; empty: the open tab's name, as the Mac's settings windows do.

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 #include <QPushButton>
@@ -140,6 +141,27 @@ TEST(GeneralSettingsElsewhere, WhereCorvaneTurnsTitlesOnItselfTheButtonAsksAndOp
     general.findChild<QPushButton*>(u"grantAccess"_s)->click();
     EXPECT_EQ(mac.accessibility.promptCount(), 1);
     EXPECT_TRUE(mac.apps.openedURLs().isEmpty());
+}
+
+// Where held keys can't be read, General offers no key to choose and says what works instead.
+TEST_F(GeneralSettingsTest, WhereHeldKeysAreHiddenNoKeyIsOffered) {
+    DesktopConventions x11 = mac.platform().conventions;
+    x11.promptModifiers = {{Modifier::option, u"Alt"_s}, {Modifier::super, u"Super"_s}};
+    DesktopConventions wayland = x11;
+    wayland.promptModifierUnreadable = u"No held key reaches Corvane here."_s;
+    Platform& p = mac.platform();
+    Platform readable{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
+                      p.log, p.clock, p.fileSystem, p.windowActivation, x11, p.activation, p.statusArea};
+    GeneralSettings onX11(store, readable);
+    EXPECT_NE(onX11.findChild<QComboBox*>(u"promptModifier"_s), nullptr);
+    EXPECT_EQ(onX11.findChild<QLabel*>(u"promptModifierUnreadable"_s), nullptr);
+    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
+                      p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.activation, p.statusArea};
+    GeneralSettings onWayland(store, platform);
+    EXPECT_EQ(onWayland.findChild<QComboBox*>(u"promptModifier"_s), nullptr);
+    QLabel* unreadable = onWayland.findChild<QLabel*>(u"promptModifierUnreadable"_s);
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_EQ(unreadable->text(), wayland.promptModifierUnreadable);
 }
 
 // Where the desktop won't start a login item, the row says what to do instead; elsewhere nothing.

@@ -70,3 +70,5 @@ printf '[Desktop Entry]\nType=Application\nName=Titled Window\nExec=%s\n' "$titl
 plug_keyboard mutter
 
 check_title_and_app_rule titled_window.desktop
+check_held_modifier titled_window.desktop
+echo "PASS"

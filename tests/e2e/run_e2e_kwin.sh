@@ -56,3 +56,4 @@ printf '[Desktop Entry]\nType=Application\nName=Titled Window\nExec=%s\n' "$titl
 plug_keyboard kwin
 
 check_title_and_app_rule titled_window.desktop
+echo "PASS"

@@ -71,3 +71,4 @@ walk(json.load(sys.stdin)); sys.exit(1)' "$app_pid"
 type_return() { wtype -s 300 -k Return; }
 
 check_title_and_app_rule foot.desktop
+echo "PASS"

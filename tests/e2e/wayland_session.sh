@@ -159,5 +159,32 @@ PLIST
 https://docs.example.com/by-app-rule"
   kill "$window_pid" 2>/dev/null || true
   stop_corvane
-  echo "PASS"
+}
+
+# Where the compositor tells Corvane the keys held over a click in another app (GNOME Shell,
+# through Corvane's extension): Alt held down on the test's keyboard as the link is clicked
+# brings up the prompt over the app rule that would open it at once.
+check_held_modifier() { # the window's desktop entry id
+  echo "3. Alt held as the link is clicked brings up the prompt over an app rule."
+  rm -f "$work/chrome-args" "$work/chrome-tokens"
+  local app_rule
+  app_rule="$(printf '[{"appID":"%s","profileID":"com.google.Chrome:Default"}]' "$1" | base64 -w0)"
+  settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" <<PLIST
+  <key>version</key><integer>2</integer>
+  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>
+  <key>appPins</key><data>$app_rule</data>
+PLIST
+  start_corvane
+  open_window "Work — Inbox"
+  echo +56 >&"$keys"
+  click_link "https://docs.example.com/held-alt"
+  for _ in $(seq 100); do prompt_focused && break; sleep 0.1; done
+  echo -56 >&"$keys"
+  prompt_focused || fail "with Alt held, the app rule answered: $(cat "$work/chrome-args" 2>/dev/null || echo nothing opened)"
+  [ ! -s "$work/chrome-args" ] || fail "the app rule opened the link past the held Alt"
+  type_return || fail "could not type into the prompt"
+  wait_for_args "--profile-directory=Default
+https://docs.example.com/held-alt"
+  kill "$window_pid" 2>/dev/null || true
+  stop_corvane
 }

@@ -1,6 +1,7 @@
 // A keyboard for a desktop session whose compositor offers clients no virtual-keyboard
 // protocol: virtual_keyboard kwin|mutter. It presses and releases each key whose evdev number
-// comes on standard input, one a line (28 is Return), and stays plugged in until standard input
+// comes on standard input, one a line (28 is Return; "+56" holds Left Alt down, "-56" lets it
+// go), and stays plugged in until standard input
 // ends, as a real keyboard stays: a session's only keyboard going away takes the focus with it.
 //   kwin:   KWin's fake input, on $WAYLAND_DISPLAY (KWin offers it only to clients it trusts).
 //   mutter: a remote desktop session of Mutter's, on the session bus (GNOME Shell).
@@ -32,13 +33,23 @@ int fail(const char* message) {
 }
 
 // Presses each key read from standard input with `press`, which says whether it got through.
+// "+N" only presses key N (a modifier held), "-N" only releases it.
 int typeFromInput(const std::function<bool(unsigned code, bool pressed)>& press) {
     std::string line;
     while (std::getline(std::cin, line)) {
+        QString text = QString::fromStdString(line).trimmed();
+        const QChar only = text.startsWith(u'+') || text.startsWith(u'-') ? text.at(0) : QChar();
+        if (!only.isNull())
+            text.remove(0, 1);
         bool isNumber = false;
-        const unsigned code = QString::fromStdString(line).trimmed().toUInt(&isNumber);
+        const unsigned code = text.toUInt(&isNumber);
         if (!isNumber)
             return fail("a line is no key number");
+        if (!only.isNull()) {
+            if (!press(code, only == u'+'))
+                return fail("the key did not get through");
+            continue;
+        }
         const bool down = press(code, true);
         QThread::msleep(pressMs);
         if (!press(code, false) || !down)

@@ -87,8 +87,15 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
         if (const auto window = platform_.windows.frontWindow(request.source->pid))
             request.sourceWindowTitle = window->title;
     request.forcePrompt = promptModifierHeld();
+    if (asksNextLink())
+        request.forcePrompt = true;
+    askNextUntil_.reset();
     queue_.append(std::move(request));
 }
+
+void AppDelegate::askNextLink() { askNextUntil_ = platform_.clock.now() + askNextLifetime; }
+
+bool AppDelegate::asksNextLink() const { return askNextUntil_ && platform_.clock.now() < *askNextUntil_; }
 
 void AppDelegate::chooseAgain() {
     if (!lastLink_)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 namespace corvane {
@@ -56,6 +57,11 @@ public:
     void openTestLink();
     inline static const QString testLink = QStringLiteral("https://example.com/");
     void forgetLastRule();
+    // The next link to arrive, within askNextLifetime, gets the prompt whatever the rules say:
+    // what holding the prompt's key does where the desktop hides held keys.
+    void askNextLink();
+    bool asksNextLink() const;
+    static constexpr std::chrono::seconds askNextLifetime{60};
 
 Q_SIGNALS:
     // A link's handling has completed (opened, cancelled or dropped); tests and benches wait on it.
@@ -82,6 +88,8 @@ private:
     LinkQueue queue_;
     std::optional<LastLink> lastLink_;
     std::optional<LastLink> ruleLink_;
+    // Until when the next link gets the prompt; none when it goes by the rules.
+    std::optional<std::chrono::nanoseconds> askNextUntil_;
     LinkJournal* journal_ = nullptr;
     Logger log_;
 };

@@ -193,7 +193,11 @@ GeneralSettings::GeneralSettings(Store& store, Platform& platform,
         linksBox));
     // Where the desktop lets more than one modifier through a click, the user picks the one
     // that brings up the prompt (a window manager may keep the default for moving windows).
-    if (words.promptModifiers.size() > 1) {
+    if (!words.promptModifierUnreadable.isEmpty()) {
+        QLabel* unreadable = SettingsForm::caption(words.promptModifierUnreadable, linksBox);
+        unreadable->setObjectName(u"promptModifierUnreadable"_s);
+        linksBox->layout()->addWidget(unreadable);
+    } else if (words.promptModifiers.size() > 1) {
         auto* row = new QWidget(linksBox);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 6, 0, 0);

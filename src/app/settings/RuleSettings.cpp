@@ -110,6 +110,15 @@ void RuleSettings::hideEvent(QHideEvent* event) {
 }
 
 void RuleSettings::nameModifier() {
+    // Where no held key reaches Corvane, the menu's command is the way to the prompt.
+    if (!platform_.conventions.promptModifierUnreadable.isEmpty()) {
+        sitesFooter_->setText(u"To get the prompt for one of these sites, choose Ask for the Next Link "
+                              u"in Corvane’s menu before you click the link."_s);
+        appsFooter_->setText(u"A link from the app opens in the profile when the window title of the "
+                             u"app has the name of the profile. To get the prompt, choose Ask for the "
+                             u"Next Link in Corvane’s menu before you click the link."_s);
+        return;
+    }
     const QString modifier =
         platform_.conventions.promptModifier(store_.promptModifier()).name;
     sitesFooter_->setText(

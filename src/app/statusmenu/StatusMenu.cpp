@@ -136,6 +136,13 @@ void StatusMenu::buildMenu() {
     if (forgettable || delegate_.lastLink())
         menu_->addSeparator();
 
+    // Where no held key can bring up the prompt, this does, for the next link.
+    if (!platform_.conventions.promptModifierUnreadable.isEmpty()) {
+        QAction* askNext = addItem(u"Ask for the Next Link"_s, &StatusMenu::askNextLink);
+        askNext->setCheckable(true);
+        askNext->setChecked(delegate_.asksNextLink());
+    }
+
     addItem(u"Settings…"_s, &StatusMenu::showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     addItem(u"Refresh Profiles"_s, &StatusMenu::refreshFromMenu);
     checkItem_ = addItem(u"Check for Updates…"_s, &StatusMenu::checkForUpdates);
@@ -172,6 +179,8 @@ void StatusMenu::showPendingUpdate() {
 void StatusMenu::forgetLastRule() {
     delegate_.forgetLastRule();
 }
+
+void StatusMenu::askNextLink() { delegate_.askNextLink(); }
 
 void StatusMenu::chooseAgain() {
     delegate_.chooseAgain();

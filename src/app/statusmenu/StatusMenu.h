@@ -47,6 +47,7 @@ public:
     void showPendingUpdate();
     void forgetLastRule();
     void chooseAgain();
+    void askNextLink();
     void showSettings();
     void refreshFromMenu();
     void checkForUpdates();

@@ -3,6 +3,8 @@
 #include "platform/WindowActivation.h"
 #include "platform/Windows.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,13 @@ public:
     // Whether an X11 tray that takes embedded icons runs (Qt's tray where no StatusNotifier
     // host is registered); none on Wayland, where Qt has no such tray.
     virtual std::optional<bool> hasXEmbedTray() const { return std::nullopt; }
+    // The modifier keys held now where the compositor tells them while another app has the
+    // focus (GNOME Shell, through Corvane's extension): asked without waiting, then collected;
+    // none where it can't tell. X11 and XWayland are asked through Qt's own connection instead.
+    virtual void askHeldModifiers() const {}
+    virtual std::optional<Qt::KeyboardModifiers> heldModifiers() const { return std::nullopt; }
+    // Whether the modifier keys held over a click in another app can be read at all.
+    virtual bool readsHeldModifiers() const { return true; }
 
     // A Wayland session's compositor (with XWayland beside it), else X11 when a display
     // answers, else a session that reads no window titles and never blocks.

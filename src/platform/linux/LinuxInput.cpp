@@ -53,8 +53,12 @@ LinuxInput::~LinuxInput() {
 
 void LinuxInput::askModifierFlags() {
     xcb_connection_t* connection = xcbConnection();
-    if (!connection)
+    if (!connection) {
+        // Qt speaks Wayland: only the compositor knows, where it tells.
+        session_.askHeldModifiers();
+        askedSession_ = true;
         return;
+    }
     if (askedQuery_)
         xcb_discard_reply(connection, *askedQuery_);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -65,6 +69,10 @@ void LinuxInput::askModifierFlags() {
 }
 
 Modifiers LinuxInput::modifierFlags() const {
+    if (std::exchange(askedSession_, false)) {
+        if (const auto held = session_.heldModifiers())
+            return flagsOf(held);
+    }
     return flagsOf(askedQuery_ ? answerOfAskedQuery() : heldNow());
 }
 

@@ -34,6 +34,8 @@ private:
     const DisplaySession& session_;
     // The sequence number of a pointer query sent to the X server and not yet collected.
     mutable std::optional<unsigned int> askedQuery_;
+    // Whether the session was asked and its answer not yet collected.
+    mutable bool askedSession_ = false;
 };
 
 } // namespace corvane::linux_desktop

@@ -13,6 +13,7 @@ const DesktopConventions LinuxPlatform::conventions{
     .optionKeyName = u"Alt"_s,
     .commandKeyName = u"Ctrl"_s,
     .promptModifiers = promptModifiersLettingThrough({}),
+    .promptModifierUnreadable = {},
     .accessDeniedFormat =
         u"Corvane isn’t allowed to read %1’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s,
     // Named for the task bar and the window switcher, where a bare "General" says nothing.
@@ -76,6 +77,12 @@ DesktopConventions conventionsFor(const DisplaySession& session) {
     here.promptModifiers = promptModifiersLettingThrough(modifiersTakenByWindowManager(identity));
     if (session.readsTitlesThroughShellExtension())
         useGnomeShellExtensionTexts(here);
+    if (!session.readsHeldModifiers())
+        here.promptModifierUnreadable =
+            u"Your desktop doesn’t let Corvane see the keys you hold while you click in another app, "
+            u"so no key brings up the prompt here. Before you click the link, choose Ask for the Next "
+            u"Link in Corvane’s menu, or run “corvane --ask-next” (from a keyboard shortcut of your "
+            u"desktop, for example)."_s;
     return here;
 }
 

@@ -10,6 +10,7 @@ const DesktopConventions macConventions{
     .commandKeyName = u"⌘"_s,
     // The Mac's window server takes no modifier over a click.
     .promptModifiers = {{Modifier::option, u"⌥"_s}},
+    .promptModifierUnreadable = {},
     .accessDeniedFormat =
         u"macOS doesn’t let Corvane read %1’s profiles. Click Allow Access, then click Allow."_s,
     .settingsWindowTitle = {},

@@ -233,6 +233,30 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     EXPECT_EQ(chromeLaunches().last().last(), u"https://www.example.com/b"_s);
 }
 
+// Where the desktop hides held keys, "Ask for the Next Link" (the menu's, or corvane
+// --ask-next) brings the prompt past a rule for the next link only, and only for a minute.
+TEST_F(Routing, AskingForTheNextLinkBringsThePromptPastARuleOnce) {
+    delegate->store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
+    delegate->askNextLink();
+    EXPECT_TRUE(delegate->asksNextLink());
+    link(u"https://www.example.com/asked"_s);
+    EXPECT_FALSE(delegate->asksNextLink()) << "taken by the link that came";
+    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
+    prompter.answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    link(u"https://www.example.com/next"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    EXPECT_EQ(prompter.shown.size(), 1) << "the link after it goes by the rule";
+
+    delegate->askNextLink();
+    mac.clock.advance(AppDelegate::askNextLifetime);
+    EXPECT_FALSE(delegate->asksNextLink());
+    link(u"https://www.example.com/late"_s);
+    ASSERT_TRUE(waitFor([&] { return handled == 3; }));
+    EXPECT_EQ(prompter.shown.size(), 1) << "a request a minute old has lapsed";
+    EXPECT_EQ(chromeLaunches().last().last(), u"https://www.example.com/late"_s);
+}
+
 // Where the window manager keeps Alt+click for itself, the user picks another modifier: that
 // one brings the prompt past a rule, and Alt no longer does. A stored name the desktop
 // doesn't offer falls back to its default.

@@ -187,6 +187,32 @@ TEST_F(StatusMenuTest, ShortcutsShowOnlyWhereTheMenuTakesThem) {
     EXPECT_EQ(trayMenu.menu().actions().size(), fixedItems.size());
 }
 
+// Where the desktop hides held keys, the menu offers the prompt for the next link instead, and
+// shows it ticked while it waits; elsewhere the item isn't there.
+TEST_F(StatusMenuTest, WhereHeldKeysAreHiddenTheNextLinkCanBeAskedFor) {
+    DesktopConventions wayland = mac.platform().conventions;
+    wayland.promptModifierUnreadable = u"No held key reaches Corvane here."_s;
+    Platform& p = mac.platform();
+    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
+                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.activation, p.statusArea};
+    StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
+    const auto askItem = [&]() -> QAction* {
+        Q_EMIT trayMenu.menu().aboutToShow();
+        for (QAction* action : trayMenu.menu().actions())
+            if (action->text() == u"Ask for the Next Link"_s)
+                return action;
+        return nullptr;
+    };
+    QAction* ask = askItem();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(trayMenu.menu().actions().first(), ask);
+    EXPECT_FALSE(ask->isChecked());
+    ask->trigger();
+    EXPECT_TRUE(delegate->asksNextLink());
+    EXPECT_TRUE(askItem()->isChecked()) << "ticked while it waits for the link";
+    EXPECT_EQ(items(), fixedItems) << "not where held keys reach Corvane";
+}
+
 // A long host keeps its start and end, so the menu keeps its width.
 TEST_F(StatusMenuTest, ALongHostIsShortenedInTheMiddle) {
     const QString host = u"a-very-long-subdomain-of-a-single-sign-on.login.accounts.example.com"_s;

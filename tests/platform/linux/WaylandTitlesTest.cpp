@@ -4,6 +4,7 @@
 #include "app/settings/SettingsWindow.h"
 #include "app/welcome/WelcomeController.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/wayland/GnomeShellKeys.h"
 #include "platform/linux/wayland/GnomeShellWindows.h"
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
@@ -143,6 +144,26 @@ TEST(WaylandSession, TheCompositorIsKnownFromTheSessionsEnvironment) {
     EXPECT_EQ(HyprlandWindows::socketFolder(hostile), std::nullopt);
 }
 
+// Clutter's modifier mask, as the Shell gives it, read as Qt's modifiers.
+TEST(GnomeShellKeys, TheShellsMaskReadsAsQtsModifiers) {
+    const struct {
+        quint32 mask;
+        Qt::KeyboardModifiers held;
+    } cases[] = {
+        {0, Qt::NoModifier},
+        {1u << 0, Qt::ShiftModifier},
+        {1u << 2, Qt::ControlModifier},
+        {1u << 3, Qt::AltModifier},
+        {1u << 6, Qt::MetaModifier},
+        {1u << 26, Qt::MetaModifier},
+        // Caps Lock, Num Lock and a mouse button held are no modifier of Corvane's.
+        {(1u << 1) | (1u << 4) | (1u << 8), Qt::NoModifier},
+        {(1u << 0) | (1u << 3) | (1u << 26), Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GnomeShellKeys::modifiersOfMask(c.mask), c.held) << c.mask;
+}
+
 // Only GNOME has a step for the user (turning on Corvane's Shell extension): General offers it
 // there, and says nothing can be turned on elsewhere.
 TEST(WaylandSession, OnlyGnomeAsksTheUserToTurnTitlesOn) {
@@ -165,6 +186,9 @@ TEST(WaylandSession, OnlyGnomeAsksTheUserToTurnTitlesOn) {
         EXPECT_EQ(words.titlesCanBeGranted, c.asks) << c.desktop.toStdString();
         EXPECT_EQ(words.grantButtonTitle, c.asks ? u"Turn On…"_s : u"Grant…"_s) << c.desktop.toStdString();
         EXPECT_TRUE(words.accessibilitySettingsURL.isEmpty()) << "Corvane takes the step itself";
+        // Only the Shell tells the keys held over a click in another app; elsewhere Settings says
+        // what brings up the prompt instead.
+        EXPECT_EQ(words.promptModifierUnreadable.isEmpty(), c.asks) << c.desktop.toStdString();
         if (!c.asks)
             continue;
         // How the step looks: General's row, and the Welcome window's first step.
@@ -464,6 +488,10 @@ TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
     // Corvane started while the extension is on knows it at once: its Welcome window doesn't ask
     // the user to turn it on again at each log-in.
     EXPECT_TRUE(GnomeShellWindows(bus, shell.extensionsFolder(), ownPid).canReadTitles());
+    // The extension also tells the modifier keys held (none here).
+    GnomeShellKeys keys(bus);
+    keys.ask();
+    EXPECT_EQ(keys.answer(), std::optional<Qt::KeyboardModifiers>(Qt::NoModifier));
 
     shell.closeOverview();
     QtWindow work(shell.clientEnvironment(), u"Work — Inbox"_s, u"Work — Renamed"_s);

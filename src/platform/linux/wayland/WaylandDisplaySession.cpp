@@ -100,11 +100,22 @@ WaylandDisplaySession::WaylandDisplaySession(Compositor compositor, std::unique_
                                              std::unique_ptr<X11DisplaySession> xwayland)
     : compositor_(compositor), compositorWindows_(std::move(windows)), xwayland_(std::move(xwayland)),
       windows_(compositorWindows_.get(), xwayland_ ? &xwayland_->windows() : nullptr),
+      gnomeKeys_(compositor == Compositor::gnomeShell ? std::make_unique<GnomeShellKeys>(QDBusConnection::sessionBus())
+                                                      : nullptr),
       activation_(makeActivation()) {}
 
 WaylandDisplaySession::~WaylandDisplaySession() = default;
 
 WindowActivation& WaylandDisplaySession::activation() { return *activation_; }
+
+void WaylandDisplaySession::askHeldModifiers() const {
+    if (gnomeKeys_)
+        gnomeKeys_->ask();
+}
+
+std::optional<Qt::KeyboardModifiers> WaylandDisplaySession::heldModifiers() const {
+    return gnomeKeys_ ? gnomeKeys_->answer() : std::nullopt;
+}
 
 // Wayland lets no client raise another's window: the browser comes forward by the activation
 // token it is started with.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/DisplaySession.h"
+#include "platform/linux/wayland/GnomeShellKeys.h"
 
 #include <QProcessEnvironment>
 
@@ -32,6 +33,10 @@ public:
     bool windowsCanBeTranslucent() const override { return true; }
     std::optional<QString> windowManagerName() const override;
     bool readsTitlesThroughShellExtension() const override { return compositor_ == Compositor::gnomeShell; }
+    void askHeldModifiers() const override;
+    std::optional<Qt::KeyboardModifiers> heldModifiers() const override;
+    // Only GNOME Shell tells (through Corvane's extension); Sway, KWin and Hyprland tell no client.
+    bool readsHeldModifiers() const override { return gnomeKeys_ != nullptr; }
 
     // The compositor's own reading of windows; none where it has none Corvane speaks.
     static std::unique_ptr<Windows> compositorWindows(Compositor compositor,
@@ -60,6 +65,8 @@ private:
     std::unique_ptr<Windows> compositorWindows_;
     std::unique_ptr<X11DisplaySession> xwayland_;
     LayeredWindows windows_;
+    // GNOME Shell's word on the modifier keys held; none on other compositors.
+    std::unique_ptr<GnomeShellKeys> gnomeKeys_;
     std::unique_ptr<WindowActivation> activation_;
 };
 

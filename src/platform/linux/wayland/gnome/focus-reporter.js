@@ -1,5 +1,5 @@
-// Tells Corvane the title, app id and process of the window with the keyboard focus, on the
-// session bus, inside GNOME Shell, which lets no other program read them.
+// Tells Corvane the title, app id and process of the window with the keyboard focus, and the
+// modifier keys held, on the session bus, inside GNOME Shell, which lets no other program read them.
 const FocusedWindowInterface = `
 <node>
   <interface name="com.nerlo.corvane.FocusedWindow">
@@ -8,6 +8,9 @@ const FocusedWindowInterface = `
       <arg type="s" direction="out" name="appId"/>
       <arg type="u" direction="out" name="pid"/>
       <arg type="s" direction="out" name="id"/>
+    </method>
+    <method name="HeldModifiers">
+      <arg type="u" direction="out" name="mask"/>
     </method>
     <signal name="Changed">
       <arg type="s" name="title"/>
@@ -78,6 +81,13 @@ class FocusReporter {
 
     Get() {
         return this._state();
+    }
+
+    // The modifier keys held now (Clutter's mask), which Corvane reads as a link arrives: on
+    // Wayland it can't see them while another window has the focus.
+    HeldModifiers() {
+        const [, , mask] = global.get_pointer();
+        return mask;
     }
 
     _report() {
