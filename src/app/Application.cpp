@@ -190,6 +190,7 @@ void Application::listen(LinkServer& server) {
               {link.journalEntry});
     });
     connect(&server, &LinkServer::reopenRequested, this, &Application::reopen);
+    connect(&server, &LinkServer::nextLinkAskedFor, &delegate_, &AppDelegate::askNextLink);
 }
 
 void Application::reopen() {

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -92,7 +93,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> links;
     for (const QString& link : commandLine.links)
         links.push_back(link.toStdString());
-    const handoff::HandoffRequest request = handoff::requestFromThisProcess(std::move(links));
+    handoff::HandoffRequest request = handoff::requestFromThisProcess(std::move(links));
+    // Started by `corvane --ask-next` (no Corvane ran): the next link gets the prompt.
+    request.askNext = std::find_if(argv + 1, argv + argc, [](const char* argument) {
+                          return std::string_view(argument) == "--ask-next";
+                      }) != argv + argc;
     // A second Corvane hands its links to the first and is done, before it pays for a
     // connection to the display.
     handoff::HandoffResult handoff = handoff::handOff(*socketPath, request);
@@ -199,6 +204,8 @@ int main(int argc, char** argv) {
     application.listen(server);
     busConnecting.wait();
     application.start();
+    if (request.askNext)
+        application.delegate().askNextLink();
     // The links of our own command line bring their browser forward with the token the
     // desktop gave this process, read before Qt could take it.
     // A link that an instance ended before confirming, given again, opens once: from the

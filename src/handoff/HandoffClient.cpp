@@ -151,7 +151,9 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
     };
     std::string ack;
     for (const std::vector<std::size_t>& positions : plan.messages) {
-        HandoffMessage message{newHandoffId(), request.activationToken, request.senderChain, {}};
+        HandoffMessage message{newHandoffId(), request.activationToken, request.senderChain, {}, false};
+        // Asked for with no links, in the one message sent.
+        message.askNext = request.askNext && request.links.empty();
         message.links.reserve(positions.size());
         for (const std::size_t position : positions)
             message.links.push_back(request.links[position]);

@@ -20,6 +20,7 @@ struct HandoffRequest {
     std::vector<std::string> links;        // none: the running instance is asked to come forward
     std::string activationToken;           // the desktop's, for bringing a window forward
     std::vector<std::int64_t> senderChain; // the sender's parent, its parent, …
+    bool askNext = false;                  // with no links: the next link gets the prompt
 };
 
 enum class HandoffOutcome {

@@ -110,6 +110,8 @@ std::string encodeMessage(const HandoffMessage& message) {
         bodyBytesWithoutLinks(message.activationToken, message.senderChain.size());
     for (const std::string& link : message.links)
         bodyBytes += bodyBytesOfLink(link);
+    if (message.askNext)
+        bodyBytes += 4;
     std::string out;
     out.reserve(headerBytes + bodyBytes);
     appendNumber(out, wireVersion);
@@ -122,6 +124,8 @@ std::string encodeMessage(const HandoffMessage& message) {
     appendNumber(out, std::uint32_t(message.links.size()));
     for (const std::string& link : message.links)
         appendText(out, link);
+    if (message.askNext)
+        appendNumber(out, askNextFlag);
     return out;
 }
 
@@ -161,8 +165,13 @@ std::expected<HandoffMessage, WireError> decodeBody(std::string_view body) {
         if (!reader.text(link, maxBodyBytes))
             return std::unexpected(WireError::Malformed);
     }
-    if (!reader.atEnd())
-        return std::unexpected(WireError::Malformed);
+    // The flags, when sent, end the body; an unknown one is refused, never ignored.
+    if (!reader.atEnd()) {
+        std::uint32_t flags = 0;
+        if (!reader.number(flags) || !reader.atEnd() || flags != askNextFlag)
+            return std::unexpected(WireError::Malformed);
+        message.askNext = true;
+    }
     return message;
 }
 

@@ -21,6 +21,7 @@ namespace corvane::handoff {
 //   body    = id (16 random bytes) · activation token (text, may be empty)
 //             · chain length · each pid of the sender's chain (its parent first)
 //             · link count · each link (text)
+//             [· flags]   (bit 0: the next link to arrive gets the prompt; sent only when set)
 //   ack     = version (2) · 16 · the id of the message taken
 //
 // A message is taken whole or refused whole. It is refused, the connection closed without an
@@ -28,9 +29,10 @@ namespace corvane::handoff {
 // maxChainLength, the token longer than maxTokenBytes, or the body's parts don't add up exactly
 // to its length. A message taken is acknowledged with its id; one whose id the instance has
 // taken lately is acknowledged again but not opened again, so a message is never opened twice.
-// A message without links asks the running instance to come forward. One connection may carry
-// several messages, each sent after the previous one's ack; a batch too big for one message is
-// split over several.
+// A message without links asks the running instance to come forward, unless its flags ask for
+// the prompt for the next link (an instance from before the flags refuses such a message). One
+// connection may carry several messages, each sent after the previous one's ack; a batch too
+// big for one message is split over several.
 
 inline constexpr std::uint32_t wireVersion = 2;
 inline constexpr std::size_t headerBytes = 8;
@@ -38,6 +40,7 @@ inline constexpr std::size_t maxBodyBytes = std::size_t(1) << 20;
 inline constexpr std::size_t maxChainLength = 64;
 inline constexpr std::size_t maxTokenBytes = 4096;
 inline constexpr std::size_t ackBytes = headerBytes + 16;
+inline constexpr std::uint32_t askNextFlag = 1;
 
 using HandoffId = std::array<unsigned char, 16>;
 
@@ -46,6 +49,8 @@ struct HandoffMessage {
     std::string activationToken;
     std::vector<std::int64_t> senderChain;
     std::vector<std::string> links;
+    // The next link to arrive gets the prompt, whatever the rules say (`corvane --ask-next`).
+    bool askNext = false;
 
     friend bool operator==(const HandoffMessage&, const HandoffMessage&) = default;
 };

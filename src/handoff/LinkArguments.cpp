@@ -38,7 +38,7 @@ std::optional<std::string_view> unknownOption(std::span<const std::string_view> 
             break;
         if (!argument.starts_with('-'))
             continue;
-        if (argument == "--help" || argument == "-h" || argument == "--version")
+        if (argument == "--help" || argument == "-h" || argument == "--version" || argument == "--ask-next")
             continue;
         std::string_view name = argument;
         while (name.starts_with('-'))

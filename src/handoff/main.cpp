@@ -42,6 +42,7 @@ std::string applicationPath() {
 // started. Options end at "--", as links do.
 const char* const usage =
     "Usage: corvane [LINK...]\n"
+    "       corvane --ask-next\n"
     "       corvane --export-settings FILE\n"
     "       corvane --import-settings FILE [--replace] [--yes]\n"
     "Opens each link in the right browser profile: hands the links to the running\n"
@@ -50,6 +51,8 @@ const char* const usage =
     "\n"
     "  -h, --help                show this help and exit\n"
     "      --version             show the version and exit\n"
+    "      --ask-next            the next link to arrive gets the prompt, whatever the\n"
+    "                            rules say (for a keyboard shortcut of your desktop)\n"
     "      --export-settings FILE  write the rules, remembered choices and options to\n"
     "                            FILE (\"-\": the standard output)\n"
     "      --import-settings FILE  show what FILE's settings change, ask, and merge them\n"
@@ -159,6 +162,11 @@ int main(int argc, char** argv) {
                      usage);
         return 2;
     }
+    const bool askNext = std::find(arguments.begin(), arguments.end(), "--ask-next") != arguments.end();
+    if (askNext && !linkArgumentPositions(arguments).empty()) {
+        std::fprintf(stderr, "corvane: --ask-next is for the next link to arrive; give it without links\n%s", usage);
+        return 2;
+    }
     std::vector<std::string> links;
     bool refused = false;
     for (const std::size_t position : linkArgumentPositions(arguments)) {
@@ -181,7 +189,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::size_t linkCount = links.size();
-    const HandoffResult result = handOff(*socketPath, requestFromThisProcess(std::move(links)));
+    HandoffRequest request = requestFromThisProcess(std::move(links));
+    request.askNext = askNext;
+    const HandoffResult result = handOff(*socketPath, request);
     if (result.outcome != HandoffOutcome::NoInstance) {
         const int status = reportHandoff(result, linkCount);
         return refused ? 1 : status;

@@ -146,6 +146,22 @@ prompt="$(wait_for_prompt)" || fail "gio open: the prompt did not appear"
 xdotool windowfocus --sync "$prompt" key Return || fail "could not type into the prompt"
 wait_for_args "--profile-directory=Profile 1
 https://docs.example.com/by-gio"
+rm -f "$work/chrome-args"
+
+echo "7. corvane --ask-next: the next link gets the prompt past its rule, the one after it doesn't."
+"$corvane" --ask-next "https://www.example.org/x" 2>/dev/null && fail "--ask-next took a link"
+"$corvane" --ask-next || fail "corvane --ask-next failed"
+xdotool windowactivate --sync "$term" || fail "could not activate the xterm"
+"$corvane" "https://www.example.org/asked" || fail "the link was not handed over"
+prompt="$(wait_for_prompt)" || fail "--ask-next: the rule answered without the prompt"
+[ ! -f "$work/chrome-args" ] || fail "--ask-next: the rule opened the link: $(cat "$work/chrome-args")"
+xdotool windowfocus --sync "$prompt" key Return || fail "could not type into the prompt"
+wait_for_args "--profile-directory=Profile 1
+https://www.example.org/asked"
+rm -f "$work/chrome-args"
+"$corvane" "https://www.example.org/after"
+wait_for_args "--profile-directory=Profile 1
+https://www.example.org/after"
 stop_corvane
 kill "$term_pid" "$wm_pid" 2>/dev/null || true
 

@@ -311,6 +311,7 @@ TEST(HandoffMessage, ReadsBackWhatItWrites) {
          {4242, 17, 1},
          {"https://a.example/?q=1", std::string("\0\xff\n", 3), ""}},
         {newHandoffId(), "", {}, {}},
+        {newHandoffId(), "token-2", {4242}, {}, true},
     };
     for (const HandoffMessage& message : messages) {
         const std::string bytes = encodeMessage(message);
@@ -321,6 +322,13 @@ TEST(HandoffMessage, ReadsBackWhatItWrites) {
         EXPECT_EQ(decodeAck(encodeAck(message.id)), message.id);
     }
     EXPECT_NE(messages[0].id, messages[1].id);
+    // The flags end the body when sent; an unknown flag, or bytes that are no whole flags word,
+    // refuse the message rather than being ignored.
+    std::string body = encodeMessage(messages[2]).substr(headerBytes);
+    body.back() = '\x02';
+    EXPECT_EQ(decodeBody(body), std::unexpected(WireError::Malformed));
+    EXPECT_EQ(decodeBody(encodeMessage(messages[1]).substr(headerBytes) + std::string(2, '\0')),
+              std::unexpected(WireError::Malformed));
     // Not an ack: short, another version.
     const std::string ack = encodeAck(messages[0].id);
     EXPECT_FALSE(decodeAck("ok").has_value());

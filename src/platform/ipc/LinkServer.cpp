@@ -547,8 +547,11 @@ void LinkServer::deliver(const handoff::HandoffMessage& message, const Taken& ta
                          const QString& parentWindow) {
     const QList<qint64> chain = toList(message.senderChain);
     const QString token = QString::fromStdString(message.activationToken);
-    // No links at all: the user started Corvane again, as one opens an app once more.
-    if (taken.links.isEmpty() && !taken.sentAgain)
+    // No links at all: the user started Corvane again, as one opens an app once more, or asked
+    // for the prompt for the next link.
+    if (message.askNext && message.links.empty())
+        Q_EMIT nextLinkAskedFor();
+    else if (taken.links.isEmpty() && !taken.sentAgain)
         Q_EMIT reopenRequested(token);
     for (qsizetype i = 0; i < taken.links.size(); ++i) {
         const std::optional<quint64> entry =

@@ -83,6 +83,8 @@ Q_SIGNALS:
     void linkReceived(const IncomingLink& link);
     // Another Corvane was started without links while this one runs.
     void reopenRequested(const QString& activationToken);
+    // `corvane --ask-next`: the next link to arrive gets the prompt.
+    void nextLinkAskedFor();
 
 private:
     class Connection;

@@ -366,6 +366,17 @@ TEST(LinkServerListen, InstancesStartedTogetherOverAnAbandonedLockEndWithOneList
     }
 }
 
+// `corvane --ask-next`: a message without links whose flag asks for the prompt for the next
+// link brings nothing forward.
+TEST_F(LinkServerTest, TheNextLinkIsAskedForWithoutComingForward) {
+    int asked = 0;
+    QObject::connect(&server, &LinkServer::nextLinkAskedFor, [&] { ++asked; });
+    EXPECT_EQ(handOffServing(path, {{}, "token", {4242}, true}).outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(reopenTokens.isEmpty());
+    EXPECT_TRUE(received.isEmpty());
+}
+
 TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
     server.setReadTimeout(60s); // a refusal closes at once, not at the timeout
     const auto withNumberAt = [](std::string bytes, std::size_t at, std::uint32_t value) {
