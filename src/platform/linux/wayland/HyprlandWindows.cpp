@@ -1,13 +1,11 @@
 #include "platform/linux/wayland/HyprlandWindows.h"
 
+#include "platform/linux/wayland/HyprlandIpc.h"
 #include "platform/linux/wayland/UnixSocketStream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -22,29 +20,8 @@ namespace {
 // An answer past this is no list of windows; a request that takes longer is given up.
 constexpr qsizetype maxReply = 8 * 1024 * 1024;
 constexpr int requestTimeoutMs = 2000;
-constexpr qsizetype maxEventLine = 64 * 1024;
 // Requests are few (one per change); a burst of changes doesn't open sockets without end.
 constexpr int maxRequestsInFlight = 4;
-
-QString withoutPrefix(QString address) {
-    if (address.startsWith(u"0x"_s))
-        address.remove(0, 2);
-    return address;
-}
-
-std::optional<WindowTracker::Report> reportOf(const QJsonObject& window) {
-    const QJsonValue pid = window.value(u"pid"_s);
-    const QString address = window.value(u"address"_s).toString();
-    if (!pid.isDouble() || address.isEmpty())
-        return std::nullopt;
-    WindowTracker::Report report;
-    report.key = withoutPrefix(address);
-    report.pid = pid.toInteger();
-    report.title = window.value(u"title"_s).toString();
-    if (const QString windowClass = window.value(u"class"_s).toString(); !windowClass.isEmpty())
-        report.applicationID = windowClass;
-    return report;
-}
 
 } // namespace
 
@@ -90,26 +67,19 @@ void HyprlandWindows::listen() {
 }
 
 void HyprlandWindows::readEvents() {
-    QByteArray& bytes = events_->received();
-    qsizetype end = 0;
-    while ((end = bytes.indexOf('\n')) >= 0) {
-        const QByteArray line = bytes.left(end);
-        bytes.remove(0, end + 1);
-        const qsizetype split = line.indexOf(">>");
-        if (split < 0)
-            continue;
-        const QByteArray event = line.left(split);
-        const QString data = QString::fromUtf8(line.mid(split + 2));
-        if (event == "activewindowv2" || event == "windowtitle" || event == "windowtitlev2")
+    for (const hyprland::Event& event : hyprland::takeEvents(events_->received())) {
+        switch (event.kind) {
+        case hyprland::Event::Kind::activeChanged:
             request("j/activewindow");
-        else if (event == "openwindow")
+            break;
+        case hyprland::Event::Kind::windowOpened:
             request("j/clients");
-        else if (event == "closewindow")
-            tracker_.closed(withoutPrefix(data.section(u',', 0, 0)));
+            break;
+        case hyprland::Event::Kind::windowClosed:
+            tracker_.closed(event.window);
+            break;
+        }
     }
-    // A line without end that never ends is no event.
-    if (bytes.size() > maxEventLine)
-        bytes.clear();
 }
 
 void HyprlandWindows::request(const QByteArray& command) {
@@ -150,13 +120,11 @@ void HyprlandWindows::request(const QByteArray& command) {
 }
 
 void HyprlandWindows::answered(const QByteArray& command, const QByteArray& reply) {
-    const QJsonDocument document = QJsonDocument::fromJson(reply);
     if (command == "j/clients") {
-        for (const QJsonValue window : document.array())
-            if (const auto report = reportOf(window.toObject()))
-                tracker_.seen(*report);
-    } else if (const auto report = reportOf(document.object())) {
-        tracker_.focused(*report);
+        for (const WindowTracker::Report& window : hyprland::clients(reply))
+            tracker_.seen(window);
+    } else if (const auto window = hyprland::activeWindow(reply)) {
+        tracker_.focused(*window);
     }
     Q_EMIT updated();
 }

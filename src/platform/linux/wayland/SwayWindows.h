@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QString>
 
-class QJsonObject;
-
 namespace corvane::linux_desktop {
 
 class UnixSocketStream;
@@ -36,8 +34,6 @@ Q_SIGNALS:
 private:
     void askForWindows();
     void readMessages();
-    void handle(quint32 type, const QByteArray& payload);
-    void readTree(const QJsonObject& node);
     void disconnected();
 
     QString socketPath_;
