@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/updates/ReleaseNotes.h"
+
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
@@ -19,11 +21,10 @@ public:
     explicit ReleaseNotesView(QWidget* parent = nullptr);
 
     void setReleaseNotes(const QString& html);
-    // The notes with every active or embedding element removed, cut to `maxLength` characters
-    // and to `maxDepth` nested elements.
+    // The notes as shown (sanitizedReleaseNotes).
     static QString sanitized(const QString& html);
-    static constexpr qsizetype maxLength = 128 * 1024;
-    static constexpr int maxDepth = 32;
+    static constexpr qsizetype maxLength = releaseNotesMaxLength;
+    static constexpr int maxDepth = releaseNotesMaxDepth;
 
     // How many resources the notes asked for (all refused).
     int refusedResources() const { return refusedResources_; }

@@ -443,6 +443,11 @@ TEST(ReleaseNotes, HostileNotesAreBoundedBeforeTheyAreLaidOut) {
     EXPECT_LE(shallow.count(u"<b>"_s), ReleaseNotesView::maxDepth);
     EXPECT_EQ(shallow.count(u"</i>"_s), 0);
     EXPECT_TRUE(shallow.endsWith(u"x"_s));
+    // The same over all the length notes may have: each closing tag that closes nothing is
+    // told at once (looking for it down every open element took minutes).
+    const QString filled = ReleaseNotesView::sanitized((u"<b>"_s + u"</i>"_s).repeated(150'000));
+    EXPECT_LE(filled.count(u"<b>"_s), ReleaseNotesView::maxDepth);
+    EXPECT_EQ(filled.count(u"</i>"_s), 0);
     // A closing tag for an element further out closes those inside it too.
     EXPECT_EQ(ReleaseNotesView::sanitized(u"<b><i>x</b>y"_s), u"<b><i>x</b>y"_s);
 }
