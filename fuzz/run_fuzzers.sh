@@ -18,7 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(local_state plist url safari profile_match handoff firefox_profiles link_arguments
-           portable_settings link_journal desktop_entry proc_stat flatpak_app)
+           portable_settings link_journal desktop_entry proc_stat flatpak_app sway_ipc hyprland_ipc
+           appcast release_notes archive_entries store_settings)
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
@@ -33,6 +34,15 @@ if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
     fi
   done
 fi
+
+# Seconds one input may take before it counts as a stall (libFuzzer's -timeout). The parsers
+# that sit between the network and the update window get less: there a slow input is a finding.
+timeout_of() {
+  case "$1" in
+    appcast|release_notes) echo 2 ;;
+    *) echo 10 ;;
+  esac
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,7 +77,7 @@ for target in "${targets[@]}"; do
   if [ ${#regressions[@]} -gt 0 ]; then
     echo "==> fuzz $target: replaying ${#regressions[@]} kept crash input(s)"
     for file in "${regressions[@]}"; do
-      if ! "$program" -rss_limit_mb=2048 -timeout=10 "$file" >"$log" 2>&1; then
+      if ! "$program" -rss_limit_mb=2048 -timeout="$(timeout_of "$target")" "$file" >"$log" 2>&1; then
         echo "fuzz $target: FAILED on kept input ${file#"$here"/}"
         show_report "$log"
         failed+=("$target (regression ${file##*/})")
@@ -83,7 +93,7 @@ for target in "${targets[@]}"; do
   fi
   touch "$work/start-$target"
   status=0
-  "$program" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  "$program" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout="$(timeout_of "$target")" \
     -artifact_prefix="$findings/$target/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "fuzz $target: FAILED (exit $status)"
