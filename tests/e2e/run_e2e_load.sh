@@ -96,4 +96,34 @@ sleep 0.5 # a launch started before the last one would have been recorded by now
   || fail "a browser got more than the rule's profile and the link: $(tail -n 2 "$work/launches")"
 
 stop_corvane
+
+echo "4. 100,000 site rules (as many as an import takes): a rule's link opens and SIGTERM quits."
+{
+  printf '  <key>version</key><integer>2</integer>\n'
+  printf '  <key>enabledBrowsers</key><array><string>com.google.Chrome</string></array>\n'
+  printf '  <key>pinned</key><dict>\n'
+  seq 1 99999 | sed 's|.*|<key>site&.example.net</key><string>com.google.Chrome:Default</string>|'
+  printf '<key>example.org</key><string>com.google.Chrome:Profile 1</string>\n  </dict>\n'
+} | settings_plist >"$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist"
+: >"$work/launches"
+start_corvane
+started="$EPOCHREALTIME"
+"$corvane" "https://www.example.org/among-many-rules" || fail "the link was not handed over"
+wait_for_launches 1 30
+[ "$(tail -n 1 "$work/launches")" = "--profile-directory=Profile 1${us}https://www.example.org/among-many-rules${us}" ] \
+  || fail "the rule among 100,000 did not open the link: $(tail -n 1 "$work/launches")"
+echo "   opened after $(seconds_since "$started") s"
+# Settings opens here (no tray) with its Rules tab's lists over every rule; links still open.
+settings=""
+for _ in $(seq 150); do
+  settings="$(xdotool search --onlyvisible --name "Corvane Settings" 2>/dev/null | head -n1)" || true
+  [ -n "$settings" ] && break
+  sleep 0.1
+done
+[ -n "$settings" ] || fail "Settings did not open"
+started="$EPOCHREALTIME"
+"$corvane" "https://www.example.org/with-settings-open" || fail "the link was not handed over"
+wait_for_launches 2 30
+echo "   opened after $(seconds_since "$started") s with Settings open"
+stop_corvane
 echo "PASS"
