@@ -3,7 +3,8 @@
 //    XEMBED), so an application sees a desktop with a tray, as on a real one;
 //  - a watch on top-level windows that prints, the moment a window gets the input focus,
 //    "<wall-clock µs> active <window> <pid> <title>" ("mapped" when it is shown, "docked" for a
-//    tray icon).
+//    tray icon); under a window manager (openbox), which frames each window, the moment it names
+//    a window in _NET_ACTIVE_WINDOW.
 // It prints "ready" once it owns the tray and watches, and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -56,8 +57,8 @@ std::string windowTitle(Window window) {
     return title;
 }
 
-void report(const char* what, Window window) {
-    std::printf("%lld %s %lu %ld %s\n", nowUs(), what, window, windowPid(window),
+void report(const char* what, Window window, long long at = nowUs()) {
+    std::printf("%lld %s %lu %ld %s\n", at, what, window, windowPid(window),
                 windowTitle(window).c_str());
     std::fflush(stdout);
 }
@@ -80,6 +81,10 @@ int main() {
     // The tray: an owner window for the selection and a strip the icons are embedded in.
     const Window tray = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     const Window strip = XCreateSimpleWindow(display, root, 0, 0, 240, 24, 0, 0, 0);
+    // A panel's strip: no window manager frames it or gives it the focus.
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    XChangeWindowAttributes(display, strip, CWOverrideRedirect, &unmanaged);
     XMapWindow(display, strip);
     const std::string selectionName = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
     const Atom selection = atom(selectionName.c_str());
@@ -101,7 +106,8 @@ int main() {
     manager.xclient.data.l[2] = long(tray);
     XSendEvent(display, root, False, StructureNotifyMask, &manager);
 
-    XSelectInput(display, root, SubstructureNotifyMask);
+    XSelectInput(display, root, SubstructureNotifyMask | PropertyChangeMask);
+    const Atom activeWindow = atom("_NET_ACTIVE_WINDOW");
     XSync(display, False);
     std::puts("ready");
     std::fflush(stdout);
@@ -140,6 +146,22 @@ int main() {
             XGetInputFocus(display, &focus, &revert);
             if (focus == window)
                 report("active", window);
+        } else if (event.type == PropertyNotify && event.xproperty.window == root &&
+                   event.xproperty.atom == activeWindow && event.xproperty.state == PropertyNewValue) {
+            const long long at = nowUs();
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, root, activeWindow, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) == Success &&
+                data != nullptr && count == 1 && format == 32) {
+                const Window window = *reinterpret_cast<Window*>(data);
+                if (window != None)
+                    report("active", window, at);
+            }
+            if (data != nullptr)
+                XFree(data);
         } else if (event.type == FocusIn && event.xfocus.detail != NotifyInferior &&
                    event.xfocus.detail != NotifyPointer) {
             report("active", event.xfocus.window);
