@@ -16,34 +16,12 @@ source "$here/wayland_session.sh"
 test_bus session
 export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
-chmod 755 "$work"
-sway_run="$work/sway-run"
-mkdir -m 700 "$sway_run"
+source "$here/sway_session.sh"
 # The bar starts a moment after Sway and Corvane, as a panel at login may: its command waits
 # for a file the test writes once Corvane runs.
 printf '#!/bin/sh\nwhile [ ! -e %s/bar-go ]; do sleep 0.05; done\nexec swaybar "$@"\n' "$work" >"$work/late-bar"
 chmod 755 "$work/late-bar"
-printf 'output HEADLESS-1 resolution 1280x800\ndefault_border none\nbar {\n  position bottom\n  height 24\n  swaybar_command %s/late-bar\n}\n' "$work" >"$work/sway.conf"
-chmod 644 "$work/sway.conf"
-as_sway_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown 65534:65534 "$sway_run"
-  as_sway_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$sway_run" WLR_BACKENDS=headless \
-  WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman DBUS_SESSION_BUS_ADDRESS="$bus_address" \
-  "${as_sway_user[@]}" sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-sway_pid=$!
-session_pids+=($sway_pid)
-for _ in $(seq 150); do
-  SWAYSOCK="$(ls "$sway_run"/sway-ipc.*.sock 2>/dev/null | head -n1)" || true
-  [ -n "$SWAYSOCK" ] && [ -S "$sway_run/wayland-1" ] && break
-  kill -0 "$sway_pid" 2>/dev/null || fail "sway did not start: $(cat "$work/sway.log")"
-  sleep 0.1
-done
-[ -n "$SWAYSOCK" ] || fail "sway made no IPC socket"
-export SWAYSOCK WAYLAND_DISPLAY="$sway_run/wayland-1" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
-export QT_QPA_PLATFORM=wayland LANG=C.UTF-8
+start_sway "$(printf 'bar {\n  position bottom\n  height 24\n  swaybar_command %s/late-bar\n}' "$work")"
 
 # Corvane's windows as Sway holds them: "<floating|tiled> <name>" for each.
 corvane_windows() {
