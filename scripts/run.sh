@@ -10,8 +10,10 @@ scripts/install-deps.sh
 echo "==> Configuring the build in ./build (Ninja)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-echo "==> Building"
-cmake --build build
+# Only what runs: the client, the application and its Wayland plug-in (scripts/test.sh builds
+# the tests and benchmarks too).
+echo "==> Building Corvane"
+cmake --build build --target corvane corvane-app corvane-wayland
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "==> No desktop session (DISPLAY is not set): Corvane needs one to show its prompt." >&2
