@@ -11,7 +11,7 @@ struct PlatformError {
     qint64 code = 0;
     QString description;
 
-    const QString& localizedDescription() const { return description; }
+    const QString& message() const { return description; }
 
     friend bool operator==(const PlatformError&, const PlatformError&) = default;
 };

@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-QString BrowserError::localizedDescription() const {
+QString BrowserError::message() const {
     switch (case_) {
     case Case::notInstalled:
         return name_ + u" isn’t installed."_s;

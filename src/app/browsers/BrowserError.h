@@ -28,7 +28,7 @@ public:
     const QString& name() const { return name_; }
     const QString& path() const { return path_; }
 
-    QString localizedDescription() const;
+    QString message() const;
 
     friend bool operator==(const BrowserError&, const BrowserError&) = default;
 

@@ -61,7 +61,7 @@ QCoro::Task<bool> ChromeBrowser::requestAccess() {
     request.prompt = u"Allow"_s;
     request.validate = [check](const QString& chosen) -> std::optional<QString> {
         if (const auto error = check.validate(chosen))
-            return error->localizedDescription();
+            return error->message();
         return std::nullopt;
     };
     const bool allowed = co_await folderChooser_.choose(std::move(request));

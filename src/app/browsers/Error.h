@@ -17,8 +17,8 @@ public:
     Error(BrowserError error) : value_(std::move(error)) {}
     Error(PlatformError error) : value_(std::move(error)) {}
 
-    QString localizedDescription() const {
-        return std::visit([](const auto& e) { return QString(e.localizedDescription()); }, value_);
+    QString message() const {
+        return std::visit([](const auto& e) { return QString(e.message()); }, value_);
     }
 
     const Value& value() const { return value_; }

@@ -40,14 +40,14 @@ bool AppDelegate::promptModifierHeld() const {
 }
 
 void AppDelegate::handleGetURL(const GetURLEvent& event) {
-    if (!event.directObject)
+    if (!event.url)
         return;
-    const auto url = Url::fromString(*event.directObject);
+    const auto url = Url::fromString(*event.url);
     if (!url) {
         // Not a link: it reaches no browser. `corvane` has told its terminal of what it can
         // judge; the rest is written here, the text private as links are.
         log_.error(u"Refused text that is no link: %{private}s"_s,
-                   {LogArgument::privateText(*event.directObject)});
+                   {LogArgument::privateText(*event.url)});
         if (event.journalEntry && journal_)
             journal_->done(*event.journalEntry);
         return;
@@ -235,7 +235,7 @@ QCoro::Task<> AppDelegate::openWithoutAnyProfile(const Url& url, QString activat
     QList<Url> links{url};
     const auto opened = co_await browser->openWithoutProfile(std::move(links), std::move(activationToken));
     if (!opened)
-        co_await failures_.notOpened(opened.error().localizedDescription(), url);
+        co_await failures_.notOpened(opened.error().message(), url);
 }
 
 } // namespace corvane

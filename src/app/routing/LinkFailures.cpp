@@ -34,10 +34,10 @@ QCoro::Task<> LinkFailures::openFailed(Error error, Url url, Browser& browser, B
     QString message = u"Couldn’t open the link in that profile"_s;
     for (;;) {
         if (offered.isEmpty())
-            co_return co_await notOpened(error.localizedDescription(), url);
+            co_return co_await notOpened(error.message(), url);
         Alert alert;
         alert.message = message;
-        alert.informativeText = error.localizedDescription() + u" The link was:\n"_s + url.absoluteString();
+        alert.informativeText = error.message() + u" The link was:\n"_s + url.absoluteString();
         for (Browser* candidate : std::as_const(offered))
             alert.buttons.append(candidate == &browser ? u"Open in "_s + browser.name() + u" Anyway"_s
                                                        : u"Open in "_s + candidate->name());

@@ -55,7 +55,7 @@ struct LastLink {
 // The get-URL request as the system delivers it: the link text, the sending process and the
 // desktop's activation token that came with it.
 struct GetURLEvent {
-    std::optional<QString> directObject;
+    std::optional<QString> url;
     std::optional<qint64> senderPid;
     QString activationToken = {};
     std::optional<quint64> journalEntry = {}; // where the link journal keeps it, if it does

@@ -42,7 +42,7 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
         auto profiles = browser->profiles();
         if (!profiles) {
             tellProblem(*browser, u"Couldn’t read the %{public}s profiles: %{public}s"_s,
-                        profiles.error().localizedDescription());
+                        profiles.error().message());
             problems.insert(browser->id(), profiles.error());
             continue;
         }
@@ -59,7 +59,7 @@ QMap<QString, Error> ProfileRefresher::readProfiles() {
         // Listed, and yet some could not be read: the Profiles tab says why under the list.
         if (const auto problem = browser->profilesProblem()) {
             tellProblem(*browser, u"Couldn’t read all the %{public}s profiles: %{public}s"_s,
-                        problem->localizedDescription());
+                        problem->message());
             problems.insert(browser->id(), *problem);
         } else {
             toldProblems_.remove(browser->id());

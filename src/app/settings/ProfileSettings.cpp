@@ -166,7 +166,7 @@ QWidget* ProfileSettings::profileColumn(const Browser& browser, QWidget* parent)
 
     const auto problem = problems_.constFind(browser.id());
     if (problem != problems_.cend()) {
-        QLabel* text = SettingsForm::problem(problem->localizedDescription(), column);
+        QLabel* text = SettingsForm::problem(problem->message(), column);
         text->setObjectName(u"problem:"_s + browser.id());
         layout->addWidget(text);
         // Where choosing the folder grants nothing, a button could only disappoint.

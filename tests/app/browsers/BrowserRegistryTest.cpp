@@ -112,15 +112,15 @@ TEST(Errors, BrowserErrorsNameTheBrowserAndFollowTheDesktop) {
         for (const BrowserError& error :
              {BrowserError::notInstalled(name), BrowserError::noProfiles(name),
               BrowserError::accessDenied(name, sim::SimulatedMac::conventions)})
-            EXPECT_TRUE(error.localizedDescription().contains(name)) << error.localizedDescription().toStdString();
+            EXPECT_TRUE(error.message().contains(name)) << error.message().toStdString();
     }
     const BrowserError denied = BrowserError::accessDenied(u"Chromium"_s, sim::SimulatedMac::conventions);
-    EXPECT_EQ(denied.localizedDescription(), sim::SimulatedMac::conventions.accessDeniedFormat.arg(u"Chromium"_s));
+    EXPECT_EQ(denied.message(), sim::SimulatedMac::conventions.accessDeniedFormat.arg(u"Chromium"_s));
     // Cases and payloads tell errors apart, not their texts.
     EXPECT_NE(Error(BrowserError::noProfiles(u"Chrome"_s)), Error(BrowserError::noProfiles(u"Chromium"_s)));
     EXPECT_NE(Error(BrowserError::notInstalled(u"Chrome"_s)), Error(BrowserError::noProfiles(u"Chrome"_s)));
     EXPECT_NE(Error(BrowserError::notInstalled(u"Chrome"_s)),
-              Error(PlatformError{u"Chrome"_s, 0, BrowserError::notInstalled(u"Chrome"_s).localizedDescription()}));
+              Error(PlatformError{u"Chrome"_s, 0, BrowserError::notInstalled(u"Chrome"_s).message()}));
 }
 
 // Stored profile ids start with a browser's id; the settings migration must know every one,

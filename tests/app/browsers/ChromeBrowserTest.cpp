@@ -90,7 +90,7 @@ TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndL
         const auto result = runTask(chrome.open(url(QString::fromUtf8(c.link)),
                                                 chromeProfile(QString::fromUtf8(c.directory)),
                                                 {.newWindow = c.newWindow}, {}));
-        ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+        ASSERT_TRUE(result) << result.error().message().toStdString();
         ASSERT_EQ(mac.apps.launches().size(), before + 1);
         const sim::LaunchRecord& launch = mac.apps.launches().last();
         EXPECT_EQ(launch.location, sim::SimulatedMac::chromeLocation);
@@ -106,7 +106,7 @@ TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
     auto result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), {}, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
-    EXPECT_EQ(result.error().localizedDescription(), u"Google Chrome isn’t installed."_s);
+    EXPECT_EQ(result.error().message(), u"Google Chrome isn’t installed."_s);
     EXPECT_TRUE(mac.apps.launches().isEmpty());
 
     mac.installChrome();
@@ -116,7 +116,7 @@ TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
     result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), {}, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(refused));
-    EXPECT_EQ(result.error().localizedDescription(), refused.description);
+    EXPECT_EQ(result.error().message(), refused.description);
 }
 
 TEST_F(ChromeBrowserTest, ReadsProfilesFromTheLocalStateFile) {
@@ -124,7 +124,7 @@ TEST_F(ChromeBrowserTest, ReadsProfilesFromTheLocalStateFile) {
         "Default":{"name":"Personal","user_name":"me@example.com"},
         "Profile 1":{"name":"Work","user_name":""}}}})");
     const auto profiles = chrome.profiles();
-    ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
+    ASSERT_TRUE(profiles) << profiles.error().message().toStdString();
     EXPECT_EQ(*profiles, (QList<BrowserProfile>{
                              {chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt},
                              {chromeBrowserID, u"Default"_s, u"Personal"_s, u"me@example.com"_s}}));
@@ -134,7 +134,7 @@ TEST_F(ChromeBrowserTest, MapsEachReadFailureToItsError) {
     const QString chromeName = u"Google Chrome"_s;
     // Chrome never started: no file, no folder.
     EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::noProfiles(chromeName)));
-    EXPECT_EQ(chrome.profiles().error().localizedDescription(),
+    EXPECT_EQ(chrome.profiles().error().message(),
               u"Couldn’t find Google Chrome’s profiles. Open Google Chrome once, then click Refresh Profiles."_s);
 
     // A file with no usable profile.
@@ -184,7 +184,7 @@ TEST(FolderCheck, AcceptsOnlyTheDataFolderHoweverItIsWritten) {
         u"Google Chrome"_s, u"~/Library/Application Support/Google/Chrome"_s);
     for (const char* path : refused)
         EXPECT_EQ(check.validate(QString::fromUtf8(path)), wrong) << path;
-    EXPECT_EQ(wrong.localizedDescription(),
+    EXPECT_EQ(wrong.message(),
               u"Choose Google Chrome’s folder, “~/Library/Application Support/Google/Chrome”."_s);
 }
 

@@ -130,19 +130,19 @@ TEST_F(LocalStateFaultTest, AnythingButASmallJsonFileEndsInTheBrowsersOwnError) 
         c.place();
         const auto profiles = chrome.profiles();
         if (!c.error) {
-            ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
+            ASSERT_TRUE(profiles) << profiles.error().message().toStdString();
             EXPECT_EQ(profiles->value(0).name, u"Work"_s);
             continue;
         }
         ASSERT_FALSE(profiles);
         if (c.error->as<PlatformError>()) {
             ASSERT_TRUE(profiles.error().as<PlatformError>())
-                << profiles.error().localizedDescription().toStdString();
+                << profiles.error().message().toStdString();
             EXPECT_EQ(profiles.error().as<PlatformError>()->domain, u"QJsonParseError"_s);
-            EXPECT_FALSE(profiles.error().localizedDescription().isEmpty());
+            EXPECT_FALSE(profiles.error().message().isEmpty());
         } else {
             EXPECT_EQ(profiles.error(), *c.error)
-                << profiles.error().localizedDescription().toStdString();
+                << profiles.error().message().toStdString();
         }
     }
 }
@@ -228,7 +228,7 @@ TEST_F(LocalStateFaultTest, AFileReplacedWhileItIsReadGivesAWholeListOrAClearErr
             ++errors;
             if (!isClearError(profiles.error())) {
                 ADD_FAILURE() << "read " << reads << ": "
-                              << profiles.error().localizedDescription().toStdString();
+                              << profiles.error().message().toStdString();
                 break;
             }
         }

@@ -147,7 +147,7 @@ TEST_F(ProfileSettingsTest, AllowAccessOnlyForAccessDeniedWhereChoosingTheFolder
         tab->show();
         const QLabel* text = named<QLabel>(*tab, u"problem:"_s + chromeID);
         ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->text(), c.problem.localizedDescription());
+        EXPECT_EQ(text->text(), c.problem.message());
         EXPECT_EQ(named<QPushButton>(*tab, u"allowAccess:"_s + chromeID) != nullptr,
                   c.offersAccess);
         EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + safariID), nullptr);

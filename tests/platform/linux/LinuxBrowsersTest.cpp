@@ -59,7 +59,7 @@ TEST_F(LinuxDesktopTest, ChromeOpensTheRealProgramWithTheArgumentList) {
     const BrowserProfile profile{chromeBrowserID, u"Profile 1"_s, u"Work"_s, std::nullopt};
     const Url link = *Url::fromString(u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s);
     const auto result = QCoro::waitFor(chrome.open(link, profile, {.newWindow = true}, {}));
-    ASSERT_TRUE(result) << result.error().localizedDescription().toStdString();
+    ASSERT_TRUE(result) << result.error().message().toStdString();
     EXPECT_EQ(recordedArguments(recorded),
               (QStringList{u"--profile-directory=Profile 1"_s, u"--new-window"_s,
                            u"https://example.com/a%20b?q=$(id)&r='x'#frag"_s}));
@@ -572,7 +572,7 @@ TEST_F(LinuxDesktopTest, APrivateWindowInEachBrowserFamily) {
             EXPECT_FALSE(opened) << c.name;
             continue;
         }
-        ASSERT_TRUE(opened) << c.name << ": " << opened.error().localizedDescription().toStdString();
+        ASSERT_TRUE(opened) << c.name << ": " << opened.error().message().toStdString();
         EXPECT_EQ(recordedArguments(recorded), c.arguments) << c.name;
     }
 }
@@ -670,7 +670,7 @@ TEST_F(LinuxDesktopTest, ChromeReadsARealLocalStateUnderXdgConfigHome) {
     ChromeBrowser chrome(desktop.platform(), chooser, *supportedBrowser(chromeBrowserID));
     EXPECT_EQ(chrome.dataFolder(), path(u"config/google-chrome/"_s));
     const auto profiles = chrome.profiles();
-    ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
+    ASSERT_TRUE(profiles) << profiles.error().message().toStdString();
     EXPECT_EQ(*profiles, (QList<BrowserProfile>{
                              {chromeBrowserID, u"Default"_s, u"Personal"_s, std::nullopt},
                              {chromeBrowserID, u"Profile 3"_s, u"Work"_s, u"w@example.com"_s}}));

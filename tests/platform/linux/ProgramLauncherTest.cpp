@@ -166,7 +166,7 @@ TEST_F(LinuxDesktopTest, AStarterThatEndsBadlyIsTriedOnceMoreThenReported) {
             workspace.openApplication(path(u"data/applications/starter.desktop"_s), configuration));
         EXPECT_EQ(opened.has_value(), c.opens);
         if (!opened) {
-            EXPECT_EQ(opened.error().localizedDescription(),
+            EXPECT_EQ(opened.error().message(),
                       u"“Starter” ended without opening the link "_s + QString::fromUtf8(c.ending) + u"."_s);
         }
         QFile file(count);

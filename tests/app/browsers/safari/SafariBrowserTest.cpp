@@ -88,7 +88,7 @@ TEST_F(SafariTest, ReadsProfilesFromTheFileMenuInAnyLanguageAndPlacement) {
         mac.safari.setLanguage(c.language);
         mac.safari.setProfileItemsInSubmenu(c.inSubmenu);
         const auto profiles = safari.profiles();
-        ASSERT_TRUE(profiles) << profiles.error().localizedDescription().toStdString();
+        ASSERT_TRUE(profiles) << profiles.error().message().toStdString();
         // "Nested" sits two submenus down and is not read.
         EXPECT_EQ(*profiles, (QList<BrowserProfile>{profile(u"Personal"_s), profile(u"Work"_s),
                                                     profile(u"Work Stuff"_s)}))
@@ -132,12 +132,12 @@ TEST_F(SafariTest, ProfileReadingFailures) {
 // Safari's errors reach the user as the Mac's own: the text names what went wrong, and the
 // case, not the text, tells them apart.
 TEST_F(SafariTest, ErrorsShowWhatWentWrongAndStayApart) {
-    EXPECT_TRUE(SafariError::menuItemMissing(u"New Work Window"_s).localizedDescription().contains(u"“New Work Window”"_s));
-    EXPECT_EQ(SafariError::script(u"Boom"_s).localizedDescription(), u"Boom"_s);
+    EXPECT_TRUE(SafariError::menuItemMissing(u"New Work Window"_s).message().contains(u"“New Work Window”"_s));
+    EXPECT_EQ(SafariError::script(u"Boom"_s).message(), u"Boom"_s);
     const Error asShown = SafariError::notRunning();
     ASSERT_NE(asShown.as<PlatformError>(), nullptr);
     EXPECT_EQ(asShown.as<PlatformError>()->domain, u"Safari"_s);
-    EXPECT_EQ(asShown.localizedDescription(), SafariError::notRunning().localizedDescription());
+    EXPECT_EQ(asShown.message(), SafariError::notRunning().message());
     EXPECT_NE(Error(SafariError::notRunning()), Error(SafariError::notInstalled()));
     EXPECT_NE(Error(SafariError::script(u"a"_s)), Error(SafariError::script(u"b"_s)));
     EXPECT_NE(Error(SafariError::notInstalled()), Error(BrowserError::notInstalled(u"Safari"_s)));
@@ -219,7 +219,7 @@ TEST_F(SafariTest, OpensANewWindowWhenNoWindowOfTheProfileIsOnScreen) {
         SafariBrowser browser(local.platform(), local.automation(), translations, *supportedBrowser(BrowserProfile::safariBrowserID));
 
         const auto result = runTask(browser.open(url(u"https://example.com/n"_s), profile(u"Work"_s), {.newWindow = c.newWindow}, {}));
-        ASSERT_TRUE(result) << c.description << ": " << result.error().localizedDescription().toStdString();
+        ASSERT_TRUE(result) << c.description << ": " << result.error().message().toStdString();
         EXPECT_EQ(local.safari.presses(), QStringList{u"New Work Window"_s}) << c.description;
         const auto windows = local.safari.windows();
         ASSERT_EQ(windows.size(), 2) << c.description;
@@ -330,7 +330,7 @@ TEST_F(SafariTest, LaunchTimesOutAfterEightyChecks) {
     const auto result = open(u"https://example.com/"_s, u"Work"_s, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(SafariError::launchTimeout()));
-    EXPECT_EQ(result.error().localizedDescription(), u"Safari took too long to start."_s);
+    EXPECT_EQ(result.error().message(), u"Safari took too long to start."_s);
     EXPECT_EQ(mac.clock.sleeps(), repeated(100ms, 80));
     EXPECT_TRUE(mac.appleScript.runs().isEmpty());
 }
