@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringTokenizer>
 
 #include <algorithm>
 
@@ -74,8 +75,15 @@ QStringList DesktopEntry::searchFolders() {
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& id) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // Decoded at once and walked line by line as views: the start's index reads every entry,
+    // and a line read, decoded and trimmed on its own cost more than the rest of the reading.
+    QByteArray bytes = file.readAll();
+    // As a text-mode read would: every carriage return goes.
+    if (bytes.contains('\r'))
+        bytes.removeIf([](char c) { return c == '\r'; });
+    const QString decoded = QString::fromUtf8(bytes);
     DesktopEntry entry;
     entry.id = id;
     entry.path = path;
@@ -88,23 +96,32 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
     };
     QHash<QString, Action> actionGroups;
     QString inAction; // the action whose group the line is in; empty: none
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QStringView rawLine : QStringTokenizer(decoded, u'\n')) {
+        const QStringView line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
-            inMain = line == u"[Desktop Entry]"_s;
-            const QString actionHead = u"[Desktop Action "_s;
+            inMain = line == u"[Desktop Entry]";
+            const QStringView actionHead = u"[Desktop Action ";
             inAction = line.startsWith(actionHead) && line.endsWith(u']')
-                           ? line.mid(actionHead.size(), line.size() - actionHead.size() - 1)
+                           ? line.mid(actionHead.size(), line.size() - actionHead.size() - 1).toString()
                            : QString();
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
+        const QStringView key = line.left(eq).trimmed();
+        // Most lines are translations (Name[de]=...), read by no one here: they are passed over
+        // before their value is unescaped, which was most of the index's time at start.
+        const bool wanted = inAction.isEmpty()
+                              ? inMain && (key == u"Actions" || key == u"Type" || key == u"Name" ||
+                                           key == u"Icon" || key == u"Exec" ||
+                                           key == u"StartupWMClass" || key == u"Hidden")
+                              : key == u"Name" || key == u"Exec";
+        if (!wanted)
+            continue;
+        const QString value = unescapeValue(line.mid(eq + 1).trimmed().toString());
         if (!inAction.isEmpty()) {
             // The first of each key counts, as in the main group.
             Action& action = actionGroups[inAction];

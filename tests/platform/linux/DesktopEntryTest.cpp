@@ -73,6 +73,41 @@ TEST(DesktopEntry, ExecProgramIsQuotedOnlyWhereTheRulesAskIt) {
     }
 }
 
+// An entry's own fields are read past translations, comments, other groups and CRLF line ends;
+// a translated key never stands for the key itself.
+TEST(DesktopEntry, FieldsAreReadPastTranslationsAndLineEnds) {
+    const struct {
+        const char* text;
+        const char* name;
+        const char* exec;
+        const char* privateExec;
+    } cases[] = {
+        {"[Desktop Entry]\nName[de]=Netz\nType=Application\nName=Web\nName[fr]=Toile\nExec[de]=no\n"
+         "Exec=web %U\nIcon=web\n",
+         "Web", "web %U", ""},
+        {"[Desktop Entry]\r\nType=Application\r\nName=Web\r\nExec=web\\s--x %U\r\n"
+         "Actions=new-private-window;\r\n\r\n[Desktop Action new-private-window]\r\n"
+         "Name[de]=Privat\r\nName=Private\r\nExec=web --incognito %U\r\n",
+         "Web", "web --x %U", "web --incognito %U"},
+        // Keys of another group, or before any group, are not the entry's.
+        {"Name=Before\n# Name=Comment\n[Other]\nName=Other\n[Desktop Entry]\n  Type = Application \n"
+         "Name=Web\nExec=web\n[Desktop Action x]\nExec=other\n",
+         "Web", "web", ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"x.desktop"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        const auto entry = DesktopEntry::read(file.fileName(), u"x.desktop"_s);
+        ASSERT_TRUE(entry) << c.text;
+        EXPECT_EQ(entry->name, QString::fromUtf8(c.name)) << c.text;
+        EXPECT_EQ(entry->exec, QString::fromUtf8(c.exec)) << c.text;
+        EXPECT_EQ(entry->privateWindowExec, QString::fromUtf8(c.privateExec)) << c.text;
+    }
+}
+
 TEST(DesktopEntry, ExecIsSplitAndExpandedWithoutAShell) {
     const struct {
         const char* exec;
