@@ -189,6 +189,16 @@ TEST(WaylandSession, OnlyGnomeAsksTheUserToTurnTitlesOn) {
         // Only the Shell tells the keys held over a click in another app; elsewhere Settings says
         // what brings up the prompt instead.
         EXPECT_EQ(words.promptModifierUnreadable.isEmpty(), c.asks) << c.desktop.toStdString();
+        if (c.desktop == u"sway"_s) {
+            // General where no held key reaches Corvane, and Launch at login's line for Sway.
+            qputenv("SWAYSOCK", "/nonexistent/ipc.sock");
+            const auto unset = qScopeGuard([] { qunsetenv("SWAYSOCK"); });
+            InMemoryStorage storage;
+            Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+            application.showSettingsWindow();
+            ASSERT_TRUE(application.settingsWindow());
+            saveScreenshot(*application.settingsWindow(), u"settings-sway-general.png"_s);
+        }
         if (!c.asks)
             continue;
         // How the step looks: General's row, and the Welcome window's first step.
