@@ -75,11 +75,7 @@ ARROWS = {
 
 # Includes against the arrows that the code has today, each with what would end it. The check
 # fails once one is gone, so that its entry goes too.
-KNOWN = {
-    ("src/app/updates/ArchiveEntryCheck.h", "app/updates/ArchiveUnpacker.h"):
-        "the update formats borrow the feed's ArchiveUnpacker::Limits; the limits belong "
-        "with the check",
-}
+KNOWN = {}
 
 SCANNED = ("src", "tools")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".mm")

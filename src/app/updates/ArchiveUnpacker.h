@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/updates/ArchiveEntryCheck.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <expected>
@@ -13,14 +15,9 @@ namespace corvane {
 // wrongly or a signing key gone astray, not against everyday input.
 class ArchiveUnpacker {
 public:
-    // An installation is a few dozen files of a few MB; an archive far past that is no release.
-    static constexpr qint64 maxUnpackedBytes = qint64(512) * 1024 * 1024;
-    static constexpr qsizetype maxEntries = 10'000;
-
-    struct Limits {
-        qint64 unpackedBytes = maxUnpackedBytes;
-        qsizetype entries = maxEntries;
-    };
+    using Limits = ArchiveLimits;
+    static constexpr qint64 maxUnpackedBytes = ArchiveLimits::maxUnpackedBytes;
+    static constexpr qsizetype maxEntries = ArchiveLimits::maxEntries;
 
     ArchiveUnpacker() = default;
     explicit ArchiveUnpacker(Limits limits) : limits_(limits) {}
