@@ -14,7 +14,7 @@ packages=(
   xvfb xauth x11-utils x11-xkb-utils xdotool xterm openbox fonts-dejavu-core xdg-utils libglib2.0-bin
   sway foot wtype qt6-wayland python3 kwin-wayland dbus-daemon dbus-bin gnome-shell
   plasma-wayland-protocols kde-cli-tools qtwayland5
-  openssl dpkg-dev file appstream man-db groff-base qtxdg-tools
+  openssl dpkg-dev file appstream man-db groff-base qtxdg-tools strace
   chromium firefox-esr libsqlite3-dev sqlite3
   clang-19 libclang-rt-19-dev llvm-19
 )
