@@ -53,7 +53,9 @@ int exportSettings(const handoff::SettingsCommand& command) {
     // Read into memory and never written back: what the Store writes as it loads (a migration)
     // stays here.
     InMemoryStorage copy(std::move(values));
-    const Store store(copy, {});
+    // No default list of browsers: which ones the machine's default enables is the running
+    // Corvane's to know (Store(storage, {}) would be the Mac's, Safari alone).
+    const Store store(copy, QStringList{});
     const QByteArray json = PortableSettings::of(store).toJson();
     if (command.file == "-") {
         const bool written = std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout) == std::size_t(json.size());
@@ -105,7 +107,9 @@ int importSettings(const handoff::SettingsCommand& command) {
 
     linux_desktop::LinuxLog log;
     linux_desktop::PlistFileStorage storage(linux_desktop::LinuxPlatform::settingsFilePath(), log);
-    Store store(storage, {});
+    // Without a display the installed browsers aren't looked up: a merge for a user who never
+    // chose browsers takes the file's list as it is.
+    Store store(storage, QStringList{});
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::changedOnDisk, &store, &Store::reload);
     QString failure;
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed,
