@@ -32,7 +32,7 @@
 #   scripts/install-deps.sh   (Xvfb, openbox, xdotool, strace, dbus-daemon)
 #   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build
 #   bench/whole_process.sh [build folder, default build] [rounds, default 30]
-# It takes about 10 minutes at 30 rounds.
+# It takes about 6 minutes at 30 rounds.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
