@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                           message->senderChain.size());
     for (const std::string& link : message->links)
         expected += handoff::bodyBytesOfLink(link);
+    if (message->askNext)
+        expected += 4; // the flags word after the links
     check(expected == *length);
     // Decoding then encoding gives back the very bytes.
     check(handoff::encodeMessage(*message) == input.substr(0, handoff::headerBytes + expected));

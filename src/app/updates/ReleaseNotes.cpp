@@ -70,12 +70,13 @@ QString bounded(const QString& html) {
 
 QString sanitizedReleaseNotes(const QString& html) {
     // Elements whose content is code or another document go with their content; the rest of
-    // these only embed something and go alone. Unclosed ones take everything after them.
+    // these only embed something and go alone. Unclosed ones (notes cut at their bound may end
+    // inside a tag) take everything after them.
     static const QRegularExpression withContent(
         uR"(<\s*(script|style|iframe|object|embed|applet|frameset|noscript|template|svg|math)\b.*?(<\s*/\s*\1\s*>|\z))"_s,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression embedding(
-        uR"(<\s*/?\s*(img|link|meta|base|frame|source|video|audio|picture|form|input|button)\b[^>]*>)"_s,
+        uR"(<\s*/?\s*(img|link|meta|base|frame|source|video|audio|picture|form|input|button)\b[^>]*(>|\z))"_s,
         QRegularExpression::CaseInsensitiveOption);
     QString clean = bounded(html);
     clean.remove(withContent);

@@ -448,6 +448,9 @@ TEST(ReleaseNotes, HostileNotesAreBoundedBeforeTheyAreLaidOut) {
     const QString filled = ReleaseNotesView::sanitized((u"<b>"_s + u"</i>"_s).repeated(150'000));
     EXPECT_LE(filled.count(u"<b>"_s), ReleaseNotesView::maxDepth);
     EXPECT_EQ(filled.count(u"</i>"_s), 0);
+    // Notes cut at their bound inside an image's tag lose the tag too, though it has no ">".
+    const QString cutInTag = ReleaseNotesView::sanitized(u"<p>Notes</p><img src=\"https://t.example/p.gif"_s);
+    EXPECT_EQ(cutInTag, u"<p>Notes</p>"_s);
     // A closing tag for an element further out closes those inside it too.
     EXPECT_EQ(ReleaseNotesView::sanitized(u"<b><i>x</b>y"_s), u"<b><i>x</b>y"_s);
 }
