@@ -21,8 +21,6 @@
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
-
-
 using namespace Qt::StringLiterals;
 
 namespace corvane {

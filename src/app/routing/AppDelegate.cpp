@@ -86,9 +86,7 @@ void AppDelegate::handleGetURL(const GetURLEvent& event) {
     if (request.source)
         if (const auto window = platform_.windows.frontWindow(request.source->pid))
             request.sourceWindowTitle = window->title;
-    request.forcePrompt = promptModifierHeld();
-    if (asksNextLink())
-        request.forcePrompt = true;
+    request.forcePrompt = promptModifierHeld() || asksNextLink();
     askNextUntil_.reset();
     queue_.append(std::move(request));
 }
@@ -158,8 +156,9 @@ QCoro::Task<> AppDelegate::handle(LinkRequest request) {
         if (!choice) {
             // Kept, so the status menu can bring the prompt back for it; chosen again for a
             // rule's link, it is still that rule's, which can still be forgotten.
-            std::optional<BrowserProfile> ruleProfile;
             std::optional<Pin> keptRule = std::exchange(request.replacesRule, std::nullopt);
+            // Only a profile still on offer (visible, its browser on) keeps the rule forgettable.
+            std::optional<BrowserProfile> ruleProfile;
             if (keptRule && store_.contains(*keptRule)) {
                 for (const BrowserProfile& candidate : store_.profiles()) {
                     if (candidate.id() == keptRule->profileID())

@@ -25,18 +25,24 @@ LinuxStatusArea::LinuxStatusArea(std::function<bool()> xembedTray, QObject* pare
     : StatusArea(parent), xembedTray_(std::move(xembedTray)) {
     xembedLook_.setInterval(2s);
     connect(&xembedLook_, &QTimer::timeout, this, [this] { update(); });
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        // The watcher comes and goes with the panel; a host registers with it once drawn.
-        auto* watcher = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &LinuxStatusArea::askWatcher);
-        bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostRegistered"_s, this,
-                    SLOT(askWatcher()));
-        bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostUnregistered"_s, this,
-                    SLOT(askWatcher()));
-        askWatcher();
-    }
+    // The session bus is being connected on a thread while the start goes on: it is asked once
+    // the event loop runs, not waited for here.
+    QMetaObject::invokeMethod(this, &LinuxStatusArea::followWatcher, Qt::QueuedConnection);
     update();
+}
+
+void LinuxStatusArea::followWatcher() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // The watcher comes and goes with the panel; a host registers with it once drawn.
+    auto* watcher = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &LinuxStatusArea::askWatcher);
+    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostRegistered"_s, this,
+                SLOT(askWatcher()));
+    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostUnregistered"_s, this,
+                SLOT(askWatcher()));
+    askWatcher();
 }
 
 void LinuxStatusArea::askWatcher() {

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void askWatcher();
 
 private:
+    void followWatcher();
     void update();
 
     std::function<bool()> xembedTray_;
