@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tuple>
+
 using namespace corvane;
 using namespace Qt::StringLiterals;
 
@@ -103,20 +105,36 @@ void settle(sim::SimulatedMac& mac, const AppDelegate& delegate) {
         mac.apps.quit(chrome.pid);
 }
 
+// A simulated Mac with Chrome, `rules` site rules and as many remembered choices, and the
+// routing over them, answered by `Prompt`.
+template <class Prompt> class Routing {
+public:
+    explicit Routing(int rules) : storage_(prepared(home_, mac_, rules)) { profiles_.refresh(); }
+    auto parts() { return std::tie(mac_, store_, registry_, prompt_, delegate_); }
+
+private:
+    static InMemoryStorage prepared(const QTemporaryDir& home, sim::SimulatedMac& mac, int rules) {
+        mac.installChrome();
+        InMemoryStorage storage;
+        prepare(home.path(), storage, rules);
+        return storage;
+    }
+
+    QTemporaryDir home_;
+    sim::SimulatedMac mac_{home_.path()};
+    InMemoryStorage storage_;
+    NoChooser chooser_;
+    BrowserRegistry registry_{mac_.platform(), chooser_};
+    Prompt prompt_;
+    NoAlerts alerts_;
+    Store store_{storage_};
+    ProfileRefresher profiles_{store_, registry_, mac_.log};
+    AppDelegate delegate_{mac_.platform(), store_, registry_, profiles_, prompt_, alerts_};
+};
+
 void RulePathGetURLToLaunch(benchmark::State& state) {
-    QTemporaryDir home;
-    sim::SimulatedMac mac(home.path());
-    mac.installChrome();
-    InMemoryStorage storage;
-    prepare(home.path(), storage, int(state.range(0)));
-    NoChooser chooser;
-    BrowserRegistry registry(mac.platform(), chooser);
-    NoPrompt prompt;
-    NoAlerts alerts;
-    Store store(storage);
-    ProfileRefresher profiles(store, registry, mac.log);
-    AppDelegate delegate(mac.platform(), store, registry, profiles, prompt, alerts);
-    profiles.refresh();
+    Routing<NoPrompt> routing(int(state.range(0)));
+    auto [mac, store, registry, prompt, delegate] = routing.parts();
     for (auto _ : state) {
         const qsizetype before = mac.apps.launches().size();
         delegate.handleGetURL({u"https://www.pinned.example.org/path?q=1"_s, std::nullopt});
@@ -134,19 +152,8 @@ BENCHMARK(RulePathGetURLToLaunch)->Unit(benchmark::kMicrosecond)->UseRealTime()-
 // A link no rule answers, from the get-URL request to the prompt asked (its model made: the
 // suggestion, the app rule's offer).
 void PromptPathGetURLToAsk(benchmark::State& state) {
-    QTemporaryDir home;
-    sim::SimulatedMac mac(home.path());
-    mac.installChrome();
-    InMemoryStorage storage;
-    prepare(home.path(), storage, int(state.range(0)));
-    NoChooser chooser;
-    BrowserRegistry registry(mac.platform(), chooser);
-    NoPrompt prompt;
-    NoAlerts alerts;
-    Store store(storage);
-    ProfileRefresher profiles(store, registry, mac.log);
-    AppDelegate delegate(mac.platform(), store, registry, profiles, prompt, alerts);
-    profiles.refresh();
+    Routing<NoPrompt> routing(int(state.range(0)));
+    auto [mac, store, registry, prompt, delegate] = routing.parts();
     for (auto _ : state) {
         const int before = prompt.asked;
         delegate.handleGetURL({u"https://www.site42.example42.com/path?q=1"_s, std::nullopt});
@@ -164,19 +171,8 @@ BENCHMARK(PromptPathGetURLToAsk)->Unit(benchmark::kMicrosecond)->UseRealTime()->
 // request; with the Rules tab made and hidden (Settings opened once, then closed) when the second
 // argument is 1, and on screen when it is 2.
 void ChoicePathGetURLToLaunch(benchmark::State& state) {
-    QTemporaryDir home;
-    sim::SimulatedMac mac(home.path());
-    mac.installChrome();
-    InMemoryStorage storage;
-    prepare(home.path(), storage, int(state.range(0)));
-    NoChooser chooser;
-    BrowserRegistry registry(mac.platform(), chooser);
-    AnsweringPrompt prompt;
-    NoAlerts alerts;
-    Store store(storage);
-    ProfileRefresher profiles(store, registry, mac.log);
-    AppDelegate delegate(mac.platform(), store, registry, profiles, prompt, alerts);
-    profiles.refresh();
+    Routing<AnsweringPrompt> routing(int(state.range(0)));
+    auto [mac, store, registry, prompt, delegate] = routing.parts();
     // The prompt's key held, so that the rule the first round makes doesn't answer the next.
     mac.input.setModifierFlags(Modifier::option);
     std::unique_ptr<RuleSettings> rulesTab;
