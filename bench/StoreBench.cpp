@@ -184,19 +184,20 @@ void PinnedChoiceAndSuggestion(benchmark::State& state) {
 }
 BENCHMARK(PinnedChoiceAndSuggestion)->Unit(benchmark::kMicrosecond)->RangeMultiplier(10)->Range(100, 100000);
 
-// A choice made in the prompt, remembered (site, domain, app, last profile) with its rule.
+// A choice made in the prompt, remembered (site, domain, app, last profile) with its rule:
+// another profile each round, so every map really changes.
+void recordAnotherChoice(Store& store, int round) {
+    static const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
+    const BrowserProfile profile{u"com.google.Chrome"_s, u"Profile %1"_s.arg(round % 20), u"Person"_s, {}};
+    store.record(link, u"com.example.app100"_s, u"Inbox — Person 3 — Mail"_s, profile, true, false);
+}
+
 void RecordChoice(benchmark::State& state) {
     InMemoryStorage storage(fixture(state.range(0)));
     Store store(storage);
-    const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
-    const std::optional<QString> app = u"com.example.app100"_s;
-    const std::optional<QString> title = u"Inbox — Person 3 — Mail"_s;
-    int i = 0;
-    for (auto _ : state) {
-        // Another profile each time, so every map really changes.
-        const BrowserProfile profile{u"com.google.Chrome"_s, u"Profile %1"_s.arg(++i % 20), u"Person"_s, {}};
-        store.record(link, app, title, profile, true, false);
-    }
+    int round = 0;
+    for (auto _ : state)
+        recordAnotherChoice(store, ++round);
 }
 BENCHMARK(RecordChoice)->Unit(benchmark::kMicrosecond)->RangeMultiplier(10)->Range(100, 100000);
 
@@ -214,13 +215,9 @@ void RecordChoiceAndWriteTheFile(benchmark::State& state) {
         return;
     }
     Store store(storage);
-    const Url link = *Url::fromString(u"https://site42.example42.com/path?q=1"_s);
-    const std::optional<QString> app = u"com.example.app100"_s;
-    const std::optional<QString> title = u"Inbox — Person 3 — Mail"_s;
-    int i = 0;
+    int round = 0;
     for (auto _ : state) {
-        const BrowserProfile profile{u"com.google.Chrome"_s, u"Profile %1"_s.arg(++i % 20), u"Person"_s, {}};
-        store.record(link, app, title, profile, true, false);
+        recordAnotherChoice(store, ++round);
         benchmark::DoNotOptimize(storage.flush());
     }
     state.counters["fileMB"] = double(QFileInfo(storage.filePath()).size()) / 1e6;
