@@ -1,5 +1,6 @@
-// The hand-off's wire format as the instance reads it from a stranger's socket: a header, then a
-// body, taken whole or refused. A message taken is exactly what its sender encoded, and within
+// The hand-off's wire format as the instance reads it from a stranger's socket (links or
+// settings, and the answer to settings as the client reads it): a header, then a body, taken
+// whole or refused. A message taken is exactly what its sender encoded, and within
 // the limits the format promises.
 #include "FuzzCheck.h"
 
@@ -20,6 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto id = handoff::decodeAck(input)) {
         check(handoff::encodeAck(*id) == input);
     }
+
+    // Settings handed over, and the answer to them, read back as the very bytes.
+    if (const auto header = handoff::readMessageHeader(input); header && header->kind == handoff::MessageKind::Settings) {
+        check(header->bodyBytes <= handoff::maxSettingsBodyBytes);
+        const std::string_view body = input.substr(handoff::headerBytes);
+        if (body.size() >= header->bodyBytes)
+            if (const auto settings = handoff::decodeSettingsBody(body.substr(0, header->bodyBytes)))
+                check(handoff::encodeSettingsMessage(*settings) == input.substr(0, handoff::headerBytes + header->bodyBytes));
+    }
+    if (const auto length = handoff::readAnswerHeader(input); length && input.size() >= handoff::headerBytes + *length)
+        if (const auto answer = handoff::decodeSettingsAnswerBody(input.substr(handoff::headerBytes, *length)))
+            check(handoff::encodeSettingsAnswer(*answer) == input.substr(0, handoff::headerBytes + *length));
 
     const auto length = handoff::readHeader(input);
     if (!length)

@@ -8,6 +8,7 @@
 #include "app/settings/UpdateSettings.h"
 #include "app/updates/UnconfiguredUpdateService.h"
 #include "app/updates/UpdateFeed.h"
+#include "kit/PortableSettings.h"
 #include "platform/AppIcon.h"
 #include "platform/LinkJournal.h"
 #include "platform/ipc/LinkServer.h"
@@ -181,7 +182,7 @@ void Application::start() {
     freedMemory_.releaseWhenIdle();
 }
 
-void Application::listen(LinkServer& server) {
+void Application::listen(LinkServer& server, std::function<bool()> saveSettings) {
     server.setJournal(options_.linkJournal);
     connect(&server, &LinkServer::linkReceived, this, [this](const IncomingLink& link) {
         route({link.text}, link.senderChain, link.activationToken, link.parentWindow,
@@ -189,6 +190,24 @@ void Application::listen(LinkServer& server) {
     });
     connect(&server, &LinkServer::reopenRequested, this, &Application::reopen);
     connect(&server, &LinkServer::nextLinkAskedFor, &delegate_, &AppDelegate::askNextLink);
+    // Merged with the browsers this instance knows are installed, and over its settings as they
+    // are, with a choice made a moment ago.
+    server.setSettingsHandler([this, saveSettings = std::move(saveSettings)](
+                                  const LinkServer::SettingsRequest& request) -> LinkServer::SettingsAnswer {
+        const ImportMode mode = request.replace ? ImportMode::Replace : ImportMode::Merge;
+        if (!request.apply) {
+            const auto changes = importPreview(store_, request.settings, mode);
+            if (!changes)
+                return {false, changes.error()};
+            return {true, changes->join(u'\n')};
+        }
+        if (const auto made = importInto(store_, request.settings, mode); !made)
+            return {false, made.error()};
+        if (!saveSettings())
+            return {true, u"the running Corvane took the settings in, but can’t write its settings file yet (its "
+                          u"Settings window says why); it tries again with its next change."_s};
+        return {true, {}};
+    });
 }
 
 void Application::reopen() {

@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <QStringList>
 
 #include <memory>
@@ -105,7 +106,10 @@ public:
     // otherwise Settings.
     void reopen();
     // Takes the links other instances hand over.
-    void listen(LinkServer& server);
+    // Takes links from `server`, and settings that `corvane --import-settings` hands over: this
+    // instance writes its settings alone. `saveSettings` writes them out now (false when that
+    // failed), so that an import is answered once it is saved.
+    void listen(LinkServer& server, std::function<bool()> saveSettings = [] { return true; });
     // Links that reached us with the chain of processes they came through (nearest first), the
     // desktop's activation token that came with them, handed on to the browser, and the window
     // the desktop said they came from (PARENT_WINDOW_ID), if it did.

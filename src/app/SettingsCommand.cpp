@@ -1,6 +1,8 @@
 #include "app/SettingsCommand.h"
 
 #include "formats/PlistFile.h"
+#include "handoff/HandoffClient.h"
+#include "handoff/LinkSocketPath.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/PortableSettings.h"
 #include "kit/Store.h"
@@ -23,6 +25,9 @@
 using namespace Qt::StringLiterals;
 
 namespace corvane {
+
+static_assert(handoff::maxSettingsBytes == std::size_t(linux_desktop::PlistFileStorage::maxFileSize),
+              "settings handed to the running Corvane are as large as a settings file may be");
 
 namespace {
 
@@ -96,15 +101,38 @@ bool confirmed() {
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-int importSettings(const handoff::SettingsCommand& command) {
-    const auto bytes = readImport(command);
-    if (!bytes)
-        return refuse(u"can’t read %1: %2 Nothing was changed."_s.arg(fileName(command), bytes.error()));
-    const auto incoming = PortableSettings::fromJson(*bytes);
-    if (!incoming)
-        return refuse(u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), incoming.error()));
-    const ImportMode mode = command.replace ? ImportMode::Replace : ImportMode::Merge;
+QString cantImport(const handoff::SettingsCommand& command, const QString& reason) {
+    return u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), reason);
+}
 
+// Shows the changes and asks for them, unless told not to; whether to go ahead (else the exit
+// status is set).
+bool agreed(const handoff::SettingsCommand& command, const QStringList& changes, int& status) {
+    status = 0;
+    if (changes.isEmpty()) {
+        say(stderr, u"Nothing to change: these settings are in place already."_s);
+        return false;
+    }
+    for (const QString& line : changes)
+        say(stdout, line);
+    std::fflush(stdout);
+    if (command.yes)
+        return true;
+    if (command.file == "-" || !::isatty(STDIN_FILENO)) {
+        status = refuse(u"give --yes to make these changes without being asked. Nothing was changed."_s);
+        return false;
+    }
+    if (!confirmed()) {
+        say(stderr, u"Nothing was changed."_s);
+        status = 1;
+        return false;
+    }
+    return true;
+}
+
+// With no Corvane running: the file is written here, under the settings folder's lock.
+int importIntoFile(const handoff::SettingsCommand& command, const QByteArray& bytes, bool asked) {
+    const ImportMode mode = command.replace ? ImportMode::Replace : ImportMode::Merge;
     linux_desktop::LinuxLog log;
     linux_desktop::PlistFileStorage storage(linux_desktop::LinuxPlatform::settingsFilePath(), log);
     // Without a display the installed browsers aren't looked up: a merge for a user who never
@@ -115,44 +143,66 @@ int importSettings(const handoff::SettingsCommand& command) {
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::writeFailed,
                      [&failure](const QString& reason) { failure = reason; });
 
-    const PortableSettings current = PortableSettings::of(store);
-    const PortableSettings next = importedSettings(current, *incoming, mode);
-    if (const auto beyond = next.beyondBound())
-        return refuse(u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), *beyond));
-    const QStringList changes = describeChanges(current, next, store);
-    if (changes.isEmpty()) {
-        say(stderr, u"Nothing to change: these settings are in place already."_s);
-        return 0;
+    if (!asked) {
+        const auto changes = importPreview(store, bytes, mode);
+        if (!changes)
+            return refuse(cantImport(command, changes.error()));
+        if (int status = 0; !agreed(command, *changes, status))
+            return status;
     }
-    for (const QString& line : changes)
-        say(stdout, line);
-    std::fflush(stdout);
-    if (!command.yes) {
-        if (command.file == "-" || !::isatty(STDIN_FILENO))
-            return refuse(u"give --yes to make these changes without being asked. Nothing was changed."_s);
-        if (!confirmed()) {
-            say(stderr, u"Nothing was changed."_s);
-            return 1;
-        }
-    }
-
     bool saved = false;
     {
-        // What a running Corvane wrote since (a choice made meanwhile) is read first, so the
-        // import goes over the settings as they are now. The folder is made first: its lock is
-        // what keeps a Corvane starting meanwhile from writing in between.
+        // What a Corvane wrote since (one that ended meanwhile) is read first, so the import goes
+        // over the settings as they are now. The folder is made first: its lock is what keeps a
+        // Corvane starting meanwhile from writing in between.
         QDir().mkpath(QFileInfo(storage.filePath()).absolutePath());
         const linux_desktop::PlistFileStorage::FolderLock lock(storage);
         storage.takeChangesOnDisk();
-        // Choices made meanwhile count too: the bound holds for what is stored.
-        const PortableSettings settled = importedSettings(PortableSettings::of(store), *incoming, mode);
-        if (const auto beyond = settled.beyondBound())
-            return refuse(u"%1 can’t be imported. %2 Nothing was changed."_s.arg(fileName(command), *beyond));
-        settled.applyTo(store);
+        if (const auto imported = importInto(store, bytes, mode); !imported)
+            return refuse(cantImport(command, imported.error()));
         saved = storage.flush();
     }
     if (!saved)
         return refuse(u"the settings could not be saved (%1). Nothing was changed."_s.arg(failure));
+    say(stderr, u"Settings imported from %1."_s.arg(fileName(command)));
+    return 0;
+}
+
+int importSettings(const handoff::SettingsCommand& command) {
+    const auto bytes = readImport(command);
+    if (!bytes)
+        return refuse(u"can’t read %1: %2 Nothing was changed."_s.arg(fileName(command), bytes.error()));
+    // Refused here already, without bothering a running Corvane.
+    if (const auto incoming = PortableSettings::fromJson(*bytes); !incoming)
+        return refuse(cantImport(command, incoming.error()));
+
+    // A running Corvane is the one writer of its settings: it is asked what the import changes
+    // and makes it, over its own settings and with the browsers it knows are installed.
+    const auto socketPath = handoff::linkSocketPath(handoff::FolderUse::Find);
+    if (!socketPath)
+        return importIntoFile(command, *bytes, false);
+    const std::string settings = bytes->toStdString();
+    std::string answer;
+    auto asked = handoff::handSettings(*socketPath, handoff::ImportStep::Preview, command.replace, settings, answer);
+    // One from before settings were handed over takes in the file as it is written.
+    if (asked.outcome == handoff::HandoffOutcome::NoInstance ||
+        (asked.outcome == handoff::HandoffOutcome::Failed && asked.error.empty()))
+        return importIntoFile(command, *bytes, false);
+    if (asked.outcome == handoff::HandoffOutcome::Failed)
+        return refuse(cantImport(command, QString::fromStdString(asked.error)));
+    const QString changes = QString::fromStdString(answer);
+    if (int status = 0; !agreed(command, changes.isEmpty() ? QStringList{} : changes.split(u'\n'), status))
+        return status;
+    const auto made = handoff::handSettings(*socketPath, handoff::ImportStep::Apply, command.replace, settings, answer);
+    // It ended while the user was asked: the file is written here, as agreed.
+    if (made.outcome == handoff::HandoffOutcome::NoInstance)
+        return importIntoFile(command, *bytes, true);
+    if (made.outcome == handoff::HandoffOutcome::Failed)
+        return refuse(made.error.empty() ? u"the running Corvane did not confirm the import; see its log."_s
+                                         : cantImport(command, QString::fromStdString(made.error)));
+    // Taken in, with a word about it: the settings file could not be written yet.
+    if (!answer.empty())
+        return refuse(QString::fromStdString(answer));
     say(stderr, u"Settings imported from %1."_s.arg(fileName(command)));
     return 0;
 }

@@ -198,10 +198,11 @@ int main(int argc, char** argv) {
                          application.settingsNotSaved(storage.filePath(), reason);
                      });
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::written, &application, &Application::settingsSaved);
-    // An import from the command line writes the file beside us: taken in as it lands.
+    // The file changed by another hand (restored from a backup, synced from another machine, or
+    // imported by a Corvane from before imports were handed over): taken in as it lands.
     QObject::connect(&storage, &linux_desktop::PlistFileStorage::changedOnDisk, &application.store(), &Store::reload);
     QMetaObject::invokeMethod(&storage, [&storage] { storage.watchForChangesOnDisk(); }, Qt::QueuedConnection);
-    application.listen(server);
+    application.listen(server, [&storage] { return storage.flush(); });
     busConnecting.wait();
     application.start();
     if (request.askNext)

@@ -82,6 +82,36 @@ Io receiveExactly(int fd, std::string& into, std::size_t count) {
     return Io::Done;
 }
 
+// Connects to the instance listening at `socketPath` and makes sure it is this user's. Its
+// outcome is Delivered when it is, with `what` ending the message when it is not.
+HandoffResult reachInstance(const Socket& socket, const std::string& socketPath, const HandoffOptions& options,
+                            const std::string& what) {
+    const auto address = socketAddress(socketPath);
+    if (!address)
+        return failure("the socket's path is too long: " + socketPath);
+    if (socket.fd() < 0 || !setTimeouts(socket.fd(), options.timeout))
+        return failure(std::string("can't make a socket: ") + std::strerror(errno));
+    const auto* listener = reinterpret_cast<const sockaddr*>(&*address);
+    if (::connect(socket.fd(), listener, sizeof *address) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED)
+            return {.outcome = HandoffOutcome::NoInstance, .tooLong = {}, .error = {}};
+        if (errno == EAGAIN)
+            return failure("the running Corvane did not take the connection within " +
+                           seconds(options.timeout) + "; " + what);
+        return failure("can't reach the running Corvane at " + socketPath + ": " +
+                       std::strerror(errno));
+    }
+    // Nothing goes to a listener of another user, whatever the folder's state.
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0)
+        return failure(std::string("can't tell who listens for links: ") + std::strerror(errno));
+    if (peer.uid != options.peerUid)
+        return failure("the process listening at " + socketPath + " belongs to another user (uid " +
+                       std::to_string(peer.uid) + "); " + what);
+    return {.outcome = HandoffOutcome::Delivered, .tooLong = {}, .error = {}};
+}
+
 } // namespace
 
 MessagePlan planMessages(const HandoffRequest& request, std::size_t maxBody) {
@@ -118,31 +148,10 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
         request.senderChain.resize(maxChainLength);
     const MessagePlan plan = planMessages(request);
 
-    const auto address = socketAddress(socketPath);
-    if (!address)
-        return failure("the socket's path is too long: " + socketPath);
-
     Socket socket;
-    if (socket.fd() < 0 || !setTimeouts(socket.fd(), options.timeout))
-        return failure(std::string("can't make a socket: ") + std::strerror(errno));
-    const auto* listener = reinterpret_cast<const sockaddr*>(&*address);
-    if (::connect(socket.fd(), listener, sizeof *address) != 0) {
-        if (errno == ENOENT || errno == ECONNREFUSED)
-            return {.outcome = HandoffOutcome::NoInstance, .tooLong = {}, .error = {}};
-        if (errno == EAGAIN)
-            return failure("the running Corvane did not take the connection within " +
-                           seconds(options.timeout) + "; the links were not handed over");
-        return failure("can't reach the running Corvane at " + socketPath + ": " +
-                       std::strerror(errno));
-    }
-    // Nothing goes to a listener of another user, whatever the folder's state.
-    ucred peer{};
-    socklen_t peerLength = sizeof peer;
-    if (::getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0)
-        return failure(std::string("can't tell who listens for links: ") + std::strerror(errno));
-    if (peer.uid != options.peerUid)
-        return failure("the process listening at " + socketPath + " belongs to another user (uid " +
-                       std::to_string(peer.uid) + "); the links were not handed over");
+    if (auto reached = reachInstance(socket, socketPath, options, "the links were not handed over");
+        reached.outcome != HandoffOutcome::Delivered)
+        return reached;
 
     std::size_t taken = 0;
     const auto partly = [&] {
@@ -181,6 +190,38 @@ HandoffResult handOff(const std::string& socketPath, const HandoffRequest& given
                 .tooLong = plan.tooLong,
                 .error = "no link was handed over"};
     return {.outcome = HandoffOutcome::Delivered, .tooLong = plan.tooLong, .error = {}};
+}
+
+HandoffResult handSettings(const std::string& socketPath, ImportStep step, bool replace, std::string_view settings,
+                           std::string& answerText, const HandoffOptions& options) {
+    answerText.clear();
+    if (settings.size() > maxSettingsBytes)
+        return failure("the settings are larger than any settings file");
+    Socket socket;
+    if (auto reached = reachInstance(socket, socketPath, options, "nothing was changed");
+        reached.outcome != HandoffOutcome::Delivered)
+        return reached;
+    const SettingsMessage message{newHandoffId(), step, replace, std::string(settings)};
+    Io io = sendAll(socket.fd(), encodeSettingsMessage(message));
+    std::string header;
+    if (io == Io::Done)
+        io = receiveExactly(socket.fd(), header, headerBytes);
+    const auto length = io == Io::Done ? readAnswerHeader(header) : std::unexpected(WireError::Malformed);
+    std::string body;
+    if (length)
+        io = receiveExactly(socket.fd(), body, *length);
+    if (io == Io::TimedOut)
+        return failure("the running Corvane did not answer within " + seconds(options.timeout) +
+                       (step == ImportStep::Apply ? "; it may still take the settings in" : ""));
+    const auto answer = length && io == Io::Done ? decodeSettingsAnswerBody(body)
+                                                 : std::unexpected(WireError::Malformed);
+    // An instance from before settings were handed over closes the connection unanswered.
+    if (!answer || answer->id != message.id)
+        return {.outcome = HandoffOutcome::Failed, .tooLong = {}, .error = {}};
+    answerText = answer->text;
+    if (!answer->done)
+        return failure(answer->text);
+    return {.outcome = HandoffOutcome::Delivered, .tooLong = {}, .error = {}};
 }
 
 HandoffRequest requestFromThisProcess(std::vector<std::string> links) {

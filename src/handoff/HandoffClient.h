@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -54,6 +55,14 @@ MessagePlan planMessages(const HandoffRequest& request, std::size_t maxBody = ma
 // A token or chain too long for the format is left out rather than costing the links.
 HandoffResult handOff(const std::string& socketPath, const HandoffRequest& request,
                       const HandoffOptions& options = {});
+
+// Hands `settings` (as exported) to the running Corvane for `corvane --import-settings`, and
+// waits for its answer: Delivered when it did what `step` asks (`answerText` is then the list of
+// changes for a preview); NoInstance when nobody listens; Failed with the instance's reason when
+// it refused, or with an empty error when it closed the connection unanswered (an instance from
+// before settings were handed over).
+HandoffResult handSettings(const std::string& socketPath, ImportStep step, bool replace, std::string_view settings,
+                           std::string& answerText, const HandoffOptions& options = {});
 
 // The request for this process's own links: the token from XDG_ACTIVATION_TOKEN, else
 // DESKTOP_STARTUP_ID, and the chain of processes that started it.

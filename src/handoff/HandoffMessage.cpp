@@ -130,12 +130,12 @@ std::string encodeMessage(const HandoffMessage& message) {
 }
 
 std::expected<std::size_t, WireError> readHeader(std::string_view header) {
-    if (header.size() < headerBytes || numberAt(header) != wireVersion)
+    const auto read = readMessageHeader(header);
+    if (!read)
+        return std::unexpected(read.error());
+    if (read->kind != MessageKind::Links)
         return std::unexpected(WireError::UnknownVersion);
-    const std::uint32_t length = numberAt(header.substr(4));
-    if (length > maxBodyBytes)
-        return std::unexpected(WireError::TooLong);
-    return std::size_t(length);
+    return read->bodyBytes;
 }
 
 std::expected<HandoffMessage, WireError> decodeBody(std::string_view body) {
@@ -173,6 +173,83 @@ std::expected<HandoffMessage, WireError> decodeBody(std::string_view body) {
         message.askNext = true;
     }
     return message;
+}
+
+std::expected<MessageHeader, WireError> readMessageHeader(std::string_view header) {
+    if (header.size() < headerBytes)
+        return std::unexpected(WireError::UnknownVersion);
+    const std::uint32_t version = numberAt(header);
+    const std::uint32_t length = numberAt(header.substr(4));
+    if (version == wireVersion)
+        return length > maxBodyBytes ? std::expected<MessageHeader, WireError>(std::unexpect, WireError::TooLong)
+                                     : MessageHeader{MessageKind::Links, length};
+    if (version == settingsWireVersion)
+        return length > maxSettingsBodyBytes
+                   ? std::expected<MessageHeader, WireError>(std::unexpect, WireError::TooLong)
+                   : MessageHeader{MessageKind::Settings, length};
+    return std::unexpected(WireError::UnknownVersion);
+}
+
+std::string encodeSettingsMessage(const SettingsMessage& message) {
+    std::string out;
+    out.reserve(headerBytes + 28 + message.settings.size());
+    appendNumber(out, settingsWireVersion);
+    appendNumber(out, std::uint32_t(16 + 4 + 4 + 4 + message.settings.size()));
+    out.append(reinterpret_cast<const char*>(message.id.data()), message.id.size());
+    appendNumber(out, std::uint32_t(message.step));
+    appendNumber(out, message.replace ? 1 : 0);
+    appendText(out, message.settings);
+    return out;
+}
+
+std::expected<SettingsMessage, WireError> decodeSettingsBody(std::string_view body) {
+    if (body.size() > maxSettingsBodyBytes)
+        return std::unexpected(WireError::TooLong);
+    Reader reader(body);
+    SettingsMessage message;
+    std::string_view id;
+    std::uint32_t step = 0;
+    std::uint32_t mode = 0;
+    if (!reader.bytes(message.id.size(), id) || !reader.number(step) || step > 1 || !reader.number(mode) ||
+        mode > 1 || !reader.text(message.settings, maxSettingsBytes) || !reader.atEnd())
+        return std::unexpected(WireError::Malformed);
+    std::memcpy(message.id.data(), id.data(), id.size());
+    message.step = ImportStep(step);
+    message.replace = mode == 1;
+    return message;
+}
+
+std::string encodeSettingsAnswer(const SettingsAnswer& answer) {
+    std::string out;
+    out.reserve(headerBytes + 24 + answer.text.size());
+    appendNumber(out, settingsWireVersion);
+    appendNumber(out, std::uint32_t(16 + 4 + 4 + answer.text.size()));
+    out.append(reinterpret_cast<const char*>(answer.id.data()), answer.id.size());
+    appendNumber(out, answer.done ? 0 : 1);
+    appendText(out, answer.text);
+    return out;
+}
+
+std::expected<std::size_t, WireError> readAnswerHeader(std::string_view header) {
+    if (header.size() < headerBytes || numberAt(header) != settingsWireVersion)
+        return std::unexpected(WireError::UnknownVersion);
+    const std::uint32_t length = numberAt(header.substr(4));
+    if (length > maxAnswerBodyBytes)
+        return std::unexpected(WireError::TooLong);
+    return std::size_t(length);
+}
+
+std::expected<SettingsAnswer, WireError> decodeSettingsAnswerBody(std::string_view body) {
+    Reader reader(body);
+    SettingsAnswer answer;
+    std::string_view id;
+    std::uint32_t outcome = 0;
+    if (body.size() > maxAnswerBodyBytes || !reader.bytes(answer.id.size(), id) || !reader.number(outcome) ||
+        outcome > 1 || !reader.text(answer.text, maxAnswerBodyBytes) || !reader.atEnd())
+        return std::unexpected(WireError::Malformed);
+    std::memcpy(answer.id.data(), id.data(), id.size());
+    answer.done = outcome == 0;
+    return answer;
 }
 
 std::string encodeAck(const HandoffId& id) {

@@ -609,6 +609,37 @@ QStringList describeChanges(const PortableSettings& current, const PortableSetti
     return writer.lines;
 }
 
+namespace {
+
+std::expected<PortableSettings, QString> imported(const PortableSettings& current, const QByteArray& bytes,
+                                                  ImportMode mode) {
+    const auto incoming = PortableSettings::fromJson(bytes);
+    if (!incoming)
+        return std::unexpected(incoming.error());
+    PortableSettings next = importedSettings(current, *incoming, mode);
+    if (const auto beyond = next.beyondBound())
+        return std::unexpected(*beyond);
+    return next;
+}
+
+} // namespace
+
+std::expected<QStringList, QString> importPreview(const Store& store, const QByteArray& bytes, ImportMode mode) {
+    const PortableSettings current = PortableSettings::of(store);
+    const auto next = imported(current, bytes, mode);
+    if (!next)
+        return std::unexpected(next.error());
+    return describeChanges(current, *next, store);
+}
+
+std::expected<void, QString> importInto(Store& store, const QByteArray& bytes, ImportMode mode) {
+    const auto next = imported(PortableSettings::of(store), bytes, mode);
+    if (!next)
+        return std::unexpected(next.error());
+    next->applyTo(store);
+    return {};
+}
+
 qsizetype PortableSettings::entries() const {
     return siteRules.size() + appRules.size() + siteChoices.size() + domainChoices.size() + appChoices.size();
 }

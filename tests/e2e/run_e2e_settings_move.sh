@@ -7,8 +7,9 @@ set -euo pipefail
 source "$(dirname "$0")/harness.sh" "$1"
 
 settings="com.nerlo.corvane.plist"
-# The export without its names of profiles, which each account knows of its own.
-settings_only() { python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); d.pop("profileNames"); print(json.dumps(d, sort_keys=True))' "$1"; }
+# The export without its names of profiles, which each account knows of its own, and without the
+# browsers, which each account has of its own.
+settings_only() { python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); d.pop("profileNames"); d["options"].pop("enabledBrowsers", None); print(json.dumps(d, sort_keys=True))' "$1"; }
 
 echo "1. The first account exports its rules, choices and options, with no display."
 chrome_with_two_profiles
@@ -44,6 +45,11 @@ export HOME="$work/home2" XDG_CONFIG_HOME="$work/home2/.config" XDG_DATA_HOME="$
 mkdir -p "$XDG_DATA_HOME/applications"
 cp "$work/home/.local/share/applications/google-chrome.desktop" "$XDG_DATA_HOME/applications/"
 chrome_with_two_profiles
+# Firefox is installed here too, and this account never chose browsers: every installed one is on.
+printf '[Desktop Entry]\nType=Application\nName=Firefox\nExec=%s %%u\n' "$work/bin/fake-chrome" \
+  >"$XDG_DATA_HOME/applications/firefox.desktop"
+mkdir -p "$HOME/.mozilla/firefox"
+printf '[Profile0]\nName=Personal\nIsRelative=1\nPath=p1.default\nDefault=1\n' >"$HOME/.mozilla/firefox/profiles.ini"
 start_corvane
 # Settled: its start has stored the browsers' profile lists (a moment after it listens).
 for _ in $(seq 100); do grep -qs browserProfiles "$XDG_CONFIG_HOME/corvane/$settings" && break; sleep 0.05; done
@@ -66,6 +72,14 @@ echo "3. The import lands: the running Corvane opens by the imported rule at onc
 wait_for_args "--profile-directory=Profile 1
 --incognito
 https://www.example.org/moved"
+# The running Corvane made the import: the file names only Chrome, and Firefox, on here because
+# every installed browser is, stays on
+# ("every installed browser" is no list at all).
+enabled_browsers() { python3 -c 'import plistlib, sys; print(" ".join(plistlib.load(open(sys.argv[1], "rb")).get("enabledBrowsers", ["every"])))' "$1"; }
+case "$(enabled_browsers "$XDG_CONFIG_HOME/corvane/$settings")" in
+  every | *org.mozilla.firefox*) ;;
+  *) fail "the merge switched Firefox off: $(enabled_browsers "$XDG_CONFIG_HOME/corvane/$settings")" ;;
+esac
 
 echo "3b. Beyond the bound of rules and choices, a file is refused, and so is a merge; nothing changes."
 # A file of that many remembered sites, each to the same profile.
@@ -86,4 +100,9 @@ echo "4. Exported again from the second account, the settings are the first acco
 "$corvane" --export-settings "$work/again.json" || fail "the second export failed"
 [ "$(settings_only "$work/moved.json")" = "$(settings_only "$work/again.json")" ] \
   || fail "the settings differ: $(diff <(settings_only "$work/moved.json") <(settings_only "$work/again.json"))"
+echo "5. With no Corvane running, the import writes the file itself."
+printf '{"format": "com.nerlo.corvane.settings", "version": 1, "siteRules": [{"site": "direct.example", "profileID": "com.google.Chrome:Default"}]}' >"$work/direct.json"
+env -u DISPLAY "$corvane" --import-settings "$work/direct.json" --yes >/dev/null || fail "the import without Corvane running failed"
+python3 -c 'import plistlib, sys; sys.exit(plistlib.load(open(sys.argv[1], "rb"))["pinned"].get("direct.example") != "com.google.Chrome:Default")' \
+  "$XDG_CONFIG_HOME/corvane/$settings" || fail "the rule imported without Corvane running is not in the settings"
 echo "PASS"

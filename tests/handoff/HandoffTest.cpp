@@ -335,6 +335,50 @@ TEST(HandoffMessage, ReadsBackWhatItWrites) {
     EXPECT_FALSE(decodeAck(std::string(4, '\0') + ack.substr(4)).has_value());
 }
 
+TEST(HandoffMessage, SettingsAndTheirAnswersReadBackAndAnythingElseIsRefused) {
+    const SettingsMessage message{newHandoffId(), ImportStep::Apply, true, std::string("{\"a\": 1}\0\xff", 11)};
+    const std::string bytes = encodeSettingsMessage(message);
+    const auto header = readMessageHeader(bytes);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->kind, MessageKind::Settings);
+    ASSERT_EQ(headerBytes + header->bodyBytes, bytes.size());
+    EXPECT_EQ(decodeSettingsBody(std::string_view(bytes).substr(headerBytes)), message);
+    // Not a link message: the links' reader refuses it.
+    EXPECT_FALSE(readHeader(bytes).has_value());
+
+    const SettingsAnswer answers[] = {{message.id, true, "Site rules: 1 added\n  + a.example"}, {message.id, false, ""}};
+    for (const SettingsAnswer& answer : answers) {
+        const std::string encoded = encodeSettingsAnswer(answer);
+        const auto length = readAnswerHeader(encoded);
+        ASSERT_TRUE(length.has_value());
+        ASSERT_EQ(headerBytes + *length, encoded.size());
+        EXPECT_EQ(decodeSettingsAnswerBody(std::string_view(encoded).substr(headerBytes)), answer);
+    }
+
+    const std::string body = bytes.substr(headerBytes);
+    const auto withNumberAt = [](std::string text, std::size_t at, std::uint32_t value) {
+        text[at] = char(value >> 24), text[at + 1] = char(value >> 16), text[at + 2] = char(value >> 8), text[at + 3] = char(value);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string body;
+    } refused[] = {
+        {"an unknown step", withNumberAt(body, 16, 2)},
+        {"an unknown mode", withNumberAt(body, 20, 2)},
+        {"settings longer than the body", withNumberAt(body, 24, 1000)},
+        {"bytes after the settings", body + 'x'},
+        {"no settings at all", body.substr(0, 24)},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(decodeSettingsBody(c.body), std::unexpected(WireError::Malformed)) << c.what;
+    EXPECT_EQ(readMessageHeader(withNumberAt(bytes, 4, std::uint32_t(maxSettingsBodyBytes + 1))),
+              std::unexpected(WireError::TooLong));
+    EXPECT_EQ(readMessageHeader(withNumberAt(bytes, 0, 4)), std::unexpected(WireError::UnknownVersion));
+    // A link message's ack is no answer.
+    EXPECT_FALSE(readAnswerHeader(encodeAck(message.id)).has_value());
+}
+
 TEST(MessagePlan, SplitsABatchToFitAndRefusesOnlyLinksTooLongAlone) {
     // 16 id + 4 token + 4 chain + 4 count = 28 bytes before the links; each link adds 4 + its size.
     const std::string ten(10, 'x');  // 14 bytes

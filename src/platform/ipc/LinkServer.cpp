@@ -157,6 +157,10 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] {
             // While the instance was busy (with another sender's links, say), this sender's
             // bytes may have waited unread: only one that sent nothing is silent.
+            if (!answer_.empty()) {
+                server_->log_.error(u"Dropped a connection that did not take its answer in time"_s);
+                return close();
+            }
             if (readAvailable() || fd_ < 0) {
                 if (fd_ >= 0 && !timer_.isActive())
                     timer_.start(server_->readTimeout_);
@@ -216,17 +220,19 @@ private:
     }
 
     void takeMessages() {
-        while (fd_ >= 0 && buffer_.size() >= handoff::headerBytes) {
-            const auto length = handoff::readHeader(buffer_);
-            if (!length)
-                return refuse(length.error());
-            if (buffer_.size() < handoff::headerBytes + *length)
+        while (fd_ >= 0 && answer_.empty() && buffer_.size() >= handoff::headerBytes) {
+            const auto header = handoff::readMessageHeader(buffer_);
+            if (!header)
+                return refuse(header.error());
+            const std::size_t length = header->bodyBytes;
+            if (buffer_.size() < handoff::headerBytes + length)
                 return; // the rest is on its way
-            auto message = handoff::decodeBody(
-                std::string_view(buffer_).substr(handoff::headerBytes, *length));
+            if (header->kind == handoff::MessageKind::Settings)
+                return takeSettings(std::string_view(buffer_).substr(handoff::headerBytes, length));
+            auto message = handoff::decodeBody(std::string_view(buffer_).substr(handoff::headerBytes, length));
             if (!message)
                 return refuse(message.error());
-            buffer_.erase(0, handoff::headerBytes + *length);
+            buffer_.erase(0, handoff::headerBytes + length);
             // Journaled, then acknowledged: the sender may go, and the links outlive this
             // instance until they are handled.
             const auto taken = server_->take(*message);
@@ -247,6 +253,55 @@ private:
         }
     }
 
+    // Settings are the connection's one message: answered, then the connection closes.
+    void takeSettings(std::string_view body) {
+        const auto message = handoff::decodeSettingsBody(body);
+        if (!message)
+            return refuse(message.error());
+        if (!server_->settingsHandler_) {
+            server_->log_.error(u"Refused settings handed over: this instance takes none"_s);
+            return close();
+        }
+        timer_.stop();
+        notifier_.setEnabled(false);
+        const SettingsAnswer answer = server_->settingsHandler_(
+            {QByteArray(message->settings.data(), qsizetype(message->settings.size())), message->replace,
+             message->step == handoff::ImportStep::Apply});
+        std::string text = answer.text.toStdString();
+        // A list of changes too long to send is cut at a line.
+        constexpr std::size_t room = handoff::maxAnswerBodyBytes - 24;
+        if (text.size() > room)
+            text.erase(text.rfind('\n', room - 4)).append("\n…");
+        buffer_.clear();
+        answer_ = handoff::encodeSettingsAnswer({message->id, answer.done, std::move(text)});
+        sendAnswer();
+    }
+
+    // Sends what is left of the answer as the sender takes it, then closes. A sender that stops
+    // reading is dropped when its time runs out, as one that stops writing is.
+    void sendAnswer() {
+        while (fd_ >= 0 && !answer_.empty()) {
+            const ssize_t sent = ::send(fd_, answer_.data(), answer_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                answer_.erase(0, std::size_t(sent));
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!writable_) {
+                    writable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+                    connect(writable_.get(), &QSocketNotifier::activated, this, [this] { sendAnswer(); });
+                }
+                writable_->setEnabled(true);
+                if (!timer_.isActive())
+                    timer_.start(server_->readTimeout_);
+                return;
+            } else {
+                break;
+            }
+        }
+        close();
+    }
+
     void refuse(handoff::WireError error) {
         server_->log_.error(u"Refused links sent in %{public}s"_s,
                    {LogArgument::publicText(QString::fromLatin1(describe(error)))});
@@ -257,6 +312,8 @@ private:
         if (fd_ < 0)
             return;
         notifier_.setEnabled(false);
+        if (writable_)
+            writable_->setEnabled(false);
         timer_.stop();
         ::close(fd_);
         fd_ = -1;
@@ -272,6 +329,8 @@ private:
     QSocketNotifier notifier_;
     QTimer timer_;
     std::string buffer_;
+    std::string answer_; // what is left to send of a settings answer
+    std::unique_ptr<QSocketNotifier> writable_;
 };
 
 LinkServer::LinkServer(QString socketPath, Log& log, QObject* parent)

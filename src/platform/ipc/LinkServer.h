@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,6 +71,20 @@ public:
     // Where the links of a message are kept before it is acknowledged; none unless set.
     void setJournal(LinkJournal* journal) { journal_ = journal; }
 
+    // Settings handed over by `corvane --import-settings`, and what the instance answers.
+    struct SettingsRequest {
+        QByteArray settings; // as exported
+        bool replace = false;
+        bool apply = false; // else only what it would change is asked
+    };
+    struct SettingsAnswer {
+        bool done = false;
+        QString text; // the changes, a line each, for a preview; why not, when not done
+    };
+    using SettingsHandler = std::function<SettingsAnswer(const SettingsRequest&)>;
+    // Without one, settings handed over are refused (the connection closed unanswered).
+    void setSettingsHandler(SettingsHandler handler) { settingsHandler_ = std::move(handler); }
+
     // The pids from `pid` up through its parents (at most `depth` of them).
     static QList<qint64> processChain(qint64 pid, int depth = 12);
     // The chain of the process that started this one: where links given on our own command
@@ -125,6 +140,7 @@ private:
     QString error_;
     std::chrono::milliseconds readTimeout_{5000};
     LinkJournal* journal_ = nullptr;
+    SettingsHandler settingsHandler_;
     std::unique_ptr<QLockFile> lock_; // held while this instance is the one
     int listenFd_ = -1;
     QSocketNotifier* acceptNotifier_ = nullptr;

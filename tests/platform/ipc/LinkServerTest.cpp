@@ -398,7 +398,8 @@ TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
     } cases[] = {
         {"the first format, without id",
          std::string("\0\0\0\1\0\0\0\x16\0\0\0\x12https://a.example/", 30), false},
-        {"an unknown version", withNumberAt(valid, 0, 3), false},
+        {"an unknown version", withNumberAt(valid, 0, 4), false},
+        {"links sent as settings", withNumberAt(valid, 0, handoff::settingsWireVersion), false},
         {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", false},
         {"a length over the limit", withNumberAt(valid, 4, handoff::maxBodyBytes + 1).substr(0, 8),
          false},
@@ -423,6 +424,60 @@ TEST_F(LinkServerTest, MalformedMessagesAreRefusedWithoutHarm) {
     EXPECT_TRUE(reopenTokens.isEmpty());
     EXPECT_EQ(handOffServing(path, {{"https://still.works/"}, "", {}}).outcome,
               HandoffOutcome::Delivered);
+    EXPECT_EQ(receivedTexts(), QStringList{u"https://still.works/"_s});
+}
+
+// `corvane --import-settings` hands the settings over and waits for the instance's answer.
+TEST_F(LinkServerTest, SettingsAreAnsweredByTheirHandlerAndRefusedWithoutOne) {
+    const auto handSettings = [this](handoff::ImportStep step, const std::string& settings, std::string& answer) {
+        auto result = std::async(std::launch::async, [&] {
+            return handoff::handSettings(path.toStdString(), step, true, settings, answer, {.timeout = 10s});
+        });
+        serveUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 20s);
+        return result.get();
+    };
+    std::string answer = "left from before";
+    // An instance that takes no settings (as one from before they were handed over) closes the
+    // connection unanswered, and the client can tell that from a refusal.
+    auto result = handSettings(handoff::ImportStep::Preview, "{}", answer);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(answer, "");
+
+    QList<LinkServer::SettingsRequest> requests;
+    LinkServer::SettingsAnswer next;
+    server.setSettingsHandler([&](const LinkServer::SettingsRequest& request) {
+        requests.append(request);
+        return next;
+    });
+    next = {true, u"Site rules: 1 added\n  + a.example → Work"_s};
+    result = handSettings(handoff::ImportStep::Preview, "{\"format\": 1}", answer);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(answer, "Site rules: 1 added\n  + a.example → Work");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].settings, QByteArray("{\"format\": 1}"));
+    EXPECT_TRUE(requests[0].replace);
+    EXPECT_FALSE(requests[0].apply);
+
+    next = {false, u"Site rule 1 has no profile."_s};
+    result = handSettings(handoff::ImportStep::Apply, "{}", answer);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Failed);
+    EXPECT_EQ(result.error, "Site rule 1 has no profile.");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[1].apply);
+
+    // Settings as large as a file may be, and an answer far beyond what the socket buffers at
+    // once, arrive whole.
+    const std::string large(handoff::maxSettingsBytes, 's');
+    next = {true, QString(8 << 20, u'a')};
+    result = handSettings(handoff::ImportStep::Preview, large, answer);
+    EXPECT_EQ(result.outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(answer.size(), std::size_t(8 << 20));
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[2].settings.size(), qsizetype(large.size()));
+
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(handOffServing(path, {{"https://still.works/"}, "", {}}).outcome, HandoffOutcome::Delivered);
     EXPECT_EQ(receivedTexts(), QStringList{u"https://still.works/"_s});
 }
 
