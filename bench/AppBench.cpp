@@ -89,11 +89,11 @@ void prepare(const QString& home, InMemoryStorage& storage, int size) {
             pinned.insert(u"rule%1.example%2.net"_s.arg(i).arg(i % 500), u"com.google.Chrome:Profile %1"_s.arg(i % 19 + 1));
     }
     pinned.insert(u"pinned.example.org"_s, u"com.google.Chrome:Profile 7"_s);
-    storage.setObjectForKey(qint64(2), u"version"_s);
-    storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
-    storage.setObjectForKey(sites, u"siteChoices"_s);
-    storage.setObjectForKey(domains, u"domainChoices"_s);
-    storage.setObjectForKey(pinned, u"pinned"_s);
+    storage.setValue(u"version"_s, qint64(2));
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{chromeID});
+    storage.setValue(u"siteChoices"_s, sites);
+    storage.setValue(u"domainChoices"_s, domains);
+    storage.setValue(u"pinned"_s, pinned);
 }
 
 // Lets each link's handling end and the stand-in Chrome quit again, so that each round finds

@@ -95,10 +95,10 @@ void SettingsFileFlush(benchmark::State& state) {
     PlistFileStorage storage(dir.filePath(u"com.nerlo.corvane.plist"_s), benchLog);
     const QVariantMap& values = fixture();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        storage.setObjectForKey(it.value(), it.key());
+        storage.setValue(it.key(), it.value());
     qint64 n = 0;
     for (auto _ : state) {
-        storage.setObjectForKey(++n, u"benchCounter"_s);
+        storage.setValue(u"benchCounter"_s, ++n);
         benchmark::DoNotOptimize(storage.flush());
     }
 }
@@ -141,11 +141,11 @@ void SettingsFileLoad(benchmark::State& state) {
         PlistFileStorage storage(path, benchLog);
         const QVariantMap& values = fixture();
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            storage.setObjectForKey(it.value(), it.key());
+            storage.setValue(it.key(), it.value());
     }
     for (auto _ : state) {
         PlistFileStorage storage(path, benchLog);
-        benchmark::DoNotOptimize(storage.objectForKey(u"siteChoices"_s));
+        benchmark::DoNotOptimize(storage.value(u"siteChoices"_s));
     }
 }
 BENCHMARK(SettingsFileLoad)->Unit(benchmark::kMillisecond);
@@ -208,7 +208,7 @@ void RecordChoiceAndWriteTheFile(benchmark::State& state) {
     PlistFileStorage storage(dir.filePath(u"com.nerlo.corvane.plist"_s), benchLog);
     const QVariantMap& values = fixture(state.range(0));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        storage.setObjectForKey(it.value(), it.key());
+        storage.setValue(it.key(), it.value());
     // Beyond what a start reads back, the file is not written at all.
     if (!storage.flush()) {
         state.SkipWithError("the settings are larger than a settings file may be");

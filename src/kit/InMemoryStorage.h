@@ -14,8 +14,8 @@ public:
     InMemoryStorage() = default;
     explicit InMemoryStorage(QVariantMap values) : values_(std::move(values)) {}
 
-    QVariant objectForKey(const QString& key) const override { return values_.value(key); }
-    void setObjectForKey(const QVariant& value, const QString& key) override {
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override {
         writes_.append(key);
         if (value.isValid())
             values_.insert(key, value);

@@ -11,12 +11,12 @@ namespace corvane {
 // qint64 (integer), bool (boolean), QByteArray (data), QVariantList (array) and QVariantMap
 // (dictionary) or QMap<QString, QString> (a dictionary of texts, plist::TextDictionary);
 // double and QDateTime also pass through unchanged. An invalid QVariant means
-// "nothing": objectForKey gives it for a missing key, and storing it removes the key.
+// "nothing": value() gives it for a missing key, and storing it removes the key.
 class KeyValueStorage {
 public:
     virtual ~KeyValueStorage() = default;
-    virtual QVariant objectForKey(const QString& key) const = 0;
-    virtual void setObjectForKey(const QVariant& value, const QString& key) = 0;
+    virtual QVariant value(const QString& key) const = 0;
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
 };
 
 } // namespace corvane

@@ -198,7 +198,7 @@ bool isSiteKey(const QString& site) {
 
 PortableSettings PortableSettings::of(const Store& store) {
     PortableSettings settings;
-    if (store.defaults().objectForKey(storekeys::enabledBrowsers).isValid())
+    if (store.defaults().value(storekeys::enabledBrowsers).isValid())
         settings.enabledBrowsers = store.enabledBrowsers();
     else
         settings.browsersInUse = store.enabledBrowsers();

@@ -129,39 +129,39 @@ Store::Decoded Store::decode(const KeyValueStorage& values) {
     Decoded decoded;
     Fields& fields = decoded.fields;
     // The lists keep their texts when an item is of another type, as the maps below do.
-    decoded.enabledBrowsers = plist::textItems(values.objectForKey(keys::enabledBrowsers));
-    fields.browserProfiles = decodeProfileLists(values.objectForKey(keys::browserProfiles)).value_or(ProfileLists{});
-    if (auto hidden = plist::textItems(values.objectForKey(keys::hiddenProfiles)))
+    decoded.enabledBrowsers = plist::textItems(values.value(keys::enabledBrowsers));
+    fields.browserProfiles = decodeProfileLists(values.value(keys::browserProfiles)).value_or(ProfileLists{});
+    if (auto hidden = plist::textItems(values.value(keys::hiddenProfiles)))
         fields.hiddenProfiles = QSet<QString>(hidden->cbegin(), hidden->cend());
-    const QVariant newWindow = values.objectForKey(keys::defaultNewWindow);
+    const QVariant newWindow = values.value(keys::defaultNewWindow);
     fields.defaultNewWindow = plist::isBoolean(newWindow) && newWindow.toBool();
     // The maps keep their text entries when some other entry is of the wrong type: one odd
     // entry must not cost every rule or choice at the next write.
-    fields.pinned = plist::textEntries(values.objectForKey(keys::pinned)).value_or(TextMap{});
+    fields.pinned = plist::textEntries(values.value(keys::pinned)).value_or(TextMap{});
     // Only sites that have a rule count; the rest is left for a write to drop.
-    if (auto sites = plist::textItems(values.objectForKey(keys::privateSites))) {
+    if (auto sites = plist::textItems(values.value(keys::privateSites))) {
         for (const QString& site : *sites)
             if (fields.pinned.contains(site))
                 fields.privateSites.insert(site);
     }
-    fields.appPins = decodeAppPins(values.objectForKey(keys::appPins)).value_or(QSet<AppPin>{});
-    fields.siteChoices = plist::textEntries(values.objectForKey(keys::siteChoices)).value_or(TextMap{});
-    fields.domainChoices = plist::textEntries(values.objectForKey(keys::domainChoices)).value_or(TextMap{});
-    fields.appChoices = plist::textEntries(values.objectForKey(keys::appChoices)).value_or(TextMap{});
-    const QVariant last = values.objectForKey(keys::lastProfile);
+    fields.appPins = decodeAppPins(values.value(keys::appPins)).value_or(QSet<AppPin>{});
+    fields.siteChoices = plist::textEntries(values.value(keys::siteChoices)).value_or(TextMap{});
+    fields.domainChoices = plist::textEntries(values.value(keys::domainChoices)).value_or(TextMap{});
+    fields.appChoices = plist::textEntries(values.value(keys::appChoices)).value_or(TextMap{});
+    const QVariant last = values.value(keys::lastProfile);
     if (plist::isText(last))
         fields.lastProfile = last.toString();
     // Anything but a text is as good as no choice: the desktop's default holds.
-    const QVariant modifier = values.objectForKey(keys::promptModifier);
+    const QVariant modifier = values.value(keys::promptModifier);
     if (plist::isText(modifier))
         fields.promptModifier = modifier.toString();
-    const QVariant unwraps = values.objectForKey(keys::unwrapsLinks);
+    const QVariant unwraps = values.value(keys::unwrapsLinks);
     fields.unwrapsLinks = !plist::isBoolean(unwraps) || unwraps.toBool();
-    const QVariant opensInside = values.objectForKey(keys::opensUnwrappedLinks);
+    const QVariant opensInside = values.value(keys::opensUnwrappedLinks);
     fields.opensUnwrappedLinks = plist::isBoolean(opensInside) && opensInside.toBool();
-    const QVariant strips = values.objectForKey(keys::stripsTracking);
+    const QVariant strips = values.value(keys::stripsTracking);
     fields.stripsTracking = plist::isBoolean(strips) && strips.toBool();
-    const auto version = plist::integer(values.objectForKey(keys::version));
+    const auto version = plist::integer(values.value(keys::version));
     decoded.currentFormat = version && *version >= formatVersion;
     return decoded;
 }
@@ -177,7 +177,7 @@ void Store::load(Decoded decoded) {
 
 void Store::migrateFromVersion1() {
     // Format 1 knew only Safari and stored bare profile names where format 2 stores profile ids.
-    if (auto names = plist::textArray(defaults_.objectForKey(keys::legacyProfiles));
+    if (auto names = plist::textArray(defaults_.value(keys::legacyProfiles));
         names && !fields_.browserProfiles.contains(BrowserProfile::safariBrowserID)) {
         QList<BrowserProfile> safari;
         for (const QString& name : *names)
@@ -202,8 +202,8 @@ void Store::migrateFromVersion1() {
         Q_EMIT lastProfileChanged();
     }
     writeLastProfile();
-    defaults_.setObjectForKey(QVariant(), keys::legacyProfiles);
-    defaults_.setObjectForKey(QVariant(formatVersion), keys::version);
+    defaults_.setValue(keys::legacyProfiles, QVariant());
+    defaults_.setValue(keys::version, QVariant(formatVersion));
 }
 
 void Store::setEnabledBrowsers(const QStringList& value) {
@@ -219,7 +219,7 @@ void Store::setHiddenProfiles(const QSet<QString>& value) {
 void Store::setDefaultNewWindow(bool value) {
     assign(
         fields_.defaultNewWindow, value,
-        [this] { defaults_.setObjectForKey(QVariant(fields_.defaultNewWindow), keys::defaultNewWindow); },
+        [this] { defaults_.setValue(keys::defaultNewWindow, QVariant(fields_.defaultNewWindow)); },
         &Store::defaultNewWindowChanged);
 }
 
@@ -263,15 +263,14 @@ void Store::setLastProfile(const std::optional<QString>& value) {
 void Store::setPromptModifier(const std::optional<QString>& value) {
     assign(fields_.promptModifier, value,
            [this] {
-               defaults_.setObjectForKey(fields_.promptModifier ? QVariant(*fields_.promptModifier) : QVariant(),
-                                         keys::promptModifier);
+               defaults_.setValue(keys::promptModifier, fields_.promptModifier ? QVariant(*fields_.promptModifier) : QVariant());
            },
            &Store::promptModifierChanged);
 }
 
 void Store::setUnwrapsLinks(bool value) {
     assign(fields_.unwrapsLinks, value,
-           [this] { defaults_.setObjectForKey(QVariant(fields_.unwrapsLinks), keys::unwrapsLinks); },
+           [this] { defaults_.setValue(keys::unwrapsLinks, QVariant(fields_.unwrapsLinks)); },
            &Store::unwrapsLinksChanged);
 }
 
@@ -280,15 +279,14 @@ void Store::setOpensUnwrappedLinks(bool value) {
     assign(
         fields_.opensUnwrappedLinks, value,
         [this] {
-            defaults_.setObjectForKey(fields_.opensUnwrappedLinks ? QVariant(true) : QVariant(),
-                                      keys::opensUnwrappedLinks);
+            defaults_.setValue(keys::opensUnwrappedLinks, fields_.opensUnwrappedLinks ? QVariant(true) : QVariant());
         },
         &Store::opensUnwrappedLinksChanged);
 }
 
 void Store::setStripsTracking(bool value) {
     assign(fields_.stripsTracking, value,
-           [this] { defaults_.setObjectForKey(QVariant(fields_.stripsTracking), keys::stripsTracking); },
+           [this] { defaults_.setValue(keys::stripsTracking, QVariant(fields_.stripsTracking)); },
            &Store::stripsTrackingChanged);
 }
 
@@ -332,7 +330,7 @@ std::optional<QString> Store::distinguishingDetail(const BrowserProfile& profile
 }
 
 void Store::writeEnabledBrowsers() {
-    defaults_.setObjectForKey(plist::fromTextArray(enabledBrowsers_), keys::enabledBrowsers);
+    defaults_.setValue(keys::enabledBrowsers, plist::fromTextArray(enabledBrowsers_));
 }
 
 void Store::writeBrowserProfiles() {
@@ -343,33 +341,32 @@ void Store::writeBrowserProfiles() {
             array.append(profile.toJson());
         object.insert(it.key(), array);
     }
-    defaults_.setObjectForKey(QJsonDocument(object).toJson(QJsonDocument::Compact), keys::browserProfiles);
+    defaults_.setValue(keys::browserProfiles, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void Store::writeHiddenProfiles() {
     QStringList sorted(fields_.hiddenProfiles.cbegin(), fields_.hiddenProfiles.cend());
     std::sort(sorted.begin(), sorted.end());
-    defaults_.setObjectForKey(plist::fromTextArray(sorted), keys::hiddenProfiles);
+    defaults_.setValue(keys::hiddenProfiles, plist::fromTextArray(sorted));
 }
 
 void Store::writePrivateSites() {
     QStringList sorted(fields_.privateSites.cbegin(), fields_.privateSites.cend());
     std::sort(sorted.begin(), sorted.end());
     // None left: the key goes, and the file is as an older build wrote it.
-    defaults_.setObjectForKey(sorted.isEmpty() ? QVariant() : plist::fromTextArray(sorted),
-                              keys::privateSites);
+    defaults_.setValue(keys::privateSites, sorted.isEmpty() ? QVariant() : plist::fromTextArray(sorted));
 }
 
 void Store::writeAppPins() {
-    defaults_.setObjectForKey(QJsonDocument(appPinsToJson(fields_.appPins)).toJson(QJsonDocument::Compact), keys::appPins);
+    defaults_.setValue(keys::appPins, QJsonDocument(appPinsToJson(fields_.appPins)).toJson(QJsonDocument::Compact));
 }
 
 void Store::writeTextMap(const TextMap& map, const QString& key) {
-    defaults_.setObjectForKey(plist::fromTextDictionary(map), key);
+    defaults_.setValue(key, plist::fromTextDictionary(map));
 }
 
 void Store::writeLastProfile() {
-    defaults_.setObjectForKey(fields_.lastProfile ? QVariant(*fields_.lastProfile) : QVariant(), keys::lastProfile);
+    defaults_.setValue(keys::lastProfile, fields_.lastProfile ? QVariant(*fields_.lastProfile) : QVariant());
 }
 
 } // namespace corvane

@@ -68,8 +68,8 @@ TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
         Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
         EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.apple.Safari"_s});
     }
-    EXPECT_FALSE(storage.objectForKey(u"enabledBrowsers"_s).isValid()) << "the default is not stored";
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    EXPECT_FALSE(storage.value(u"enabledBrowsers"_s).isValid()) << "the default is not stored";
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.google.Chrome"_s});
 }
@@ -81,7 +81,7 @@ TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
 // while the links are still being opened.
 TEST_F(ApplicationTest, ABatchOfTwentyThousandLinksOpensWhole) {
     installSimChromeWithThreeProfiles(mac, home.path());
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 1"_s}});
     LinkServer server(home.filePath(u"links"_s), testLog());
@@ -144,7 +144,7 @@ public:
 // once it is handled: opened, or refused as no link.
 TEST_F(ApplicationTest, LinksAnEarlierInstanceLeftOpenAtStart) {
     installSimChromeWithThreeProfiles(mac, home.path());
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     KeptJournal journal;
     journal.leftBefore = {{3, u"https://example.com/left"_s}, {4, u"--not-a-link"_s}};
     Application application(mac.platform(), storage,
@@ -188,7 +188,7 @@ TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
 
 TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
     mac.installChrome();
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     int handled = 0;
     QObject::connect(&application.delegate(), &AppDelegate::linkHandled, [&] { ++handled; });
@@ -304,7 +304,7 @@ TEST_F(ApplicationTest, ASettingsFileThatCantBeWrittenIsTold) {
 // is not lost, but left to choose again for the status menu's while.
 TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
     installSimChromeWithThreeProfiles(mac, home.path());
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     Application application(mac.platform(), storage,
                             {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     const QString link = u"https://accounts.example.com/verify?once=7f3a"_s;
@@ -333,7 +333,7 @@ TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
 // themselves) came from the window the user was in: its app and title feed the prompt.
 TEST_F(ApplicationTest, WithoutAnApplicationInTheChainTheActiveWindowIsTheSource) {
     installSimChromeWithThreeProfiles(mac, home.path());
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     const qint64 chat = startSourceApp(mac, u"com.example.Chat"_s, u"Chat"_s, u"Team — Home"_s);
     ASSERT_TRUE(mac.apps.activate(chat));
     Application application(mac.platform(), storage,
@@ -387,7 +387,7 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
 // comes in time opens nothing.
 TEST_F(ApplicationTest, WithoutATraySettingsOpensOnceThePromptInHandIsAnswered) {
     installSimChromeWithThreeProfiles(mac, home.path());
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     mac.statusArea.setAvailable(false);
     const auto waited = [&](std::chrono::nanoseconds since) { return mac.clock.now() >= since + Application::trayWait; };
     {
@@ -414,7 +414,7 @@ TEST_F(ApplicationTest, WithoutATraySettingsOpensOnceThePromptInHandIsAnswered) 
 // "Send a test link" brings up the prompt for a sample link, even where a rule would open it.
 TEST_F(ApplicationTest, TheTestLinkShowsThePrompt) {
     installSimChromeWithThreeProfiles(mac, home.path());
-    storage.setObjectForKey(QVariantList{u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     Application application(mac.platform(), storage,
                             {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});

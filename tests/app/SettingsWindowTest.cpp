@@ -260,7 +260,7 @@ TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
     mac.installChrome();
     mac.accessibility.setTrusted(false);
     InMemoryStorage storage;
-    storage.setObjectForKey(QVariantList{u"com.apple.Safari"_s, u"com.google.Chrome"_s}, u"enabledBrowsers"_s);
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.apple.Safari"_s, u"com.google.Chrome"_s});
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     Store& store = application.store();
     const QString chrome = u"com.google.Chrome"_s;

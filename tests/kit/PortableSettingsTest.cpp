@@ -314,7 +314,7 @@ TEST(Store, ReloadTellsOfWhatChangedOnly) {
     QSignalSpy privateSites(&store, &Store::privateSitesChanged);
     QSignalSpy tracking(&store, &Store::stripsTrackingChanged);
     for (auto it = otherStorage.values().cbegin(); it != otherStorage.values().cend(); ++it)
-        storage.setObjectForKey(it.value(), it.key());
+        storage.setValue(it.key(), it.value());
     store.reload();
     EXPECT_EQ(store.pinned().value(u"github.com"_s), home);
     EXPECT_TRUE(store.privateSites().contains(u"github.com"_s));

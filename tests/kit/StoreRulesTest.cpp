@@ -207,24 +207,24 @@ TEST_F(StoreRules, NothingVisibleMeansNoDecision) {
 // it reads as before, and a rule that goes takes its mark along.
 TEST_F(StoreRules, ASiteRuleCanBePrivate) {
     store.setPinned({{u"bank.example"_s, chromeWork.id()}, {u"news.example"_s, safariHome.id()}});
-    EXPECT_FALSE(storage.objectForKey(u"privateSites"_s).isValid()) << "no key until one is private";
+    EXPECT_FALSE(storage.value(u"privateSites"_s).isValid()) << "no key until one is private";
     store.setPrivateSites({u"bank.example"_s});
     EXPECT_TRUE(store.pinnedChoice(url(u"https://www.bank.example/login"_s), {}, {})->privateWindow);
     EXPECT_FALSE(store.pinnedChoice(url(u"https://news.example/"_s), {}, {})->privateWindow);
-    EXPECT_EQ(storage.objectForKey(u"privateSites"_s), QVariant(QVariantList{u"bank.example"_s}));
+    EXPECT_EQ(storage.value(u"privateSites"_s), QVariant(QVariantList{u"bank.example"_s}));
     // The rules themselves are stored as an older build reads them.
-    EXPECT_EQ(storage.objectForKey(u"pinned"_s).toMap().value(u"bank.example"_s), QVariant(chromeWork.id()));
+    EXPECT_EQ(storage.value(u"pinned"_s).toMap().value(u"bank.example"_s), QVariant(chromeWork.id()));
 
     // Read back; a marked site without a rule counts for nothing.
     InMemoryStorage saved(storage.values());
-    saved.setObjectForKey(QVariantList{u"bank.example"_s, u"gone.example"_s, qint64(3)}, u"privateSites"_s);
+    saved.setValue(u"privateSites"_s, QVariantList{u"bank.example"_s, u"gone.example"_s, qint64(3)});
     Store reread(saved);
     EXPECT_EQ(reread.privateSites(), QSet<QString>{u"bank.example"_s});
 
     // Forgetting the rule drops the mark, and the key with the last one.
     store.forget(Pin::site(u"bank.example"_s, chromeWork.id()));
     EXPECT_TRUE(store.privateSites().isEmpty());
-    EXPECT_FALSE(storage.objectForKey(u"privateSites"_s).isValid());
+    EXPECT_FALSE(storage.value(u"privateSites"_s).isValid());
 }
 
 // A private open remembers no choice; a site rule asked for with it is a private one, and

@@ -68,9 +68,9 @@ TEST(Store, FirstLaunch) {
     QStringList keys = storage.values().keys();
     EXPECT_EQ(keys, (QStringList{u"appChoices"_s, u"domainChoices"_s, u"pinned"_s,
                                  u"siteChoices"_s, u"version"_s}));
-    EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
-    EXPECT_TRUE(plist::isDictionary(storage.objectForKey(u"pinned"_s)));
-    EXPECT_TRUE(storage.objectForKey(u"pinned"_s).toMap().isEmpty());
+    EXPECT_EQ(plist::integer(storage.value(u"version"_s)), 2);
+    EXPECT_TRUE(plist::isDictionary(storage.value(u"pinned"_s)));
+    EXPECT_TRUE(storage.value(u"pinned"_s).toMap().isEmpty());
 }
 
 // Format 1 knew only Safari and stored bare profile names; format 2 stores profile ids. Each
@@ -138,9 +138,9 @@ TEST(Store, MigrationFromFormat1) {
         EXPECT_EQ(store.appChoices(), c.appChoices);
         EXPECT_EQ(store.lastProfile(), c.lastProfile);
         EXPECT_EQ(store.browserProfiles().value(safari), c.safariProfiles);
-        EXPECT_EQ(plist::integer(storage.objectForKey(u"version"_s)), 2);
-        EXPECT_EQ(!storage.objectForKey(u"profiles"_s).isValid(), c.legacyListRemoved);
-        EXPECT_EQ(storage.objectForKey(u"lastProfile"_s),
+        EXPECT_EQ(plist::integer(storage.value(u"version"_s)), 2);
+        EXPECT_EQ(!storage.value(u"profiles"_s).isValid(), c.legacyListRemoved);
+        EXPECT_EQ(storage.value(u"lastProfile"_s),
                   c.lastProfile ? QVariant(*c.lastProfile) : QVariant());
 
         storage.clearWrites();
@@ -157,7 +157,7 @@ TEST(Store, TheCreatorChoosesTheDefaultEnabledBrowsers) {
     const QStringList installed{chrome, safari};
     InMemoryStorage empty;
     EXPECT_EQ(Store(empty, installed).enabledBrowsers(), installed);
-    EXPECT_FALSE(empty.objectForKey(u"enabledBrowsers"_s).isValid()) << "the default is not written";
+    EXPECT_FALSE(empty.value(u"enabledBrowsers"_s).isValid()) << "the default is not written";
 
     InMemoryStorage wrongForm = current({{u"enabledBrowsers"_s, u"com.google.Chrome"_s}});
     EXPECT_EQ(Store(wrongForm, installed).enabledBrowsers(), installed);
@@ -194,8 +194,8 @@ TEST(Store, ValuesOfTheWrongFormCountAsAbsent) {
     EXPECT_TRUE(store.pinned().isEmpty());
     EXPECT_FALSE(store.lastProfile());
     // Wrong values stay until their field is written; lastProfile is written back at load.
-    EXPECT_EQ(storage.objectForKey(u"enabledBrowsers"_s), QVariant(u"com.google.Chrome"_s));
-    EXPECT_FALSE(storage.objectForKey(u"lastProfile"_s).isValid());
+    EXPECT_EQ(storage.value(u"enabledBrowsers"_s), QVariant(u"com.google.Chrome"_s));
+    EXPECT_FALSE(storage.value(u"lastProfile"_s).isValid());
 }
 
 // One entry of another type is left out alone: the map keeps its text entries, and writing
@@ -226,7 +226,7 @@ TEST(Store, AWrongEntryCostsOnlyItself) {
             Store::TextMap changed = good;
             changed.insert(u"d.com"_s, u"com.apple.Safari:Home"_s);
             (store.*field.set)(changed);
-            EXPECT_EQ(plist::textDictionary(storage.objectForKey(field.key)), changed) << what;
+            EXPECT_EQ(plist::textDictionary(storage.value(field.key)), changed) << what;
         }
     }
 }
@@ -277,9 +277,9 @@ TEST(Store, AssignmentsWriteThroughAndEqualValuesDoNothing) {
     EXPECT_EQ(windowSpy.count(), 1);
     EXPECT_EQ(storage.writes(), (QStringList{u"pinned"_s, u"defaultNewWindow"_s, u"appPins"_s,
                                              u"lastProfile"_s, u"lastProfile"_s}));
-    EXPECT_EQ(storage.objectForKey(u"defaultNewWindow"_s), QVariant(true));
-    EXPECT_TRUE(plist::isData(storage.objectForKey(u"appPins"_s)));
-    EXPECT_FALSE(storage.objectForKey(u"lastProfile"_s).isValid());
+    EXPECT_EQ(storage.value(u"defaultNewWindow"_s), QVariant(true));
+    EXPECT_TRUE(plist::isData(storage.value(u"appPins"_s)));
+    EXPECT_FALSE(storage.value(u"lastProfile"_s).isValid());
 
     Store reloaded(storage);
     EXPECT_EQ(reloaded.appPins(), store.appPins());
@@ -293,15 +293,15 @@ TEST(Store, OpeningTheLinkInsideIsAKeyOfItsOwnWhileOn) {
     Store store(storage);
     QSignalSpy changed(&store, &Store::opensUnwrappedLinksChanged);
     store.setOpensUnwrappedLinks(true);
-    EXPECT_EQ(storage.objectForKey(u"opensUnwrappedLinks"_s), QVariant(true));
+    EXPECT_EQ(storage.value(u"opensUnwrappedLinks"_s), QVariant(true));
     EXPECT_TRUE(Store(storage).opensUnwrappedLinks());
     store.setOpensUnwrappedLinks(false);
-    EXPECT_FALSE(storage.objectForKey(u"opensUnwrappedLinks"_s).isValid());
+    EXPECT_FALSE(storage.value(u"opensUnwrappedLinks"_s).isValid());
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(store.unwrapsLinks()) << "unwrapping itself is another key";
 
     // Another process turned it on: a reload tells.
-    storage.setObjectForKey(true, u"opensUnwrappedLinks"_s);
+    storage.setValue(u"opensUnwrappedLinks"_s, true);
     store.reload();
     EXPECT_TRUE(store.opensUnwrappedLinks());
     EXPECT_EQ(changed.count(), 3);
@@ -311,7 +311,7 @@ TEST(Store, HiddenProfilesAreWrittenSorted) {
     InMemoryStorage storage = current();
     Store store(storage);
     store.setHiddenProfiles({u"b"_s, u"a"_s, u"c"_s});
-    EXPECT_EQ(storage.objectForKey(u"hiddenProfiles"_s), QVariant(texts({u"a"_s, u"b"_s, u"c"_s})));
+    EXPECT_EQ(storage.value(u"hiddenProfiles"_s), QVariant(texts({u"a"_s, u"b"_s, u"c"_s})));
 }
 
 TEST(Store, SetProfilesWritesOnlyARealChange) {

@@ -91,8 +91,8 @@ TEST(Pin, SiteAndAppPinsWithTheSameTextsDiffer) {
 
 TEST(InMemoryStorage, StoringNothingRemovesTheKey) {
     InMemoryStorage storage;
-    storage.setObjectForKey(u"x"_s, u"k"_s);
-    EXPECT_EQ(storage.objectForKey(u"k"_s), QVariant(u"x"_s));
-    storage.setObjectForKey(QVariant(), u"k"_s);
-    EXPECT_FALSE(storage.objectForKey(u"k"_s).isValid());
+    storage.setValue(u"k"_s, u"x"_s);
+    EXPECT_EQ(storage.value(u"k"_s), QVariant(u"x"_s));
+    storage.setValue(u"k"_s, QVariant());
+    EXPECT_FALSE(storage.value(u"k"_s).isValid());
 }

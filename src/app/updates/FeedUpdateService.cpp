@@ -30,7 +30,7 @@ bool isHttps(const QUrl& url) {
 }
 
 bool boolSetting(const KeyValueStorage& settings, const QString& key, bool fallback) {
-    const QVariant value = settings.objectForKey(key);
+    const QVariant value = settings.value(key);
     return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
 }
 
@@ -92,7 +92,7 @@ bool FeedUpdateService::automaticallyChecksForUpdates() const {
 }
 
 void FeedUpdateService::setAutomaticallyChecksForUpdates(bool on) {
-    env_.settings.setObjectForKey(on, updatekeys::checksAutomatically);
+    env_.settings.setValue(updatekeys::checksAutomatically, on);
     restartSchedule();
     Q_EMIT propertiesChanged();
 }
@@ -105,7 +105,7 @@ bool FeedUpdateService::automaticallyDownloadsUpdates() const {
 void FeedUpdateService::setAutomaticallyDownloadsUpdates(bool on) {
     if (!allowsAutomaticDownloads())
         return;
-    env_.settings.setObjectForKey(on, updatekeys::downloadsAutomatically);
+    env_.settings.setValue(updatekeys::downloadsAutomatically, on);
     Q_EMIT propertiesChanged();
 }
 
@@ -184,7 +184,7 @@ void FeedUpdateService::restartSchedule() {
 }
 
 std::chrono::milliseconds FeedUpdateService::untilNextCheck() const {
-    const QVariant last = env_.settings.objectForKey(updatekeys::lastCheckTime);
+    const QVariant last = env_.settings.value(updatekeys::lastCheckTime);
     const QDateTime now = env_.wallClock();
     if (last.typeId() != QMetaType::QDateTime || !last.toDateTime().isValid()) {
         const qint64 sinceStart = startedAt_.msecsTo(now);
@@ -225,7 +225,7 @@ QCoro::Task<> FeedUpdateService::runCheck(CheckKind kind) {
     if (!self)
         co_return;
     // Every attempt counts, so a server that fails is asked again tomorrow, not at once.
-    env_.settings.setObjectForKey(env_.wallClock(), updatekeys::lastCheckTime);
+    env_.settings.setValue(updatekeys::lastCheckTime, env_.wallClock());
     setBusy(false, downloading_);
     const bool showUser = kind == CheckKind::userInitiated && !userCheckCancelled_;
     if (!result) {
@@ -282,7 +282,7 @@ QCoro::Task<std::expected<FeedUpdateService::Found, QString>> FeedUpdateService:
 }
 
 void FeedUpdateService::scheduledFind(const AppcastRelease& release) {
-    if (release.version == env_.settings.objectForKey(updatekeys::skippedVersion).toString())
+    if (release.version == env_.settings.value(updatekeys::skippedVersion).toString())
         return;
     if (downloaded_ && downloaded_->version == release.version)
         return; // already waiting to be installed
@@ -378,7 +378,7 @@ void FeedUpdateService::onChoice(UpdateWindow::Choice choice) {
         return;
     case Choice::skip:
         if (offered_)
-            env_.settings.setObjectForKey(offered_->version, updatekeys::skippedVersion);
+            env_.settings.setValue(updatekeys::skippedVersion, offered_->version);
         break;
     case Choice::cancel:
         userCheckCancelled_ = true;

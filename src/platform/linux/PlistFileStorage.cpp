@@ -194,9 +194,9 @@ void PlistFileStorage::load(Reading reading) {
     }
 }
 
-QVariant PlistFileStorage::objectForKey(const QString& key) const { return values_.value(key); }
+QVariant PlistFileStorage::value(const QString& key) const { return values_.value(key); }
 
-void PlistFileStorage::setObjectForKey(const QVariant& value, const QString& key) {
+void PlistFileStorage::setValue(const QString& key, const QVariant& value) {
     if (!value.isValid()) {
         if (values_.remove(key) == 0)
             return;

@@ -53,8 +53,8 @@ public:
     PlistFileStorage(QString filePath, Log& log, Reading reading, QObject* parent = nullptr);
     ~PlistFileStorage() override;
 
-    QVariant objectForKey(const QString& key) const override;
-    void setObjectForKey(const QVariant& value, const QString& key) override;
+    QVariant value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
 
     // Writes the file now if anything changed since the last write. False when the write failed
     // or the file could not be read at start (it is then never overwritten).

@@ -68,8 +68,8 @@ protected:
         ASSERT_TRUE(home.isValid());
         installSimChromeWithThreeProfiles(mac, home.path());
         localState = simChromeLocalState(home.path());
-        storage.setObjectForKey(qint64(2), u"version"_s);
-        storage.setObjectForKey(QVariantList{chromeID}, u"enabledBrowsers"_s);
+        storage.setValue(u"version"_s, qint64(2));
+        storage.setValue(u"enabledBrowsers"_s, QVariantList{chromeID});
 
         store = std::make_unique<Store>(storage);
         refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);

@@ -55,7 +55,7 @@ protected:
         nextArchive = InstallationFixture::archive(QDir(work.path()).filePath(u"next"_s));
         ASSERT_FALSE(nextArchive.isEmpty());
         // Scheduled checks only where a test turns them on.
-        settings.setObjectForKey(false, updatekeys::checksAutomatically);
+        settings.setValue(updatekeys::checksAutomatically, false);
         wallStart = utcDateTime(QDate(2026, 12, 16), QTime(9, 0));
         clockStart = clock.now();
     }
@@ -181,7 +181,7 @@ protected:
 
 TEST_F(FeedUpdateServiceTest, AFindWhileTheUserWorksElsewhereIsOfferedByTheMenu) {
     serve({});
-    settings.setObjectForKey(true, updatekeys::checksAutomatically);
+    settings.setValue(updatekeys::checksAutomatically, true);
     make();
     stopScheduleAfter(1);
     ASSERT_TRUE(waitFor([&] { return checksFinished == 1; }));
@@ -190,7 +190,7 @@ TEST_F(FeedUpdateServiceTest, AFindWhileTheUserWorksElsewhereIsOfferedByTheMenu)
     // Never checked before: the first check came a minute after start.
     ASSERT_FALSE(clock.sleeps().isEmpty());
     EXPECT_EQ(clock.sleeps().first(), FeedUpdateService::firstCheckDelay);
-    EXPECT_EQ(settings.objectForKey(updatekeys::lastCheckTime).toDateTime(),
+    EXPECT_EQ(settings.value(updatekeys::lastCheckTime).toDateTime(),
               wallStart.addSecs(60));
 
     // The menu's item runs the user's check: the window shows the update, the offer goes.
@@ -203,7 +203,7 @@ TEST_F(FeedUpdateServiceTest, AFindWhileTheUserWorksElsewhereIsOfferedByTheMenu)
 TEST_F(FeedUpdateServiceTest, AFindWhileCorvaneHasTheFocusShowsTheWindow) {
     serve({.notes = "<p>Faster</p><script>document.write('owned')</script>"
                     "<img src=\"https://tracker.example/pixel.png\"><style>p{}</style>"});
-    settings.setObjectForKey(true, updatekeys::checksAutomatically);
+    settings.setValue(updatekeys::checksAutomatically, true);
     inFocus = true;
     make();
     stopScheduleAfter(1);
@@ -347,7 +347,7 @@ TEST_F(FeedUpdateServiceTest, ASkippedVersionIsNotOfferedByTheSchedule) {
     make();
     userCheck(State::available);
     choose(Choice::skip);
-    EXPECT_EQ(settings.objectForKey(updatekeys::skippedVersion), u"2.0"_s);
+    EXPECT_EQ(settings.value(updatekeys::skippedVersion), u"2.0"_s);
 
     stopScheduleAfter(2);
     service->setAutomaticallyChecksForUpdates(true);
@@ -360,8 +360,8 @@ TEST_F(FeedUpdateServiceTest, ASkippedVersionIsNotOfferedByTheSchedule) {
 
 TEST_F(FeedUpdateServiceTest, ChecksOnceADayFromTheLastCheck) {
     serve({.version = "1.0"});
-    settings.setObjectForKey(wallStart.addSecs(-(23 * 3600 + 30 * 60)), updatekeys::lastCheckTime);
-    settings.setObjectForKey(true, updatekeys::checksAutomatically);
+    settings.setValue(updatekeys::lastCheckTime, wallStart.addSecs(-(23 * 3600 + 30 * 60)));
+    settings.setValue(updatekeys::checksAutomatically, true);
     make();
     stopScheduleAfter(2);
     ASSERT_TRUE(waitFor([&] { return checksFinished == 2; }));
@@ -370,7 +370,7 @@ TEST_F(FeedUpdateServiceTest, ChecksOnceADayFromTheLastCheck) {
     EXPECT_EQ(clock.sleeps()[0], 30min);
     for (qsizetype i = 1; i <= 24; ++i)
         EXPECT_EQ(clock.sleeps()[i], 1h) << i;
-    EXPECT_EQ(settings.objectForKey(updatekeys::lastCheckTime).toDateTime(),
+    EXPECT_EQ(settings.value(updatekeys::lastCheckTime).toDateTime(),
               wallStart.addSecs(30 * 60 + 24 * 3600));
 }
 
@@ -386,8 +386,8 @@ TEST_F(FeedUpdateServiceTest, NoScheduledCheckWhileTurnedOff) {
 
 TEST_F(FeedUpdateServiceTest, AnAutomaticDownloadWaitsQuietlyForQuit) {
     serve({});
-    settings.setObjectForKey(true, updatekeys::checksAutomatically);
-    settings.setObjectForKey(true, updatekeys::downloadsAutomatically);
+    settings.setValue(updatekeys::checksAutomatically, true);
+    settings.setValue(updatekeys::downloadsAutomatically, true);
     make();
     stopScheduleAfter(1);
     EXPECT_TRUE(updater->downloadsAutomatically());

@@ -96,17 +96,17 @@ TEST_F(PlistFileStorageTest, EveryTypeSurvivesTheFileExactly) {
     {
         PlistFileStorage storage(path(), testLog());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            storage.setObjectForKey(it.value(), it.key());
+            storage.setValue(it.key(), it.value());
         ASSERT_TRUE(storage.flush());
     }
     PlistFileStorage reopened(path(), testLog());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QVariant read = reopened.objectForKey(it.key());
+        const QVariant read = reopened.value(it.key());
         EXPECT_TRUE(plist::strictlyEqual(read, it.value())) << it.key().toStdString();
     }
-    EXPECT_TRUE(plist::isBoolean(reopened.objectForKey(u"true"_s)));
-    EXPECT_TRUE(plist::isInteger(reopened.objectForKey(u"integer"_s)));
-    EXPECT_TRUE(plist::isData(reopened.objectForKey(u"data"_s)));
+    EXPECT_TRUE(plist::isBoolean(reopened.value(u"true"_s)));
+    EXPECT_TRUE(plist::isInteger(reopened.value(u"integer"_s)));
+    EXPECT_TRUE(plist::isData(reopened.value(u"data"_s)));
     EXPECT_TRUE(readFile().startsWith("<?xml"));
 }
 
@@ -119,14 +119,14 @@ TEST_F(PlistFileStorageTest, UnknownKeysAreKept) {
 </dict></plist>)");
     {
         PlistFileStorage storage(path(), testLog());
-        storage.setObjectForKey(qint64(2), u"version"_s);
+        storage.setValue(u"version"_s, qint64(2));
     }
     PlistFileStorage reopened(path(), testLog());
-    EXPECT_EQ(reopened.objectForKey(u"NSWindow Frame"_s), QVariant(u"10 10 400 300"_s));
-    const QVariantMap other = reopened.objectForKey(u"SUSomethingElse"_s).toMap();
+    EXPECT_EQ(reopened.value(u"NSWindow Frame"_s), QVariant(u"10 10 400 300"_s));
+    const QVariantMap other = reopened.value(u"SUSomethingElse"_s).toMap();
     EXPECT_TRUE(plist::isInteger(other.value(u"n"_s)));
     EXPECT_TRUE(plist::isBoolean(other.value(u"on"_s)));
-    EXPECT_EQ(plist::integer(reopened.objectForKey(u"version"_s)), 2);
+    EXPECT_EQ(plist::integer(reopened.value(u"version"_s)), 2);
 }
 
 TEST_F(PlistFileStorageTest, ACorruptFileIsMovedAsideNotOverwritten) {
@@ -134,7 +134,7 @@ TEST_F(PlistFileStorageTest, ACorruptFileIsMovedAsideNotOverwritten) {
     writeFile(garbage);
     testLog().clear();
     PlistFileStorage storage(path(), testLog());
-    EXPECT_FALSE(storage.objectForKey(u"half"_s).isValid());
+    EXPECT_FALSE(storage.value(u"half"_s).isValid());
     // Told in the log, where the paths (they name the user) are private.
     EXPECT_EQ(testLog().lines(u"Settings"_s),
               QStringList{u"Settings file <private> is not a property list; moved it to <private> and started empty"_s});
@@ -144,7 +144,7 @@ TEST_F(PlistFileStorageTest, ACorruptFileIsMovedAsideNotOverwritten) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), garbage);
 
-    storage.setObjectForKey(u"fresh"_s, u"k"_s);
+    storage.setValue(u"k"_s, u"fresh"_s);
     ASSERT_TRUE(storage.flush());
     EXPECT_TRUE(plist::parseDictionary(readFile()));
 }
@@ -166,9 +166,9 @@ TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
         QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
         {
             const FileSizeLimit diskFull(room);
-            storage.setObjectForKey(u"first"_s, u"k"_s);
+            storage.setValue(u"k"_s, u"first"_s);
             EXPECT_FALSE(storage.flush());
-            storage.setObjectForKey(u"second"_s, u"k"_s);
+            storage.setValue(u"k"_s, u"second"_s);
             EXPECT_FALSE(storage.flush());
         }
         EXPECT_EQ(readFile(), before);
@@ -186,11 +186,11 @@ TEST_F(PlistFileStorageTest, AFailedWriteKeepsTheOldFileAndIsToldOnce) {
         EXPECT_EQ(saved->value(u"pinned"_s).toMap().value(u"a.com"_s), QVariant(u"Work"_s));
         {
             const FileSizeLimit diskFull(room);
-            storage.setObjectForKey(u"third"_s, u"k"_s);
+            storage.setValue(u"k"_s, u"third"_s);
             EXPECT_FALSE(storage.flush());
         }
         EXPECT_EQ(failures.count(), 2);
-        storage.setObjectForKey(QVariant(), u"k"_s); // leaves nothing to write at the end
+        storage.setValue(u"k"_s, QVariant()); // leaves nothing to write at the end
         ASSERT_TRUE(storage.flush());
     }
 }
@@ -202,7 +202,7 @@ TEST_F(PlistFileStorageTest, SettingsTooLargeToReadBackAreNotWritten) {
     const QByteArray before = readFile();
     PlistFileStorage storage(path(), testLog());
     QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
-    storage.setObjectForKey(QString(PlistFileStorage::maxFileSize, u'x'), u"huge"_s);
+    storage.setValue(u"huge"_s, QString(PlistFileStorage::maxFileSize, u'x'));
     EXPECT_FALSE(storage.flush());
     EXPECT_EQ(readFile(), before);
     ASSERT_EQ(failures.count(), 1);
@@ -210,7 +210,7 @@ TEST_F(PlistFileStorageTest, SettingsTooLargeToReadBackAreNotWritten) {
               u"The settings would take 17 MB, more than the 16 MB a settings file may hold."_s);
     EXPECT_TRUE(storage.hasUnsavedChanges());
 
-    storage.setObjectForKey(QVariant(), u"huge"_s);
+    storage.setValue(u"huge"_s, QVariant());
     EXPECT_TRUE(storage.flush());
 }
 
@@ -229,7 +229,7 @@ TEST_F(PlistFileStorageTest, ASettingsFileSwappedForALinkIsNotWrittenThrough) {
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QFile::link(target, path()));
 
-    storage.setObjectForKey(u"b"_s, u"k"_s);
+    storage.setValue(u"k"_s, u"b"_s);
     EXPECT_FALSE(storage.flush());
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -242,8 +242,8 @@ TEST_F(PlistFileStorageTest, ASettingsFileSwappedForALinkIsNotWrittenThrough) {
 
 TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
     PlistFileStorage storage(path(), testLog());
-    storage.setObjectForKey(u"a"_s, u"one"_s);
-    storage.setObjectForKey(u"b"_s, u"two"_s);
+    storage.setValue(u"one"_s, u"a"_s);
+    storage.setValue(u"two"_s, u"b"_s);
     EXPECT_FALSE(QFile::exists(path())); // nothing yet: the write waits for the turn to end
     QCoreApplication::processEvents();
     EXPECT_FALSE(storage.hasUnsavedChanges());
@@ -252,10 +252,10 @@ TEST_F(PlistFileStorageTest, WritesOncePerEventLoopTurn) {
     EXPECT_EQ(values->value(u"two"_s), QVariant(u"b"_s));
 
     // An equal value or removing an absent key is no change at all.
-    storage.setObjectForKey(u"a"_s, u"one"_s);
-    storage.setObjectForKey(QVariant(), u"missing"_s);
+    storage.setValue(u"one"_s, u"a"_s);
+    storage.setValue(u"missing"_s, QVariant());
     EXPECT_FALSE(storage.hasUnsavedChanges());
-    storage.setObjectForKey(QVariant(), u"one"_s);
+    storage.setValue(u"one"_s, QVariant());
     EXPECT_TRUE(storage.hasUnsavedChanges());
 }
 
@@ -291,7 +291,7 @@ TEST_F(PlistFileStorageTest, TheChoicesAreHeldOnceBetweenTheFileAndTheStore) {
         store.setDomainChoices(choices);
     }
     const auto stored = [](const KeyValueStorage& storage, const QString& key) {
-        return storage.objectForKey(key).value<plist::TextDictionary>();
+        return storage.value(key).value<plist::TextDictionary>();
     };
     // Decoded ahead, as a start does, and the plain way.
     PlistFileStorage ahead(path(), testLog());
@@ -308,7 +308,7 @@ TEST_F(PlistFileStorageTest, TheChoicesAreHeldOnceBetweenTheFileAndTheStore) {
     EXPECT_TRUE(store.siteChoices().isSharedWith(stored(storage, u"siteChoices"_s)));
     ASSERT_TRUE(storage.flush());
     PlistFileStorage reread(path(), testLog());
-    EXPECT_EQ(plist::textDictionary(reread.objectForKey(u"siteChoices"_s)), more);
+    EXPECT_EQ(plist::textDictionary(reread.value(u"siteChoices"_s)), more);
 }
 
 TEST_F(PlistFileStorageTest, AProcessKilledWhileWritingLeavesAReadableFile) {
@@ -349,21 +349,21 @@ TEST_F(PlistFileStorageTest, SigtermQuitsCleanlyAndFlushes) {
 // running one takes it in as it lands, and its own later writes don't count as another's.
 TEST_F(PlistFileStorageTest, AnotherProcessesWriteIsTakenInAsItLands) {
     PlistFileStorage running(path(), testLog());
-    running.setObjectForKey(u"mine"_s, u"a"_s);
+    running.setValue(u"a"_s, u"mine"_s);
     ASSERT_TRUE(running.flush());
     running.watchForChangesOnDisk();
     QSignalSpy changed(&running, &PlistFileStorage::changedOnDisk);
 
     {
         PlistFileStorage other(path(), testLog());
-        other.setObjectForKey(u"theirs"_s, u"b"_s);
+        other.setValue(u"b"_s, u"theirs"_s);
         ASSERT_TRUE(other.flush());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 1; }, 5000));
-    EXPECT_EQ(running.objectForKey(u"b"_s).toString(), u"theirs"_s);
-    EXPECT_EQ(running.objectForKey(u"a"_s).toString(), u"mine"_s);
+    EXPECT_EQ(running.value(u"b"_s).toString(), u"theirs"_s);
+    EXPECT_EQ(running.value(u"a"_s).toString(), u"mine"_s);
 
-    running.setObjectForKey(u"mine again"_s, u"a"_s);
+    running.setValue(u"a"_s, u"mine again"_s);
     ASSERT_TRUE(running.flush());
     QTest::qWait(200);
     EXPECT_EQ(changed.size(), 1) << "its own write is no change by another";
@@ -373,20 +373,18 @@ TEST_F(PlistFileStorageTest, AnotherProcessesWriteIsTakenInAsItLands) {
 // a dictionary both sides' new entries (a choice remembered here, those an import brought).
 TEST_F(PlistFileStorageTest, UnsavedChangesAreLaidOverAnotherProcessesWrite) {
     PlistFileStorage seed(path(), testLog());
-    seed.setObjectForKey(QVariantMap{{u"one.example"_s, u"p1"_s}, {u"gone.example"_s, u"p1"_s}}, u"choices"_s);
+    seed.setValue(u"choices"_s, QVariantMap{{u"one.example"_s, u"p1"_s}, {u"gone.example"_s, u"p1"_s}});
     ASSERT_TRUE(seed.flush());
 
     PlistFileStorage running(path(), testLog());
     PlistFileStorage other(path(), testLog());
-    other.setObjectForKey(QVariantMap{{u"one.example"_s, u"p2"_s}, {u"gone.example"_s, u"p1"_s},
-                                      {u"imported.example"_s, u"p2"_s}},
-                          u"choices"_s);
-    other.setObjectForKey(u"github.com"_s, u"rule"_s);
+    other.setValue(u"choices"_s, QVariantMap{{u"one.example"_s, u"p2"_s}, {u"gone.example"_s, u"p1"_s},
+                                      {u"imported.example"_s, u"p2"_s}});
+    other.setValue(u"rule"_s, u"github.com"_s);
     ASSERT_TRUE(other.flush());
 
     QSignalSpy changed(&running, &PlistFileStorage::changedOnDisk);
-    running.setObjectForKey(QVariantMap{{u"one.example"_s, u"p1"_s}, {u"chosen.example"_s, u"p3"_s}},
-                            u"choices"_s);
+    running.setValue(u"choices"_s, QVariantMap{{u"one.example"_s, u"p1"_s}, {u"chosen.example"_s, u"p3"_s}});
     ASSERT_TRUE(running.flush());
     EXPECT_EQ(changed.size(), 1);
 
@@ -398,13 +396,13 @@ TEST_F(PlistFileStorageTest, UnsavedChangesAreLaidOverAnotherProcessesWrite) {
                            {u"imported.example"_s, u"p2"_s},
                            {u"chosen.example"_s, u"p3"_s}}))
         << "an entry only this process removed goes; one it left as it was takes the other's value";
-    EXPECT_TRUE(plist::strictlyEqual(running.objectForKey(u"choices"_s), values->value(u"choices"_s)));
+    EXPECT_TRUE(plist::strictlyEqual(running.value(u"choices"_s), values->value(u"choices"_s)));
 }
 
 // The lock is the folder's, so any process sees it: `flock` from util-linux here.
 TEST_F(PlistFileStorageTest, AWriterHoldsTheFolderLockedAgainstOthers) {
     PlistFileStorage storage(path(), testLog());
-    storage.setObjectForKey(true, u"x"_s);
+    storage.setValue(u"x"_s, true);
     ASSERT_TRUE(storage.flush());
     const auto othersMayWrite = [&] {
         return QProcess::execute(u"flock"_s, {u"-n"_s, dir.filePath(u"corvane"_s), u"true"_s}) == 0;
@@ -413,7 +411,7 @@ TEST_F(PlistFileStorageTest, AWriterHoldsTheFolderLockedAgainstOthers) {
         const PlistFileStorage::FolderLock lock(storage);
         const PlistFileStorage::FolderLock nested(storage);
         EXPECT_FALSE(othersMayWrite());
-        storage.setObjectForKey(false, u"x"_s);
+        storage.setValue(u"x"_s, false);
         EXPECT_TRUE(storage.flush()) << "the holder itself still writes";
     }
     EXPECT_TRUE(othersMayWrite());

@@ -126,10 +126,10 @@ TEST_F(RegularFileTest, ASettingsFileThatIsNoRegularFileNeitherBlocksNorIsReplac
         {
             PlistFileStorage storage(settings, testLog());
             QSignalSpy failures(&storage, &PlistFileStorage::writeFailed);
-            EXPECT_FALSE(storage.objectForKey(u"pinned"_s).isValid());
-            storage.setObjectForKey(u"x"_s, u"k"_s);
+            EXPECT_FALSE(storage.value(u"pinned"_s).isValid());
+            storage.setValue(u"k"_s, u"x"_s);
             EXPECT_FALSE(storage.flush());
-            storage.setObjectForKey(u"y"_s, u"k"_s);
+            storage.setValue(u"k"_s, u"y"_s);
             EXPECT_FALSE(storage.flush());
             EXPECT_EQ(failures.count(), 1);
             EXPECT_FALSE(failures.value(0).value(0).toString().isEmpty());
@@ -149,7 +149,7 @@ TEST_F(RegularFileTest, AnOversizedSettingsFileIsMovedAsideUnread) {
     const QStringList aside = QDir(dir.path()).entryList({u"*.corrupt-*"_s}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(aside.first())).size(), qint64(8) << 30);
-    storage.setObjectForKey(u"fresh"_s, u"k"_s);
+    storage.setValue(u"k"_s, u"fresh"_s);
     EXPECT_TRUE(storage.flush());
     EXPECT_LT(QFileInfo(settings).size(), 1000);
 }

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     if (mode == u"write-loop"_s) {
         // Large, changing values so that a kill lands in the middle of a write most of the time.
         for (qint64 i = 0;; ++i) {
-            storage.setObjectForKey(i, u"counter"_s);
-            storage.setObjectForKey(QByteArray(256 * 1024, char('a' + i % 26)), u"payload"_s);
+            storage.setValue(u"counter"_s, i);
+            storage.setValue(u"payload"_s, QByteArray(256 * 1024, char('a' + i % 26)));
             storage.flush();
             if (i == 0) {
                 std::puts("ready");
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         QuitOnSignals quitOnSignals;
         qint64 counter = 0;
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] { storage.setObjectForKey(++counter, u"counter"_s); });
+        QObject::connect(&timer, &QTimer::timeout, [&] { storage.setValue(u"counter"_s, ++counter); });
         timer.start(1);
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
             timer.stop();

@@ -101,7 +101,7 @@ TEST_F(LinuxDesktopTest, TheChosenModifierIsStoredAndNamedEverywhere) {
     box->setCurrentIndex(1);
     Q_EMIT box->activated(1);
     EXPECT_EQ(store.promptModifier(), u"shift"_s);
-    EXPECT_EQ(storage.objectForKey(u"promptModifier"_s).toString(), u"shift"_s);
+    EXPECT_EQ(storage.value(u"promptModifier"_s).toString(), u"shift"_s);
     EXPECT_EQ(rulesSay(u"Shift"_s), 2);
     EXPECT_EQ(rulesSay(u"Super"_s), 0);
 
