@@ -39,23 +39,9 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       delegate_(platform, store_, browsers_, profiles_, prompt_, alerts_),
       appInfo_(buildInfoDictionary()),
       updateLog_(platform.log, u"Updates"_s), updateService_(makeUpdateService(defaults)),
-      updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)),
-      dockIcon_(platform.activation) {
+      updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)) {
     delegate_.setJournal(options.linkJournal);
     prompt_.setWindowActivation(platform.windowActivation);
-}
-
-MainMenu& Application::mainMenu() {
-    if (!mainMenu_) {
-        mainMenu_ = std::make_unique<MainMenu>(MainMenu::Commands{
-            .about = [this] { showAbout(); },
-            .showSettings = [this] { showSettingsWindow(); },
-            // Other applications' windows are the desktop's business on Linux.
-            .hideOthers = {},
-            .showAll = {},
-            .quit = [] { QCoreApplication::quit(); }});
-    }
-    return *mainMenu_;
 }
 
 StatusMenu* Application::statusMenu() {
@@ -84,14 +70,15 @@ Application::~Application() {
     settingsWindow_.reset();
 }
 
-void Application::showAbout() {
-    // Opened, not run: nothing waits on it.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, u"About Corvane"_s,
-                                u"Corvane "_s + appInfo_.fullVersion(), QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(u"Opens every link in the right browser profile."_s);
-    box->setIconPixmap(QGuiApplication::windowIcon().pixmap(64, 64));
-    box->open();
+WindowCommands& Application::windowCommands() {
+    if (!windowCommands_)
+        windowCommands_ = std::make_unique<WindowCommands>([this] { showSettingsWindow(); }, [] { QCoreApplication::quit(); });
+    return *windowCommands_;
+}
+
+void Application::windowShown(QWidget* window) {
+    if (platform_.windowPresence)
+        platform_.windowPresence->windowShown(window);
 }
 
 void Application::showSettingsWindow() {
@@ -104,17 +91,17 @@ void Application::showSettingsWindow() {
             {u"Rules"_s, u"rules"_s, u"view-list-details"_s, new RuleSettings(store_, browsers_, platform_)},
             {u"Updates"_s, u"updates"_s, u"system-software-update"_s, new UpdateSettings(updater_, appInfo_, platform_.conventions.statusMenuName)},
         }, platform_.conventions.settingsWindowTitle);
-        mainMenu().attachTo(settingsWindow_.get());
+        windowCommands().attachTo(settingsWindow_.get());
     }
-    dockIcon_.show(settingsWindow_.get());
+    windowShown(settingsWindow_.get());
     settingsWindow_->present();
 }
 
 void Application::showWelcome() {
     if (!welcome_) {
         welcome_ = std::make_unique<WelcomeController>(welcomeModel_, platform_, [this](QWidget* window) {
-            mainMenu().attachTo(window);
-            dockIcon_.show(window);
+            windowCommands().attachTo(window);
+            windowShown(window);
         });
     }
     welcome_->show();

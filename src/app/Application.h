@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/DockIcon.h"
 #include "app/FreedMemory.h"
-#include "app/MainMenu.h"
+#include "app/WindowCommands.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FileDialogFolderChooser.h"
 #include "app/prompt/PromptController.h"
@@ -78,15 +77,13 @@ public:
     AppDelegate& delegate() { return delegate_; }
     ProfileRefresher& profiles() { return profiles_; }
     AppUpdater& updater() { return updater_; }
-    DockIcon& dockIcon() { return dockIcon_; }
     static constexpr int trayIconDelay = 300; // ms after start
     // How long a start without a tray waits for a panel before Settings opens in its place: at
     // login the panel often starts after Corvane.
     static constexpr std::chrono::milliseconds trayWait{5000};
 
-    // Made when a window first needs its commands: the menus cost a start more than the
-    // first prompt needs.
-    MainMenu& mainMenu();
+    // Made when a window first needs them: the first prompt needs none.
+    WindowCommands& windowCommands();
     // The status item and its menu, made a moment after start (the first link's prompt comes
     // first) or when asked for; null when the application runs without one.
     StatusMenu* statusMenu();
@@ -121,7 +118,8 @@ public:
     void settingsSaved() { freedMemory_.releaseWhenIdle(); }
 
 private:
-    void showAbout();
+    // Tells the desktop's window presence, where it has one.
+    void windowShown(QWidget* window);
     // Where no tray has come a moment after the start, Settings opens in its place.
     QCoro::Task<> offerSettingsWithoutTray();
     // `links` with their journal entries (none, or one per link).
@@ -144,9 +142,8 @@ private:
     Logger updateLog_;
     std::unique_ptr<UpdateService> updateService_;
     AppUpdater updater_;
-    DockIcon dockIcon_;
     FreedMemory freedMemory_;
-    std::unique_ptr<MainMenu> mainMenu_;
+    std::unique_ptr<WindowCommands> windowCommands_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     WelcomeModel welcomeModel_;
     std::unique_ptr<WelcomeController> welcome_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/DesktopConventions.h"
 #include "platform/EventState.h"
@@ -11,6 +10,7 @@
 #include "platform/RunningApplications.h"
 #include "platform/StatusArea.h"
 #include "platform/WindowActivation.h"
+#include "platform/WindowPresence.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
 
@@ -30,8 +30,8 @@ struct Platform {
     FileSystem& fileSystem;
     WindowActivation& windowActivation;
     const DesktopConventions& conventions;
-    // The Mac's Dock presence; none where windows show in the task bar by themselves (Linux).
-    AppActivation* activation;
+    // None where windows show in the task bar by themselves (Linux).
+    WindowPresence* windowPresence;
     // Whether the desktop shows a tray now.
     StatusArea& statusArea;
 };

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/updates/FeedUpdateService.h"
 #include "app/CommandLine.h"
+#include "app/WindowCommands.h"
 #include "app/prompt/PromptModel.h"
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <future>
 #include <optional>
@@ -204,34 +206,37 @@ TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
     EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"Link from com.example.Mail"_s));
 }
 
-// The three menus with every item, key and order, built once; on Linux the window commands
-// work inside Corvane's windows.
-TEST_F(ApplicationTest, MainMenuAndItsKeysInsideCorvanesWindows) {
+// Settings, Hide, Quit and Close work by their Ctrl keys inside Corvane's windows, where no
+// menu bar holds them; text fields keep their own editing keys.
+TEST_F(ApplicationTest, WindowCommandsWorkByTheirKeysInsideCorvanesWindows) {
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
-    QMenuBar* bar = application.mainMenu().menuBar();
-    QStringList shown;
-    for (QAction* menu : bar->actions()) {
-        QStringList items;
-        for (QAction* item : menu->menu()->actions())
-            items.append(item->isSeparator() ? u"—"_s
-                                             : item->text() + (item->shortcut().isEmpty() ? QString()
-                                                                : u" "_s + item->shortcut().toString()));
-        shown.append(menu->text() + u": "_s + items.join(u" | "_s));
-    }
-    EXPECT_EQ(shown, (QStringList{
-                         u"Corvane: About Corvane | — | Settings… Ctrl+, | — | Hide Corvane Ctrl+H | "
-                         u"Hide Others Ctrl+Alt+H | Show All | — | Quit Corvane Ctrl+Q"_s,
-                         u"Edit: Undo Ctrl+Z | Redo Ctrl+Shift+Z | — | Cut Ctrl+X | Copy Ctrl+C | "
-                         u"Paste Ctrl+V | Select All Ctrl+A"_s,
-                         u"Window: Close Ctrl+W"_s}));
-
-    application.mainMenu().action(u"showSettings"_s)->trigger();
+    application.showSettingsWindow();
     SettingsWindow* window = application.settingsWindow();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(window->actions().contains(application.mainMenu().action(u"performClose:"_s)));
-    EXPECT_TRUE(window->actions().contains(application.mainMenu().action(u"terminate:"_s)));
-    // Text fields keep their own editing keys.
-    EXPECT_FALSE(window->actions().contains(application.mainMenu().action(u"copy:"_s)));
+    WindowCommands& commands = application.windowCommands();
+    const struct {
+        QAction* action;
+        QKeySequence key;
+    } cases[] = {
+        {commands.settings(), QKeySequence(u"Ctrl+,"_s)},
+        {commands.hide(), QKeySequence(u"Ctrl+H"_s)},
+        {commands.quit(), QKeySequence(u"Ctrl+Q"_s)},
+        {commands.close(), QKeySequence(u"Ctrl+W"_s)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(window->actions().contains(c.action)) << c.action->text().toStdString();
+        EXPECT_TRUE(c.action->shortcuts().contains(c.key)) << c.action->text().toStdString();
+        EXPECT_EQ(c.action->shortcutContext(), Qt::WindowShortcut);
+    }
+    EXPECT_EQ(window->actions().size(), 4);
+    // Attached once, however often the window is shown.
+    application.showSettingsWindow();
+    EXPECT_EQ(window->actions().size(), 4);
+    // Ctrl+W closes the window with the focus.
+    window->activateWindow();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return QApplication::activeWindow() == window; }));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // At start: with Accessibility, only the status item; without it, the Welcome window and the
@@ -248,10 +253,10 @@ TEST_F(ApplicationTest, LaunchWithAndWithoutAccessibility) {
     Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
     application.start();
     ASSERT_TRUE(application.welcome() && application.welcome()->window());
-    EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::regular);
+    EXPECT_EQ(mac.activation.activationPolicy(), sim::ActivationPolicy::regular);
     application.welcome()->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_EQ(mac.activation.activationPolicy(), sim::ActivationPolicy::accessory);
 }
 
 // A build without a feed can't check; with one, the real service runs on its daily schedule.
@@ -371,7 +376,7 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
     Platform& p = mac.platform();
     Platform elsewhere{p.windows,    p.workspace, p.runningApplications, p.eventState,
                        p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, nothingToGrant,
-                       p.activation, p.statusArea};
+                       p.windowPresence, p.statusArea};
     for (const bool firstRun : {true, false}) {
         Application application(elsewhere, storage,
                                 {.translucentWindows = true, .showTrayIcon = false, .firstRun = firstRun,

@@ -29,7 +29,7 @@ namespace {
 // The simulated Mac, speaking another desktop's words.
 Platform speaking(Platform& p, const DesktopConventions& words) {
     return Platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
-                    p.log,     p.clock,     p.fileSystem,          p.windowActivation, words, p.activation, p.statusArea};
+                    p.log,     p.clock,     p.fileSystem,          p.windowActivation, words, p.windowPresence, p.statusArea};
 }
 
 QString shownIn(const QWidget& page, const QString& row) {
@@ -151,12 +151,12 @@ TEST_F(GeneralSettingsTest, WhereHeldKeysAreHiddenNoKeyIsOffered) {
     wayland.promptModifierUnreadable = u"No held key reaches Corvane here."_s;
     Platform& p = mac.platform();
     Platform readable{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
-                      p.log, p.clock, p.fileSystem, p.windowActivation, x11, p.activation, p.statusArea};
+                      p.log, p.clock, p.fileSystem, p.windowActivation, x11, p.windowPresence, p.statusArea};
     GeneralSettings onX11(store, readable);
     EXPECT_NE(onX11.findChild<QComboBox*>(u"promptModifier"_s), nullptr);
     EXPECT_EQ(onX11.findChild<QLabel*>(u"promptModifierUnreadable"_s), nullptr);
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
-                      p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.activation, p.statusArea};
+                      p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.windowPresence, p.statusArea};
     GeneralSettings onWayland(store, platform);
     EXPECT_EQ(onWayland.findChild<QComboBox*>(u"promptModifier"_s), nullptr);
     QLabel* unreadable = onWayland.findChild<QLabel*>(u"promptModifierUnreadable"_s);
@@ -279,7 +279,7 @@ TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
         saveScreenshot(*window, u"settings-window-"_s + tab + u".png"_s);
         EXPECT_EQ(window->windowTitle(), window->tabs()->tabText(window->tabs()->currentIndex()));
     }
-    EXPECT_EQ(mac.activation.activationPolicy(), ActivationPolicy::regular);
+    EXPECT_EQ(mac.activation.activationPolicy(), sim::ActivationPolicy::regular);
 
     application.showWelcome();
     ASSERT_TRUE(application.welcome() && application.welcome()->window());

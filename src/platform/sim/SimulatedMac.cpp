@@ -9,7 +9,7 @@ namespace corvane::sim {
 SimulatedMac::SimulatedMac(QString homePath)
     : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
       platform_{windows, apps, apps, input, input, loginItem, log, clock, files, windowActivation, conventions,
-                &activation, statusArea} {}
+                &dock, statusArea} {}
 
 void SimulatedMac::installSafari(std::optional<std::chrono::nanoseconds> launchTime) {
     apps.install(InstalledApp{SimSafari::applicationID, safariLocation, u"Safari"_s, QString(),

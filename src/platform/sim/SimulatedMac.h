@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/mac/MacAutomation.h"
 #include "platform/mac/MacConventions.h"
+#include "platform/sim/DockIcon.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimActivation.h"
 #include "platform/sim/SimAppleScript.h"
@@ -44,6 +45,7 @@ public:
     SimLog log;
     SimFileSystem files;
     SimActivation activation;
+    DockIcon dock{activation};
     // Windows on the Mac come forward when asked.
     WindowActivation windowActivation;
     SimAccessibility accessibility;

@@ -60,7 +60,7 @@ protected:
     sim::SimulatedMac mac{home.path()};
     linux_desktop::LinuxFileSystem files;
     Platform platform{mac.windows, mac.apps,  mac.apps, mac.input,       mac.input,
-                      mac.loginItem, mac.log, mac.clock, files,   mac.windowActivation, mac.conventions, &mac.activation, mac.statusArea};
+                      mac.loginItem, mac.log, mac.clock, files,   mac.windowActivation, mac.conventions, &mac.dock, mac.statusArea};
     RefusingChooser chooser;
     ChromeBrowser chrome{platform, chooser, *supportedBrowser(chromeBrowserID)};
 };

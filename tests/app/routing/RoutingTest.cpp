@@ -266,7 +266,7 @@ TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
     Platform& p = mac.platform();
     Platform platform{p.windows,    p.workspace, p.runningApplications, p.eventState,
                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, openboxLike,
-                      p.activation, p.statusArea};
+                      p.windowPresence, p.statusArea};
     delegate = std::make_unique<AppDelegate>(platform, *store, registry, *refresher, prompter, alerts);
     const auto beforePlatformGoes = qScopeGuard([this] { delegate.reset(); });
     QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });

@@ -179,7 +179,7 @@ TEST_F(StatusMenuTest, ShortcutsShowOnlyWhereTheMenuTakesThem) {
     noKeys.statusMenuTakesShortcuts = false;
     Platform& p = mac.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
-                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, noKeys, p.activation, p.statusArea};
+                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, noKeys, p.windowPresence, p.statusArea};
     StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
     Q_EMIT trayMenu.menu().aboutToShow();
     for (const QAction* action : trayMenu.menu().actions())
@@ -194,7 +194,7 @@ TEST_F(StatusMenuTest, WhereHeldKeysAreHiddenTheNextLinkCanBeAskedFor) {
     wayland.promptModifierUnreadable = u"No held key reaches Corvane here."_s;
     Platform& p = mac.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
-                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.activation, p.statusArea};
+                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.windowPresence, p.statusArea};
     StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
     const auto askItem = [&]() -> QAction* {
         Q_EMIT trayMenu.menu().aboutToShow();

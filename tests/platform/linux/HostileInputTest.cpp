@@ -211,7 +211,7 @@ TEST_F(HostileInputTest, WindowTitlesAndLinksStayOutOfTheLog) {
                       .fileSystem = real.fileSystem,
                       .windowActivation = real.windowActivation,
                       .conventions = real.conventions,
-                      .activation = real.activation,
+                      .windowPresence = real.windowPresence,
                       .statusArea = real.statusArea};
     const QString ruleLink = u"https://rule.example/doc?token="_s + marker;
     const QString promptLink = u"https://prompt.example/doc?token="_s + marker;

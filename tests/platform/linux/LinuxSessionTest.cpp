@@ -112,7 +112,7 @@ TEST_F(LinuxDesktopTest, WithoutADisplayNoTitleIsRead) {
     EXPECT_FALSE(p.windows.canReadTitles());
     EXPECT_FALSE(p.windows.canReadTitlesAskingUser());
     EXPECT_EQ(p.windows.frontWindow(getpid()), std::nullopt);
-    EXPECT_EQ(p.activation, nullptr) << "windows show in the task bar by themselves";
+    EXPECT_EQ(p.windowPresence, nullptr) << "windows show in the task bar by themselves";
     EXPECT_EQ(p.fileSystem.readAll(path(u"missing"_s)).error().reason, FileReadError::Reason::notFound);
 }
 

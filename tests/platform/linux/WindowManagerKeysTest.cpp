@@ -73,7 +73,7 @@ TEST_F(LinuxDesktopTest, TheChosenModifierIsStoredAndNamedEverywhere) {
     Platform& p = desktop.platform();
     Platform platform{p.windows,  p.workspace, p.runningApplications, p.eventState,
                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, openbox,
-                      p.activation, p.statusArea};
+                      p.windowPresence, p.statusArea};
     InMemoryStorage storage;
     Store store(storage, {});
     RefusingChooser chooser;

@@ -1,22 +1,21 @@
-#include "app/DockIcon.h"
+#include "platform/sim/DockIcon.h"
 
 #include <QEvent>
 #include <QWidget>
 
-namespace corvane {
+namespace corvane::sim {
 
-DockIcon::DockIcon(AppActivation* activation, QObject* parent)
+DockIcon::DockIcon(SimActivation& activation, QObject* parent)
     : QObject(parent), activation_(activation) {}
 
-void DockIcon::show(QWidget* window) {
+void DockIcon::windowShown(QWidget* window) {
     if (!window || windows_.contains(window))
         return;
     windows_.append(window);
     window->installEventFilter(this);
     // Deleting an open window need not send a hide event first.
     connect(window, &QObject::destroyed, this, &DockIcon::forget);
-    if (activation_)
-        activation_->setActivationPolicy(ActivationPolicy::regular);
+    activation_.setActivationPolicy(ActivationPolicy::regular);
 }
 
 void DockIcon::windowWillClose(QObject* object) {
@@ -38,8 +37,8 @@ void DockIcon::forget(QObject* window) {
         return;
     window->removeEventFilter(this);
     disconnect(window, &QObject::destroyed, this, &DockIcon::forget);
-    if (windows_.isEmpty() && activation_)
-        activation_->setActivationPolicy(ActivationPolicy::accessory);
+    if (windows_.isEmpty())
+        activation_.setActivationPolicy(ActivationPolicy::accessory);
 }
 
-} // namespace corvane
+} // namespace corvane::sim

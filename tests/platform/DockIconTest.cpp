@@ -1,11 +1,10 @@
-#include "app/DockIcon.h"
-#include "platform/sim/SimActivation.h"
+#include "platform/sim/DockIcon.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace corvane {
+namespace corvane::sim {
 namespace {
 
 using enum ActivationPolicy;
@@ -15,11 +14,11 @@ class DockIconTest : public testing::Test {
 protected:
     void open(QWidget& window) {
         window.show();
-        dock.show(&window);
+        dock.windowShown(&window);
     }
 
-    sim::SimActivation activation;
-    DockIcon dock{&activation};
+    SimActivation activation;
+    DockIcon dock{activation};
     QWidget settings;
     QWidget welcome;
 };
@@ -81,4 +80,4 @@ TEST_F(DockIconTest, AClosedWindowNoLongerReachesIt) {
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::sim
