@@ -37,7 +37,7 @@ Application::Application(Platform& platform, KeyValueStorage& defaults, Options 
       prompt_(platform.eventState, platform.keyboardLayout, platform.conventions,
               options.translucentWindows),
       delegate_(platform, store_, browsers_, profiles_, prompt_, alerts_),
-      appInfo_(buildInfoDictionary()),
+      appInfo_(thisBuild()),
       updateLog_(platform.log, u"Updates"_s), updateService_(makeUpdateService(defaults)),
       updater_(*updateService_, updateFeedURL(appInfo_, options.updateFeedBase)) {
     delegate_.setJournal(options.linkJournal);

@@ -1,27 +1,23 @@
 #pragma once
 
 #include <QString>
-#include <QVariantMap>
 
 namespace corvane {
 
-// The application's version texts, read from its information dictionary (the bundle's
-// Info.plist keys) on each use.
+// The application's version texts: the version people see ("2.10.1") and the build number.
 class AppInfo {
 public:
-    explicit AppInfo(QVariantMap infoDictionary) : info_(std::move(infoDictionary)) {}
+    AppInfo(QString version, QString buildNumber) : version_(std::move(version)), build_(std::move(buildNumber)) {}
 
-    // "CFBundleShortVersionString", or "?" when missing or not a text.
-    QString version() const;
+    const QString& version() const { return version_; }
     // The first non-empty dot-separated part of version() as an integer; 1 when there is none.
     qint64 majorVersion() const;
-    // version() + " (" + "CFBundleVersion" (or "?") + ")".
+    // version() + " (" + the build number + ")".
     QString fullVersion() const;
 
 private:
-    QString text(const QString& key) const;
-
-    QVariantMap info_;
+    QString version_;
+    QString build_;
 };
 
 } // namespace corvane

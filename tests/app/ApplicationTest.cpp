@@ -273,7 +273,7 @@ TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
     EXPECT_TRUE(configured.updater().canCheckForUpdates());
     EXPECT_TRUE(configured.updater().checksAutomatically());
     EXPECT_EQ(configured.updater().delegate().feedURLString(),
-              u"https://updates.example.org/corvane/%1/"_s.arg(AppInfo(buildInfoDictionary()).majorVersion()) +
+              u"https://updates.example.org/corvane/%1/"_s.arg(thisBuild().majorVersion()) +
                   updateFeedName());
 }
 

@@ -4,9 +4,8 @@ using namespace Qt::StringLiterals;
 
 namespace corvane {
 
-QVariantMap buildInfoDictionary() {
-    return {{u"CFBundleShortVersionString"_s, QStringLiteral(CORVANE_VERSION)},
-            {u"CFBundleVersion"_s, QStringLiteral(CORVANE_BUILD_NUMBER)}};
+AppInfo thisBuild() {
+    return AppInfo(QStringLiteral(CORVANE_VERSION), QStringLiteral(CORVANE_BUILD_NUMBER));
 }
 
 QString updateFeedBase() {

@@ -3,12 +3,11 @@
 #include "kit/AppInfo.h"
 
 #include <QString>
-#include <QVariantMap>
 
 namespace corvane {
 
-// This build's version texts under the keys AppInfo reads.
-QVariantMap buildInfoDictionary();
+// This build's version texts.
+AppInfo thisBuild();
 
 // The update server's scheme and host, ending in "/", and the feed file's name: build settings.
 QString updateFeedBase();

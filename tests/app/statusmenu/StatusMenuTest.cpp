@@ -137,8 +137,7 @@ protected:
     std::unique_ptr<ProfileRefresher> refresher;
     std::unique_ptr<AppDelegate> delegate;
     ScriptedUpdateService service;
-    AppInfo info{QVariantMap{{u"CFBundleShortVersionString"_s, u"2.10.1"_s},
-                             {u"CFBundleVersion"_s, u"7"_s}}};
+    AppInfo info{u"2.10.1"_s, u"7"_s};
     std::unique_ptr<AppUpdater> updater;
     std::unique_ptr<StatusMenu> menu;
     int handled = 0;

@@ -14,7 +14,7 @@ namespace corvane {
 namespace {
 
 AppInfo info(const QString& version) {
-    return AppInfo({{u"CFBundleShortVersionString"_s, version}, {u"CFBundleVersion"_s, u"7"_s}});
+    return AppInfo(version, u"7"_s);
 }
 
 // An updater over a scripted service, counting every change signal by name.
@@ -205,7 +205,7 @@ TEST(UpdateFeedTest, EachMajorVersionHasAFeedOfItsOwn) {
 }
 
 TEST(UpdateFeedTest, TheBuildsVersionIsReadLikeABundles) {
-    const AppInfo build(buildInfoDictionary());
+    const AppInfo build = thisBuild();
     EXPECT_NE(build.version(), u"?"_s);
     EXPECT_FALSE(build.fullVersion().contains(u"?"_s));
 }

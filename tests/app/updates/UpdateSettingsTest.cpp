@@ -20,8 +20,7 @@ using namespace Qt::StringLiterals;
 namespace corvane {
 namespace {
 
-const AppInfo version{
-    {{u"CFBundleShortVersionString"_s, u"2.10.1"_s}, {u"CFBundleVersion"_s, u"214"_s}}};
+const AppInfo version{u"2.10.1"_s, u"214"_s};
 
 // The tab over an updater over a scripted service.
 struct Tab {
