@@ -66,7 +66,7 @@ case "$step" in
     in_root bash -c 'cd /src && cmake -S . -B build-trixie -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON && cmake --build build-trixie'
     if [ "$step" = test ]; then
       echo "==> Debian 13: running the unit tests and the tests on the real compositors"
-      in_root bash -c 'cd /src && ctest --test-dir build-trixie --output-on-failure --timeout 300 -L "unit|compositor|packaging"'
+      in_root bash -c 'cd /src && ctest --test-dir build-trixie --output-on-failure --timeout 300 -j "$(( $(nproc) > 6 ? 6 : $(nproc) ))" -L "unit|compositor|packaging"'
     fi
     ;;
 esac

@@ -13,8 +13,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=
 echo "==> Building"
 cmake --build build
 
-echo "==> Running the tests"
-ctest --test-dir build --output-on-failure --timeout 300
+# Side by side: each test has its own display, runtime folder and sockets. At most six at once,
+# so the compositors' and browsers' runs keep their timing on a small machine.
+jobs="$(nproc)"
+[ "$jobs" -gt 6 ] && jobs=6
+echo "==> Running the tests ($jobs at a time)"
+ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs"
 
 # The parsers of what other programs write, fuzzed briefly under ASan and UBSan (fuzz/). Clang 19,
 # as Debian 12's default clang 14 cannot compile the C++ library's std::expected.

@@ -56,8 +56,11 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     // going on): the shell that started it is not the app.
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const RunningApplication& a) { return a.pid == getpid(); }));
     for (const RunningApplication& app : all) {
-        EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_s.arg(app.pid)).symLinkTarget(),
-                  QCoreApplication::applicationFilePath()) << app.pid;
+        const QString program = QFileInfo(u"/proc/%1/exe"_s.arg(app.pid)).symLinkTarget();
+        // Another test of this program, run beside this one, may have ended since.
+        if (program.isEmpty() && !QFileInfo::exists(u"/proc/%1"_s.arg(app.pid)))
+            continue;
+        EXPECT_EQ(program, QCoreApplication::applicationFilePath()) << app.pid;
     }
     EXPECT_EQ(running.withPid(0x7ffffff0), std::nullopt);
 }
