@@ -99,7 +99,7 @@ bool GnomeShellWindows::install(const QString& extensionsFolder, int shellMajorV
 }
 
 GnomeShellWindows::GnomeShellWindows(QDBusConnection bus, QString extensionsFolder, qint64 ownPid, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), extensionsFolder_(std::move(extensionsFolder)), tracker_(ownPid),
+    : TrackedWindows(ownPid, parent), bus_(std::move(bus)), extensionsFolder_(std::move(extensionsFolder)),
       probe_(new QTimer(this)) {
     if (!bus_.isConnected())
         return;
@@ -144,23 +144,21 @@ void GnomeShellWindows::ask() {
 void GnomeShellWindows::answered(const QDBusMessage& message) {
     if (message.type() != QDBusMessage::ReplyMessage || message.signature() != u"ssus"_s) {
         probe_->setInterval(sinceAsked_.elapsed() < eagerProbingMs ? probeIntervalMs : idleProbeIntervalMs);
-        if (reporting_) {
-            reporting_ = false;
-            tracker_.clear();
+        if (canReadTitles()) {
+            wentAway();
             probe_->start();
         }
         return;
     }
     const QList<QVariant> arguments = message.arguments();
     if (const QString id = arguments.at(3).toString(); !id.isEmpty())
-        tracker_.focused({id, qint64(arguments.at(2).toUInt()), arguments.at(1).toString(), arguments.at(0).toString()});
-    if (!std::exchange(reporting_, true))
-        Q_EMIT reporting();
+        tracker().focused({id, qint64(arguments.at(2).toUInt()), arguments.at(1).toString(), arguments.at(0).toString()});
+    becameReady();
     probe_->stop();
 }
 
 bool GnomeShellWindows::canReadTitlesAskingUser() {
-    if (reporting_)
+    if (canReadTitles())
         return true;
     // Without the Shell's version, the form every supported Shell before 45 loads.
     if (!install(extensionsFolder_, shellMajorVersion_ ? shellMajorVersion_ : 43))
@@ -185,13 +183,13 @@ void GnomeShellWindows::changed(const QString& title, const QString& appId, uint
     std::optional<QString> applicationID;
     if (!appId.isEmpty())
         applicationID = appId;
-    tracker_.focused({id, qint64(pid), applicationID, title});
-    if (!std::exchange(reporting_, true)) {
+    tracker().focused({id, qint64(pid), applicationID, title});
+    if (!canReadTitles()) {
         probe_->stop();
-        Q_EMIT reporting();
+        becameReady();
     }
 }
 
-void GnomeShellWindows::closed(const QString& id) { tracker_.closed(id); }
+void GnomeShellWindows::closed(const QString& id) { tracker().closed(id); }
 
 } // namespace corvane::linux_desktop

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "platform/Windows.h"
-#include "platform/linux/wayland/WindowTracker.h"
+#include "platform/linux/wayland/TrackedWindows.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QObject>
 #include <QString>
 
 class QTimer;
@@ -18,19 +16,17 @@ namespace corvane::linux_desktop {
 // bus; only what the bus name org.gnome.Shell sends is heard. Turning it on is the user's
 // step, as granting access is elsewhere: Corvane installs it for the user and asks the Shell
 // to enable it (a Shell that started before it was installed finds it at the next log-in).
-class GnomeShellWindows final : public QObject, public Windows {
+// Ready once the extension answers.
+class GnomeShellWindows final : public TrackedWindows {
     Q_OBJECT
 public:
     // `extensionsFolder`: the user's folder of Shell extensions.
     GnomeShellWindows(QDBusConnection bus, QString extensionsFolder, qint64 ownPid, QObject* parent = nullptr);
     ~GnomeShellWindows() override;
 
-    bool canReadTitles() const override { return reporting_; }
     // Installs the extension for the user (the form the running Shell loads) and asks the
     // Shell to enable it; the answer comes later, as the extension starts reporting.
     bool canReadTitlesAskingUser() override;
-    std::optional<FrontWindow> frontWindow(qint64 pid) override { return tracker_.frontWindow(pid); }
-    std::optional<FrontWindow> activeWindow() override { return tracker_.activeWindow(); }
 
     static const QString uuid;
     // The extension's files for a Shell of this major version: GNOME 45 loads extensions as
@@ -39,10 +35,6 @@ public:
     static QByteArray metadata(int shellMajorVersion);
     // Writes both files into `folder`/<uuid>; false when they can't be written.
     static bool install(const QString& extensionsFolder, int shellMajorVersion);
-
-Q_SIGNALS:
-    // The extension answered: titles are read from now on.
-    void reporting();
 
 private Q_SLOTS:
     void changed(const QString& title, const QString& appId, uint pid, const QString& id);
@@ -55,11 +47,9 @@ private:
 
     QDBusConnection bus_;
     QString extensionsFolder_;
-    WindowTracker tracker_;
     QTimer* probe_;
     QElapsedTimer sinceAsked_;
     int shellMajorVersion_ = 0;
-    bool reporting_ = false;
 };
 
 } // namespace corvane::linux_desktop

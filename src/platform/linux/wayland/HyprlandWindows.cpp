@@ -45,23 +45,20 @@ std::optional<QString> HyprlandWindows::socketFolder(const QProcessEnvironment& 
 }
 
 HyprlandWindows::HyprlandWindows(QString socketFolder, qint64 ownPid, QObject* parent)
-    : QObject(parent), folder_(std::move(socketFolder)), tracker_(ownPid),
+    : TrackedWindows(ownPid, parent), folder_(std::move(socketFolder)),
       events_(new UnixSocketStream(this)) {
     // Hyprland runs as the user; a socket of anyone else's is never believed.
     events_->requirePeer(::geteuid());
     connect(events_, &UnixSocketStream::connected, this, &HyprlandWindows::listen);
     connect(events_, &UnixSocketStream::arrived, this, &HyprlandWindows::readEvents);
-    connect(events_, &UnixSocketStream::closed, this, [this] {
-        listening_ = false;
-        tracker_.clear();
-    });
+    connect(events_, &UnixSocketStream::closed, this, &HyprlandWindows::wentAway);
     events_->keepConnectedTo(folder_ + u"/.socket2.sock"_s);
 }
 
 HyprlandWindows::~HyprlandWindows() = default;
 
 void HyprlandWindows::listen() {
-    listening_ = true;
+    becameReady();
     request("j/clients");
     request("j/activewindow");
 }
@@ -76,7 +73,7 @@ void HyprlandWindows::readEvents() {
             request("j/clients");
             break;
         case hyprland::Event::Kind::windowClosed:
-            tracker_.closed(event.window);
+            tracker().closed(event.window);
             break;
         }
     }
@@ -122,11 +119,10 @@ void HyprlandWindows::request(const QByteArray& command) {
 void HyprlandWindows::answered(const QByteArray& command, const QByteArray& reply) {
     if (command == "j/clients") {
         for (const WindowTracker::Report& window : hyprland::clients(reply))
-            tracker_.seen(window);
+            tracker().seen(window);
     } else if (const auto window = hyprland::activeWindow(reply)) {
-        tracker_.focused(*window);
+        tracker().focused(*window);
     }
-    Q_EMIT updated();
 }
 
 } // namespace corvane::linux_desktop

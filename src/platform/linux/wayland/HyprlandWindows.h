@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/Windows.h"
-#include "platform/linux/wayland/WindowTracker.h"
+#include "platform/linux/wayland/TrackedWindows.h"
 
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -16,7 +14,8 @@ class UnixSocketStream;
 
 // Hyprland's windows: its event socket says when the focus or a title changes, and its request
 // socket then tells the active window (`j/activewindow`) and all windows (`j/clients`).
-class HyprlandWindows final : public QObject, public Windows {
+// Ready once the event socket is connected.
+class HyprlandWindows final : public TrackedWindows {
     Q_OBJECT
 public:
     HyprlandWindows(QString socketFolder, qint64 ownPid, QObject* parent = nullptr);
@@ -27,15 +26,6 @@ public:
     // where the folder in /tmp is there and isn't this user's own.
     static std::optional<QString> socketFolder(const QProcessEnvironment& environment);
 
-    bool canReadTitles() const override { return listening_; }
-    bool canReadTitlesAskingUser() override { return listening_; }
-    std::optional<FrontWindow> frontWindow(qint64 pid) override { return tracker_.frontWindow(pid); }
-    std::optional<FrontWindow> activeWindow() override { return tracker_.activeWindow(); }
-
-Q_SIGNALS:
-    // The windows were read after a change (or at the start).
-    void updated();
-
 private:
     void listen();
     void readEvents();
@@ -43,9 +33,7 @@ private:
     void answered(const QByteArray& command, const QByteArray& reply);
 
     QString folder_;
-    WindowTracker tracker_;
     UnixSocketStream* events_;
-    bool listening_ = false;
     int requestsInFlight_ = 0;
 };
 

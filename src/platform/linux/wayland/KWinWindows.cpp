@@ -78,7 +78,7 @@ QByteArray KWinWindows::script(const QString& service) {
 }
 
 KWinWindows::KWinWindows(QDBusConnection bus, QString scriptFolder, qint64 ownPid, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), scriptFolder_(std::move(scriptFolder)), tracker_(ownPid),
+    : TrackedWindows(ownPid, parent), bus_(std::move(bus)), scriptFolder_(std::move(scriptFolder)),
       kwinWatcher_(new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)),
       retry_(new QTimer(this)) {
     retry_->setSingleShot(true);
@@ -91,8 +91,7 @@ KWinWindows::KWinWindows(QDBusConnection bus, QString scriptFolder, qint64 ownPi
     connect(kwinWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 kwinOwner_ = owner;
-                running_ = false;
-                tracker_.clear();
+                wentAway();
                 loadAttempts_ = 0;
                 if (!owner.isEmpty())
                     load();
@@ -171,8 +170,7 @@ void KWinWindows::run(int scriptID, bool plasma6) {
                 retryLoad();
             return;
         }
-        running_ = true;
-        Q_EMIT running();
+        becameReady();
     });
 }
 
@@ -203,12 +201,12 @@ void KWinWindows::windowActivated(const QString& caption, const QString& resourc
         applicationID = desktopFileName;
     else if (!resourceClass.isEmpty())
         applicationID = resourceClass;
-    tracker_.focused({id, process, applicationID, caption});
+    tracker().focused({id, process, applicationID, caption});
 }
 
 void KWinWindows::windowClosed(const QString& id) {
     if (fromKWin())
-        tracker_.closed(id);
+        tracker().closed(id);
 }
 
 } // namespace corvane::linux_desktop

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "platform/Windows.h"
-#include "platform/linux/wayland/WindowTracker.h"
+#include "platform/linux/wayland/TrackedWindows.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
-#include <QObject>
 #include <QString>
 
 class QDBusServiceWatcher;
@@ -16,19 +14,14 @@ namespace corvane::linux_desktop {
 // KWin's windows (Plasma 5.27 and 6): a small script loaded into KWin over D-Bus follows the
 // window activation and calls back with each active window's caption, class, desktop file and
 // process. Only calls from the bus name that owns org.kde.KWin count. The script is unloaded
-// when Corvane quits.
-class KWinWindows final : public QObject, public Windows, protected QDBusContext {
+// when Corvane quits. Ready once the script runs.
+class KWinWindows final : public TrackedWindows, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.nerlo.corvane.Windows")
 public:
     // `scriptFolder` holds the script file KWin reads: a folder of the user's own.
     KWinWindows(QDBusConnection bus, QString scriptFolder, qint64 ownPid, QObject* parent = nullptr);
     ~KWinWindows() override;
-
-    bool canReadTitles() const override { return running_; }
-    bool canReadTitlesAskingUser() override { return running_; }
-    std::optional<FrontWindow> frontWindow(qint64 pid) override { return tracker_.frontWindow(pid); }
-    std::optional<FrontWindow> activeWindow() override { return tracker_.activeWindow(); }
 
     static const QString objectPath;
     static const QString pluginName;
@@ -42,10 +35,6 @@ public Q_SLOTS:
                                       const QString& id);
     Q_SCRIPTABLE void windowClosed(const QString& id);
 
-Q_SIGNALS:
-    // The script runs in KWin: reports follow.
-    void running();
-
 private:
     void load();
     void run(int scriptID, bool plasma6);
@@ -54,13 +43,11 @@ private:
 
     QDBusConnection bus_;
     QString scriptFolder_;
-    WindowTracker tracker_;
     QDBusServiceWatcher* kwinWatcher_;
     QString kwinOwner_;
     QTimer* retry_;
     int loadAttempts_ = 0;
     static constexpr int maxLoadAttempts = 30;
-    bool running_ = false;
 };
 
 } // namespace corvane::linux_desktop

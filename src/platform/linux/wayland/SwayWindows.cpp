@@ -12,11 +12,11 @@ QByteArray SwayWindows::message(quint32 type, const QByteArray& payload) {
 }
 
 SwayWindows::SwayWindows(QString socketPath, qint64 ownPid, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)), tracker_(ownPid),
+    : TrackedWindows(ownPid, parent), socketPath_(std::move(socketPath)),
       stream_(new UnixSocketStream(this)) {
     connect(stream_, &UnixSocketStream::connected, this, &SwayWindows::askForWindows);
     connect(stream_, &UnixSocketStream::arrived, this, &SwayWindows::readMessages);
-    connect(stream_, &UnixSocketStream::closed, this, &SwayWindows::disconnected);
+    connect(stream_, &UnixSocketStream::closed, this, &SwayWindows::wentAway);
     stream_->keepConnectedTo(socketPath_);
 }
 
@@ -31,16 +31,11 @@ void SwayWindows::askForWindows() {
 void SwayWindows::readMessages() {
     const sway::Taken taken = sway::takeMessages(stream_->received());
     for (const sway::Message& message : taken.messages) {
-        if (sway::apply(message, tracker_) && !std::exchange(connected_, true))
-            Q_EMIT ready();
+        if (sway::apply(message, tracker()))
+            becameReady();
     }
     if (taken.noIpc)
         stream_->drop();
-}
-
-void SwayWindows::disconnected() {
-    connected_ = false;
-    tracker_.clear();
 }
 
 } // namespace corvane::linux_desktop
