@@ -9,6 +9,7 @@
 #include "platform/linux/wayland/HyprlandWindows.h"
 #include "platform/linux/wayland/KWinWindows.h"
 #include "platform/linux/wayland/SwayWindows.h"
+#include "platform/linux/wayland/TrackedWindows.h"
 #include "platform/linux/wayland/WaylandDisplaySession.h"
 #include "platform/linux/wayland/WindowTracker.h"
 
@@ -47,6 +48,15 @@ constexpr qint64 ownPid = 4242;
 WindowTracker::Report window(const QString& key, qint64 pid, const QString& title) {
     return {key, pid, u"app.%1"_s.arg(pid), title};
 }
+
+// A compositor played by the test, telling the base what a transport would.
+class PlayedCompositor final : public TrackedWindows {
+public:
+    PlayedCompositor() : TrackedWindows(ownPid) {}
+    using TrackedWindows::becameReady;
+    using TrackedWindows::tracker;
+    using TrackedWindows::wentAway;
+};
 
 } // namespace
 
@@ -115,6 +125,27 @@ TEST(WindowTracker, WhatNoWindowCouldSayCountsAsMissing) {
     }
     tracker.focused(window(QString(), 12, u"No id"_s));
     EXPECT_EQ(tracker.activeWindow()->pid, 11);
+}
+
+// A provider says it is ready with every report that shows the compositor answers: whoever
+// waits for titles hears it once, and again only after the compositor came back.
+TEST(TrackedWindows, ReadyIsSaidOnceUntilTheCompositorGoesAway) {
+    PlayedCompositor windows;
+    int readies = 0;
+    QObject::connect(&windows, &TrackedWindows::ready, [&] { ++readies; });
+    EXPECT_FALSE(windows.canReadTitles());
+    windows.becameReady();
+    windows.tracker().focused(window(u"1"_s, 10, u"Mail"_s));
+    windows.becameReady();
+    EXPECT_EQ(readies, 1);
+    EXPECT_TRUE(windows.canReadTitlesAskingUser());
+    EXPECT_EQ(windows.frontWindow(10)->title, u"Mail"_s);
+
+    windows.wentAway();
+    EXPECT_FALSE(windows.canReadTitles());
+    EXPECT_EQ(windows.activeWindow(), std::nullopt) << "nothing a compositor that went away told holds";
+    windows.becameReady();
+    EXPECT_EQ(readies, 2);
 }
 
 TEST(WaylandSession, TheCompositorIsKnownFromTheSessionsEnvironment) {
