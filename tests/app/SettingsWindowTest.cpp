@@ -251,7 +251,7 @@ TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {
 }
 
 // The whole Settings window on each tab, and the Welcome window at each step, saved beside
-// the test program for a look by eye (the README shows them).
+// the test program for a look by eye (the user guide shows them).
 TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
     QApplication::setStyle(u"Fusion"_s);
     QTemporaryDir home;

@@ -10,7 +10,7 @@
 
 namespace corvane {
 
-// Saves a picture of a window beside the test program, for a look by eye (the README's pictures
+// Saves a picture of a window beside the test program, for a look by eye (the user guide's pictures
 // come from here), and checks what the picture must show: something drawn, and every label and
 // button that is on screen wide and tall enough for its whole text.
 inline void saveScreenshot(QWidget& window, const QString& name) {

@@ -893,7 +893,7 @@ private Q_SLOTS:
         }
     }
 
-    // The picture in the README: a Linux desktop with Chromium and Chrome.
+    // The picture in the user guide: a Linux desktop with Chromium and Chrome.
     // Links waiting behind the one asked about are counted, and the count follows the queue.
     void linksWaitingAreCounted() {
         auto f = Fixture::make(three);

@@ -716,7 +716,7 @@ TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
     EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking"_s);
 }
 
-// The README's pictures of Linux: each Settings tab and the tray menu after a link opened by
+// The user guide's pictures of Linux: each Settings tab and the tray menu after a link opened by
 // rule, with Chrome and Firefox installed. Each picture is checked for cut texts.
 TEST_F(LinuxDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
     writeFile(u"config/google-chrome/Local State"_s,
