@@ -128,6 +128,13 @@ int main(int argc, char** argv) {
         return ahead;
     });
 
+    // Started for a link, the first link names its sender's application from the index of
+    // desktop entries: read meanwhile too. A start without links (at login) reads it a moment
+    // after start instead, on the event loop.
+    std::future<linux_desktop::LinuxRunningApplications::EntryIndex> indexReading;
+    if (!commandLine.links.isEmpty())
+        indexReading = std::async(std::launch::async, &linux_desktop::LinuxRunningApplications::readIndex);
+
     QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(u"Corvane"_s);
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
@@ -183,6 +190,7 @@ int main(int argc, char** argv) {
     // Opened only by the instance that listens: no other writes it.
     linux_desktop::LinkJournalFile journal(linux_desktop::LinkJournalFile::besideSettings(settingsFile), log);
     linux_desktop::LinuxPlatform desktop(handoffProgram());
+    desktop.runningApplications().takeIndexReadAhead(std::move(indexReading));
     Application application(desktop.platform(), storage,
                             {.translucentWindows = desktop.session().windowsCanBeTranslucent(),
                              .showTrayIcon = true,

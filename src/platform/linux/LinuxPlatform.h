@@ -26,6 +26,7 @@ public:
 
     Platform& platform() { return platform_; }
     DisplaySession& session() { return *session_; }
+    LinuxRunningApplications& runningApplications() { return running_; }
 
     // Where Corvane keeps its settings: $XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist.
     static QString settingsFilePath();

@@ -70,13 +70,8 @@ void LinuxRunningApplications::watchEntryFolders() {
         watcher_->addPaths(folders);
 }
 
-void LinuxRunningApplications::buildIndex() {
-    indexed_ = true;
-    reindex_->stop();
-    // Folders made since (a user's first own entry) are watched from now on.
-    watchEntryFolders();
-    byProgram_.clear();
-    byFolder_.clear();
+LinuxRunningApplications::EntryIndex LinuxRunningApplications::readIndex() {
+    EntryIndex index;
     for (const DesktopEntry& entry : DesktopEntry::all()) {
         const auto args = DesktopEntry::splitExec(entry.exec);
         if (!args)
@@ -92,16 +87,33 @@ void LinuxRunningApplications::buildIndex() {
             }
         }
         const QString path = QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
-        byProgram_.insert(QFileInfo(program).fileName(), entry);
+        index.byProgram.insert(QFileInfo(program).fileName(), entry);
         if (path.isEmpty())
             continue;
         const QFileInfo resolved(QFileInfo(path).canonicalFilePath());
         if (resolved.exists()) {
-            byProgram_.insert(resolved.fileName(), entry);
+            index.byProgram.insert(resolved.fileName(), entry);
             if (!isSharedBinFolder(resolved.absolutePath()))
-                byFolder_.insert(resolved.absolutePath(), entry);
+                index.byFolder.insert(resolved.absolutePath(), entry);
         }
     }
+    return index;
+}
+
+void LinuxRunningApplications::takeIndexReadAhead(std::future<EntryIndex> ahead) {
+    if (indexed_ || !ahead.valid())
+        return;
+    ahead_ = std::move(ahead);
+    // A change from now on reads the entries again.
+    watchEntryFolders();
+}
+
+void LinuxRunningApplications::buildIndex() {
+    indexed_ = true;
+    reindex_->stop();
+    // Folders made since (a user's first own entry) are watched from now on.
+    watchEntryFolders();
+    index_ = ahead_.valid() ? ahead_.get() : readIndex();
 }
 
 std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid,
@@ -116,13 +128,13 @@ std::optional<DesktopEntry> LinuxRunningApplications::entryFor(qint64 pid,
         candidates.append(arguments.first());
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);
-        if (const auto it = byProgram_.constFind(info.fileName()); it != byProgram_.constEnd())
+        if (const auto it = index_.byProgram.constFind(info.fileName()); it != index_.byProgram.constEnd())
             return *it;
         // Only a real path says where a program lives; a bare name would be read relative to
         // our own working folder.
         if (!QDir::isAbsolutePath(candidate))
             continue;
-        if (const auto it = byFolder_.constFind(info.absolutePath()); it != byFolder_.constEnd())
+        if (const auto it = index_.byFolder.constFind(info.absolutePath()); it != index_.byFolder.constEnd())
             return *it;
     }
     return std::nullopt;

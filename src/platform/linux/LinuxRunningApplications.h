@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 namespace corvane::linux_desktop {
@@ -30,6 +31,17 @@ public:
     // `arguments` is the process's command line, read once by the caller.
     std::optional<DesktopEntry> entryFor(qint64 pid, const QStringList& arguments);
 
+    // The desktop entries by the program each runs, as read from their folders: safe on any
+    // thread.
+    struct EntryIndex {
+        QHash<QString, DesktopEntry> byProgram; // program file name → entry
+        QHash<QString, DesktopEntry> byFolder;  // private install folder → entry
+    };
+    static EntryIndex readIndex();
+    // The index being read on a thread (from before the Qt application, for a start with a
+    // link, whose first look needs it at once): that look takes it rather than reading it.
+    void takeIndexReadAhead(std::future<EntryIndex> ahead);
+
     // How long after a change in the folders of desktop entries the index is read again.
     static constexpr std::chrono::milliseconds reindexDelay{2000};
     static constexpr std::chrono::milliseconds prebuildDelay{1500};
@@ -42,8 +54,8 @@ private:
     RunningApplication snapshot(qint64 pid, const DesktopEntry& entry) const;
 
     DisplaySession& session_;
-    QHash<QString, DesktopEntry> byProgram_;  // program file name → entry
-    QHash<QString, DesktopEntry> byFolder_;   // private install folder → entry
+    EntryIndex index_;
+    std::future<EntryIndex> ahead_;
     bool indexed_ = false;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<QTimer> reindex_;

@@ -109,6 +109,27 @@ TEST_F(LinuxDesktopTest, DesktopEntriesAreReadAgainOnlyWhenTheirFoldersChange) {
     EXPECT_EQ(running.withPid(getpid())->applicationID, u"renamed-tests.desktop"_s);
 }
 
+// A start for a link reads the index on a thread meanwhile: the first look takes what was read
+// there, and the folders are watched from when it was handed over.
+TEST_F(LinuxDesktopTest, AnIndexReadAheadIsTakenAndItsFoldersWatched) {
+    writeFile(u"data/applications/ahead-tests.desktop"_s,
+              "[Desktop Entry]\nType=Application\nName=Platform Tests\nExec=" +
+                  QCoreApplication::applicationFilePath().toUtf8() + "\n");
+    auto ahead = std::async(std::launch::async, &LinuxRunningApplications::readIndex);
+    ahead.wait();
+    TitlelessSession session;
+    LinuxRunningApplications running(session);
+    running.takeIndexReadAhead(std::move(ahead));
+    ASSERT_TRUE(QFile::rename(path(u"data/applications/ahead-tests.desktop"_s),
+                              path(u"data/applications/later-tests.desktop"_s)));
+    // Named from what was read ahead, not read again at the first look.
+    EXPECT_EQ(running.withPid(getpid())->applicationID, u"ahead-tests.desktop"_s);
+    LinuxClock clock;
+    for (int i = 0; i < 250 && running.withPid(getpid())->applicationID != u"later-tests.desktop"_s; ++i)
+        QCoro::waitFor(clock.sleep(20ms));
+    EXPECT_EQ(running.withPid(getpid())->applicationID, u"later-tests.desktop"_s);
+}
+
 TEST_F(LinuxDesktopTest, WithoutADisplayNoTitleIsRead) {
     LinuxPlatform desktop(QCoreApplication::applicationFilePath());
     Platform& p = desktop.platform();
