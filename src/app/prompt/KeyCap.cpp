@@ -20,12 +20,12 @@ QSize KeyCap::sizeFor(const QString& key) {
 QSize KeyCap::sizeHint() const { return sizeFor(key_); }
 
 void KeyCap::paint(QPainter& painter, const QRectF& rect, const QString& key,
-                   const QColor& foreground, const QPalette& palette) {
+                   const QColor& foreground, const QPalette& palette, bool onSelection) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(rect, PromptStyle::keyCapRadius, PromptStyle::keyCapRadius);
-    painter.fillPath(shape, PromptStyle::quaternary(palette));
+    painter.fillPath(shape, PromptStyle::keyCapFill(palette, onSelection));
     // The border runs along the inside of the shape.
     painter.setPen(QPen(PromptStyle::tertiary(palette), 0.5));
     painter.drawRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), PromptStyle::keyCapRadius - 0.25,

@@ -17,7 +17,7 @@ public:
 
     // Draws a key cap into `rect` with the given text colour; rows draw theirs directly.
     static void paint(QPainter& painter, const QRectF& rect, const QString& key,
-                      const QColor& foreground, const QPalette& palette);
+                      const QColor& foreground, const QPalette& palette, bool onSelection = false);
     static QSize sizeFor(const QString& key);
 
 protected:

@@ -170,21 +170,21 @@ void ProfileRow::paintEvent(QPaintEvent*) {
         background.addRoundedRect(QRectF(rect()), PromptStyle::rowRadius, PromptStyle::rowRadius);
         painter.fillPath(background, PromptStyle::accent(palette()));
     }
-    const QColor foreground = selected ? QColor(Qt::white) : PromptStyle::primary(palette());
-    const QColor softWhite(255, 255, 255, 217); // white at 85%
+    const QColor foreground = selected ? PromptStyle::selectedText(palette()) : PromptStyle::primary(palette());
+    const QColor softened = selected ? PromptStyle::selectedSecondary(palette()) : PromptStyle::secondary(palette());
 
     // Rows past the ninth have no key: no empty cap either.
     if (index_ < 9)
-        KeyCap::paint(painter, parts.key, PromptModel::keyLabel(index_), foreground, palette());
+        KeyCap::paint(painter, parts.key, PromptModel::keyLabel(index_), foreground, palette(), selected);
 
     if (!parts.icon.isEmpty())
         model_.browserIcons().value(profile.browserID).paint(&painter, parts.icon.toRect());
 
     if (!parts.marker.isEmpty()) {
         const qreal midY = parts.marker.center().y();
-        paintNewWindowSymbol(painter, QRectF(parts.marker.left(), midY - 7, symbolWidth, 14), softWhite);
+        paintNewWindowSymbol(painter, QRectF(parts.marker.left(), midY - 7, symbolWidth, 14), softened);
         painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption));
-        painter.setPen(softWhite);
+        painter.setPen(softened);
         painter.drawText(parts.marker.adjusted(symbolWidth + 4, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft,
                          newWindowText);
     }
@@ -195,7 +195,7 @@ void ProfileRow::paintEvent(QPaintEvent*) {
 
     if (!parts.detail.isEmpty()) {
         painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption));
-        painter.setPen(selected ? softWhite : PromptStyle::secondary(palette()));
+        painter.setPen(softened);
         painter.drawText(parts.detailRect, Qt::AlignVCenter | Qt::AlignLeft, parts.detail);
     }
 
@@ -203,8 +203,7 @@ void ProfileRow::paintEvent(QPaintEvent*) {
         const qreal radius = parts.badge.height() / 2;
         QPainterPath capsule;
         capsule.addRoundedRect(parts.badge, radius, radius);
-        painter.fillPath(capsule, selected ? QColor(255, 255, 255, 64)
-                                           : PromptStyle::withAlpha(PromptStyle::accent(palette()), 0.2));
+        painter.fillPath(capsule, PromptStyle::badgeFill(palette(), selected));
         painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption2, QFont::DemiBold));
         painter.setPen(foreground);
         painter.drawText(parts.badge, Qt::AlignCenter, suggestedText);

@@ -136,6 +136,22 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
     boxes->setFixedWidth(PromptStyle::contentWidth);
     card->addWidget(boxes);
     card->addWidget(makeFooter(conventions));
+    softenTexts();
+}
+
+void PromptView::softenTexts() {
+    for (QWidget* widget : std::as_const(softened_)) {
+        QPalette softened = palette();
+        softened.setColor(QPalette::WindowText, PromptStyle::secondary(softened));
+        widget->setPalette(softened);
+    }
+}
+
+void PromptView::changeEvent(QEvent* event) {
+    // A theme changed while the prompt is up (dark at dusk, high contrast turned on).
+    if (event->type() == QEvent::PaletteChange)
+        softenTexts();
+    QWidget::changeEvent(event);
 }
 
 QWidget* PromptView::makeHeader() {
@@ -161,9 +177,7 @@ QWidget* PromptView::makeHeader() {
     link_ = new ElidedLabel(model_.url().absoluteString(), PromptStyle::font(TextStyle::callout),
                             Qt::ElideMiddle, header);
     link_->setObjectName(u"link"_s);
-    QPalette palette = link_->palette();
-    palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
-    link_->setPalette(palette);
+    softened_.append(link_);
     texts->addWidget(link_);
     layout->addLayout(texts, 1);
 
@@ -178,7 +192,7 @@ QWidget* PromptView::makeHeader() {
 
     copied_->setObjectName(u"copied"_s);
     copied_->setFont(PromptStyle::font(TextStyle::caption));
-    copied_->setPalette(palette);
+    softened_.append(copied_);
     copied_->hide();
     notes->addWidget(position_, 0, Qt::AlignRight);
     // A link that came changed says how, and a wrapped one whether it opens through its
@@ -193,7 +207,7 @@ QWidget* PromptView::makeHeader() {
         changed->setObjectName(unwrapped ? u"unwrapped"_s : u"trackersRemoved"_s);
         changed->setTextFormat(Qt::PlainText);
         changed->setFont(PromptStyle::font(TextStyle::caption));
-        changed->setPalette(palette);
+        softened_.append(changed);
         changed->setToolTip(LiteralText::forToolTip(
             unwrapped ? u"Came through %1 as\n%2"_s.arg(model_.redirector(), *model_.cameAs())
                       : u"Came as\n%1"_s.arg(*model_.cameAs())));
@@ -279,9 +293,7 @@ QWidget* PromptView::makeCheckBoxes() {
 QWidget* PromptView::makeFooter(const DesktopConventions& conventions) {
     auto* footer = new QWidget(this);
     footer->setFont(PromptStyle::font(TextStyle::caption));
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::WindowText, PromptStyle::secondary(palette));
-    footer->setPalette(palette);
+    softened_.append(footer);
 
     // Two lines of hints: how to open, then what else the keys do, with Cancel at the end.
     auto* lines = new QVBoxLayout(footer);

@@ -63,6 +63,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -81,6 +82,10 @@ private:
     bool translucent_;
     ElidedLabel* title_ = nullptr;
     ElidedLabel* link_ = nullptr;
+    // The texts in the softened colour (the link, the notes, the footer), in that of the
+    // palette the view has now.
+    QList<QWidget*> softened_;
+    void softenTexts();
     QLabel* position_ = nullptr;
     QLabel* copied_ = nullptr;
     QTimer copiedTimer_;
