@@ -60,7 +60,7 @@ ProfileSettings::ProfileSettings(Store& store, BrowserRegistry& browsers,
 }
 
 QSize ProfileSettings::sizeHint() const {
-    return SettingsForm::pageSize;
+    return SettingsForm::pageSize();
 }
 
 void ProfileSettings::showEvent(QShowEvent* event) {

@@ -130,7 +130,7 @@ void RuleSettings::nameModifier() {
 }
 
 QSize RuleSettings::sizeHint() const {
-    return SettingsForm::pageSize;
+    return SettingsForm::pageSize();
 }
 
 void RuleSettings::showEmptyLists() {

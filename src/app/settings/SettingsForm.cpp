@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -31,8 +36,18 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
+QSize pageSize() {
+    constexpr qreal designLineHeight = 20; // an 11 pt sans serif's line, GNOME's default size
+    const qreal ratio = std::max<qreal>(1.0, QFontMetricsF(QApplication::font()).height() / designLineHeight);
+    QSize size = (QSizeF(basePageSize) * ratio).toSize();
+    // The pages scroll: beyond the screen, they keep within it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() - QSize(64, 128)).expandedTo(basePageSize);
+    return size;
+}
+
 QVBoxLayout* makeScrollingPage(QWidget* page) {
-    page->resize(pageSize);
+    page->resize(pageSize());
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(page);

@@ -15,8 +15,10 @@ class QWidget;
 // optional bold header above it and a dimmed caption below it.
 namespace corvane::SettingsForm {
 
-// Every tab has the size of the Settings window's content.
-inline constexpr QSize pageSize{520, 500};
+// Every tab has the size of the Settings window's content: this one for text up to 11 pt,
+// larger text (a user who needs it large) widening and heightening it alike, within the screen.
+inline constexpr QSize basePageSize{520, 500};
+QSize pageSize();
 // The red of a problem's text, readable on light and dark windows.
 inline constexpr unsigned problemRgb = 0xd13438;
 

@@ -24,7 +24,7 @@ SettingsWindow::SettingsWindow(const QList<Tab>& tabs, const QString& title, QWi
     tabs_->setIconSize(QSize(20, 20));
     for (const Tab& tab : tabs) {
         tab.page->setObjectName(tab.identifier);
-        tab.page->setFixedSize(SettingsForm::pageSize);
+        tab.page->setFixedSize(SettingsForm::pageSize());
         tabs_->addTab(tab.page, QIcon::fromTheme(tab.iconName), tab.label);
     }
     if (!title.isEmpty()) {
@@ -37,8 +37,9 @@ SettingsWindow::SettingsWindow(const QList<Tab>& tabs, const QString& title, QWi
         if (!tabs.isEmpty())
             setWindowTitle(tabs.first().label);
     }
-    // Not resizable: the pages have their size.
-    setFixedSize(sizeHint());
+    // Not resizable: the pages have their size, whatever their contents would ask (they scroll
+    // or wrap), which the tabs' size hint would take instead.
+    setFixedSize(minimumSizeHint());
 }
 
 QString SettingsWindow::currentIdentifier() const {

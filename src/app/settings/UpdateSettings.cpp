@@ -85,7 +85,7 @@ UpdateSettings::UpdateSettings(AppUpdater& updater, AppInfo info, const QString&
 }
 
 QSize UpdateSettings::sizeHint() const {
-    return SettingsForm::pageSize;
+    return SettingsForm::pageSize();
 }
 
 void UpdateSettings::redraw() {

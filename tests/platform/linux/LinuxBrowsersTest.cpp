@@ -26,6 +26,9 @@
 
 #include <QCoreApplication>
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -716,36 +719,63 @@ TEST_F(LinuxDesktopTest, TheProfilesTabListsEveryInstalledBrowser) {
     EXPECT_EQ(profileLabel(banking, application.store(), application.browsers()), u"Banking"_s);
 }
 
+// Chrome and Firefox with their profiles, Thunderbird, and the settings of someone who has used
+// Corvane a while: rules by site (one private) and by app.
+class UsedDesktopTest : public LinuxDesktopTest {
+protected:
+    void install() {
+        writeFile(u"config/google-chrome/Local State"_s,
+                  R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 1":{"name":"Work","user_name":"jane@corp.example"}}}})");
+        chrome = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
+        writeFile(u"home/.mozilla/firefox/profiles.ini"_s,
+                  "[Profile0]\nName=default-release\nPath=d.default-release\n"
+                  "[Profile1]\nName=Banking\nPath=b.banking\n");
+        installRecorder(u"firefox.desktop"_s, u"%u"_s);
+        writeFile(u"data/applications/thunderbird.desktop"_s,
+                  "[Desktop Entry]\nType=Application\nName=Thunderbird\nExec=thunderbird %u\n");
+        desktop = std::make_unique<LinuxPlatform>(QCoreApplication::applicationFilePath(), false,
+                                                  std::make_unique<TitlelessSession>());
+        app = std::make_unique<Application>(desktop->platform(), storage,
+                                                    Application::Options{.translucentWindows = true, .showTrayIcon = true});
+        app->profiles().refresh();
+        const QString work = chromeBrowserID + u":Profile 1"_s;
+        app->store().setPinned({{u"github.com"_s, work}, {u"example.com"_s, work}});
+        app->store().setPrivateSites({u"example.com"_s});
+        app->store().setAppPins({{u"thunderbird.desktop"_s, BrowserProfile::firefoxBrowserID + u":b.banking"_s}});
+    }
+
+    // Each tab of Settings saved as `prefix` + its name, each checked for cut texts.
+    void picturesOfSettings(const QString& prefix) {
+        app->showSettingsWindow();
+        SettingsWindow* window = app->settingsWindow();
+        ASSERT_TRUE(window);
+        for (const QString& tab : {u"general"_s, u"profiles"_s, u"rules"_s, u"updates"_s}) {
+            window->select(tab);
+            QCoreApplication::processEvents();
+            saveScreenshot(*window, prefix + tab + u".png"_s);
+            // The rows of its lists are as tall as their text.
+            for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+                if (!view->isVisibleTo(window) || !view->model() || view->model()->rowCount() == 0)
+                    continue;
+                const QModelIndex first = view->model()->index(0, 0);
+                EXPECT_GE(view->visualRect(first).height(), QFontMetrics(view->font()).height())
+                    << prefix.toStdString() << tab.toStdString() << ": a cut row in " << view->metaObject()->className();
+            }
+        }
+    }
+
+    std::unique_ptr<LinuxPlatform> desktop;
+    InMemoryStorage storage;
+    std::unique_ptr<Application> app;
+    QString chrome;
+};
+
 // The user guide's pictures of Linux: each Settings tab and the tray menu after a link opened by
 // rule, with Chrome and Firefox installed. Each picture is checked for cut texts.
-TEST_F(LinuxDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
-    writeFile(u"config/google-chrome/Local State"_s,
-              R"({"profile":{"info_cache":{"Default":{"name":"Personal"},"Profile 1":{"name":"Work","user_name":"jane@corp.example"}}}})");
-    const QString chrome = installRecorder(u"google-chrome.desktop"_s, u"%U"_s);
-    writeFile(u"home/.mozilla/firefox/profiles.ini"_s,
-              "[Profile0]\nName=default-release\nPath=d.default-release\n"
-              "[Profile1]\nName=Banking\nPath=b.banking\n");
-    installRecorder(u"firefox.desktop"_s, u"%u"_s);
-    writeFile(u"data/applications/thunderbird.desktop"_s,
-              "[Desktop Entry]\nType=Application\nName=Thunderbird\nExec=thunderbird %u\n");
-
-    LinuxPlatform desktop(QCoreApplication::applicationFilePath(), false, std::make_unique<TitlelessSession>());
-    InMemoryStorage storage;
-    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = true});
-    application.profiles().refresh();
-    const QString work = chromeBrowserID + u":Profile 1"_s;
-    application.store().setPinned({{u"github.com"_s, work}, {u"example.com"_s, work}});
-    application.store().setPrivateSites({u"example.com"_s});
-    application.store().setAppPins({{u"thunderbird.desktop"_s, BrowserProfile::firefoxBrowserID + u":b.banking"_s}});
-
-    application.showSettingsWindow();
-    SettingsWindow* window = application.settingsWindow();
-    ASSERT_TRUE(window);
-    for (const QString& tab : {u"general"_s, u"profiles"_s, u"rules"_s, u"updates"_s}) {
-        window->select(tab);
-        QCoreApplication::processEvents();
-        saveScreenshot(*window, u"settings-linux-"_s + tab + u".png"_s);
-    }
+TEST_F(UsedDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
+    install();
+    picturesOfSettings(u"settings-linux-"_s);
+    Application& application = *app;
 
     application.openLinks({u"https://www.example.com/docs"_s}, {});
     ASSERT_TRUE(turnEventLoopUntil([&] { return !recordedArguments(chrome).isEmpty(); }));
@@ -759,4 +789,18 @@ TEST_F(LinuxDesktopTest, PicturesOfSettingsAndTheTrayMenu) {
     EXPECT_EQ(items.first(), u"Forget Rule: example.com → Work – Chrome"_s) << items.join(u" | "_s).toStdString();
     saveScreenshot(menu, u"status-menu-linux.png"_s);
     menu.hide();
+}
+
+// Settings at twice the text size, as a user who needs large text sets it: no text or row is cut.
+TEST_F(UsedDesktopTest, SettingsAtTwiceTheTextSize) {
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont large = before;
+    if (large.pixelSize() > 0)
+        large.setPixelSize(large.pixelSize() * 2);
+    else
+        large.setPointSizeF(large.pointSizeF() * 2);
+    QApplication::setFont(large);
+    install();
+    picturesOfSettings(u"settings-large-text-"_s);
 }
