@@ -4,6 +4,7 @@
 #include "kit/BrowserProfile.h"
 #include "kit/KeyValueStorage.h"
 #include "kit/Pin.h"
+#include "kit/SuggestionReason.h"
 #include "kit/Url.h"
 
 #include <QList>
@@ -163,6 +164,13 @@ public:
     std::optional<BrowserProfile> groundedSuggestion(const Url& url,
                                                      const std::optional<QString>& sourceApplicationID,
                                                      const std::optional<QString>& sourceWindowTitle) const;
+    struct GroundedSuggestion {
+        BrowserProfile profile;
+        SuggestionReason reason;
+    };
+    std::optional<GroundedSuggestion> groundedSuggestionWithReason(
+        const Url& url, const std::optional<QString>& sourceApplicationID,
+        const std::optional<QString>& sourceWindowTitle) const;
     // Remembers a choice made in the prompt and adds the rules the user asked for. A private
     // open remembers no choice: only a site rule the user asked for is added, marked private
     // (an app rule has no private form, so none is made).

@@ -118,14 +118,23 @@ std::optional<BrowserProfile> Store::suggestion(const Url& url,
 std::optional<BrowserProfile> Store::groundedSuggestion(
     const Url& url, const std::optional<QString>& sourceApplicationID,
     const std::optional<QString>& sourceWindowTitle) const {
+    if (auto grounded = groundedSuggestionWithReason(url, sourceApplicationID, sourceWindowTitle))
+        return std::move(grounded->profile);
+    return std::nullopt;
+}
+
+std::optional<Store::GroundedSuggestion> Store::groundedSuggestionWithReason(
+    const Url& url, const std::optional<QString>& sourceApplicationID,
+    const std::optional<QString>& sourceWindowTitle) const {
     const QList<BrowserProfile> visible = profiles();
     if (visible.isEmpty())
         return std::nullopt;
     const QStringList remembered = candidateIDs(url, sourceApplicationID);
 
-    QStringList ordered;
+    // In the order they count, each with what stands behind it.
+    QList<std::pair<QString, SuggestionReason>> ordered;
     if (const auto rule = pinnedChoice(url, sourceApplicationID, sourceWindowTitle))
-        ordered.append(rule->profile.id());
+        ordered.append({rule->profile.id(), SuggestionReason::rule});
     const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
                                         : std::nullopt;
     if (name) {
@@ -143,12 +152,13 @@ std::optional<BrowserProfile> Store::groundedSuggestion(
                 titled = &profile;
         }
         if (titled)
-            ordered.append(titled->id());
+            ordered.append({titled->id(), SuggestionReason::windowTitle});
     }
-    ordered += remembered;
-    for (const QString& id : ordered)
+    for (const QString& id : remembered)
+        ordered.append({id, SuggestionReason::earlierChoice});
+    for (const auto& [id, reason] : ordered)
         if (const BrowserProfile* profile = findByID(visible, id))
-            return *profile;
+            return GroundedSuggestion{*profile, reason};
     return std::nullopt;
 }
 

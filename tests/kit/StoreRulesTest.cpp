@@ -137,6 +137,23 @@ TEST_F(StoreRules, SuggestionPrecedence) {
     EXPECT_EQ(store.suggestion(link, mail, u"Work — Inbox"_s), safariHome) << "rule first";
 }
 
+// What stands behind a suggestion, as the prompt says it: the rule, else the window title, else
+// an earlier choice; nothing where none does.
+TEST_F(StoreRules, ASuggestionSaysWhatStandsBehindIt) {
+    const auto link = url(u"https://docs.example.com/a"_s);
+    const auto reason = [&](const std::optional<QString>& title) {
+        const auto grounded = store.groundedSuggestionWithReason(link, mail, title);
+        return grounded ? std::optional(grounded->reason) : std::nullopt;
+    };
+    EXPECT_EQ(reason(std::nullopt), std::nullopt);
+    store.setSiteChoices({{u"docs.example.com"_s, chromeHome.id()}});
+    EXPECT_EQ(reason(std::nullopt), SuggestionReason::earlierChoice);
+    EXPECT_EQ(reason(u"Work — Inbox"_s), SuggestionReason::windowTitle);
+    store.setPinned({{u"docs.example.com"_s, safariHome.id()}});
+    EXPECT_EQ(reason(u"Work — Inbox"_s), SuggestionReason::rule);
+    EXPECT_EQ(store.groundedSuggestionWithReason(link, mail, u"Work — Inbox"_s)->profile, safariHome);
+}
+
 TEST_F(StoreRules, LinksWithoutAHost) {
     const auto file = url(u"file:///Users/me/report.pdf"_s);
     store.record(file, mail, std::nullopt, chromeHome, true, false);

@@ -210,6 +210,37 @@ void ProfileRow::paintEvent(QPaintEvent*) {
     }
 }
 
+QString ProfileRow::accessibleText() const {
+    const BrowserProfile& profile = model_.profiles().at(index_);
+    QStringList parts{profile.name};
+    if (const QString browser = model_.browserName(profile.browserID); !browser.isEmpty())
+        parts.append(browser);
+    if (model_.suggested() && *model_.suggested() == profile) {
+        switch (model_.suggestionReason()) {
+        case SuggestionReason::rule:
+            parts.append(u"suggested: rule"_s);
+            break;
+        case SuggestionReason::windowTitle:
+            parts.append(u"suggested: window title"_s);
+            break;
+        case SuggestionReason::earlierChoice:
+            parts.append(u"suggested: earlier choice"_s);
+            break;
+        }
+    }
+    return parts.join(u", "_s);
+}
+
+QString ProfileRow::accessibleDetail() const {
+    QStringList parts;
+    if (const auto detail = model_.details().constFind(model_.profiles().at(index_).id());
+        detail != model_.details().constEnd())
+        parts.append(*detail);
+    if (index_ < 9)
+        parts.append(u"key "_s + PromptModel::keyLabel(index_));
+    return parts.join(u", "_s);
+}
+
 bool ProfileRow::event(QEvent* event) {
     // Qt reports the pointer over the row with each of these, also where the pointer stood
     // still and the row came to it.

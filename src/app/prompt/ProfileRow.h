@@ -25,6 +25,10 @@ public:
     bool showsNewWindowMarker() const;
     // The profile's name as drawn now: shortened with "…" where it does not fit.
     QString shownName() const;
+    // What a screen reader says for the row: its profile, its browser and why it is suggested
+    // ("Work, Chrome, suggested: window title"); then its detail and its key.
+    QString accessibleText() const;
+    QString accessibleDetail() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

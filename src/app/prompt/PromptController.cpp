@@ -358,6 +358,9 @@ bool PromptController::eventFilter(QObject* watched, QEvent* event) {
         return monitoring_ && handleKey(static_cast<QKeyEvent*>(event));
     case QEvent::WindowActivate:
         windowDidBecomeKey();
+        // The selected row has the focus for a screen reader from the moment the card has it.
+        if (auto* view = qobject_cast<PromptView*>(panel_->content()))
+            view->announceSelection();
         return false;
     case QEvent::WindowDeactivate:
         windowDidResignKey();

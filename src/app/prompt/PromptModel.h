@@ -2,6 +2,7 @@
 
 #include "app/prompt/Choice.h"
 #include "kit/BrowserProfile.h"
+#include "kit/SuggestionReason.h"
 #include "kit/Url.h"
 
 #include <QHash>
@@ -42,6 +43,10 @@ public:
         // The key the user holds while clicking a link to get the prompt, by its stored name
         // (none: the desktop's default).
         std::optional<QString> promptModifier = {};
+        // What stands behind `suggested`, for a screen reader to say.
+        SuggestionReason suggestionReason = SuggestionReason::earlierChoice;
+        // Browser id → its name, for a screen reader to say beside each profile.
+        QHash<QString, QString> browserNames = {};
     };
 
     PromptModel(Content content, int selection, bool newWindow, bool optionHeld,
@@ -55,6 +60,8 @@ public:
     const QHash<QString, QString>& details() const { return content_.details; }
     const QHash<QString, QIcon>& browserIcons() const { return content_.browserIcons; }
     const std::optional<BrowserProfile>& suggested() const { return content_.suggested; }
+    SuggestionReason suggestionReason() const { return content_.suggestionReason; }
+    QString browserName(const QString& browserID) const { return content_.browserNames.value(browserID); }
     const std::optional<AppPinOffer>& appPinOffer() const { return content_.appPinOffer; }
     const std::optional<QString>& cameAs() const { return content_.cameAs; }
     const QString& redirector() const { return content_.redirector; }

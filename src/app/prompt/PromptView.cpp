@@ -6,6 +6,7 @@
 #include "app/prompt/LiteralText.h"
 #include "app/prompt/PanelShadow.h"
 #include "app/prompt/ProfileRow.h"
+#include "app/prompt/PromptAccessibility.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/PromptStyle.h"
 
@@ -113,7 +114,9 @@ PromptView::PromptView(PromptModel& model, Actions actions, bool translucent,
     list_->setWidgetResizable(true);
     list_->viewport()->setAutoFillBackground(false);
     list_->setFixedWidth(PromptStyle::contentWidth);
+    installPromptAccessibility();
     auto* rowsBox = new QWidget(list_->viewport());
+    rowsBox->setObjectName(u"profileList"_s);
     rowsBox->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(rowsBox);
     list->setContentsMargins(0, 0, 0, 0);
@@ -246,11 +249,13 @@ QWidget* PromptView::makeCheckBoxes() {
     layout->setSpacing(6);
 
     newWindowBox_ = new QCheckBox(u"Open in a new window"_s, boxes);
+    newWindowBox_->setAccessibleDescription(u"key N"_s);
     keepKeysForThePrompt(newWindowBox_);
     layout->addWidget(labelled(newWindowBox_, u"N"_s, boxes));
     // The site shortens in the middle, as in the title; the sentence around it stays whole.
     alwaysBox_ = new ElidedCheckBox(u"Always open "_s, model_.siteLabel(), u" without asking"_s,
                                     Qt::ElideMiddle, boxes);
+    alwaysBox_->setAccessibleDescription(u"key A"_s);
     keepKeysForThePrompt(alwaysBox_);
     layout->addWidget(labelled(alwaysBox_, u"A"_s, boxes));
 
@@ -274,6 +279,7 @@ QWidget* PromptView::makeCheckBoxes() {
         const QString lines = twoLines(sentence, alwaysFromAppBox_->fontMetrics(), room);
         alwaysFromAppBox_->setText(LiteralText::forButton(lines));
         alwaysFromAppBox_->setAccessibleName(sentence);
+        alwaysFromAppBox_->setAccessibleDescription(u"key L"_s);
         if (lines != sentence)
             alwaysFromAppBox_->setToolTip(LiteralText::forToolTip(sentence));
         alwaysFromAppRow_ = labelled(alwaysFromAppBox_, u"L"_s, boxes);
@@ -404,6 +410,13 @@ void PromptView::showSelectedRow() {
     const int selection = model_.selection();
     if (selection >= 0 && selection < rows_.size() && list_->maximumHeight() < rowsHeight_)
         list_->ensureWidgetVisible(rows_[selection], 0, 0);
+    announceSelection();
+}
+
+void PromptView::announceSelection() {
+    const int selection = model_.selection();
+    if (selection >= 0 && selection < rows_.size())
+        corvane::announceSelection(rows_[selection]);
 }
 
 QPainterPath PromptView::cardShape() const {

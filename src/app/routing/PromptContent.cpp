@@ -20,8 +20,11 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
     for (const BrowserProfile& profile : profiles) {
         if (auto detail = store.distinguishingDetail(profile))
             content.details.insert(profile.id(), *detail);
-        if (!browserIDs.contains(profile.browserID))
+        if (!browserIDs.contains(profile.browserID)) {
             browserIDs.append(profile.browserID);
+            if (Browser* browser = browsers.browser(profile.browserID))
+                content.browserNames.insert(profile.browserID, browser->name());
+        }
     }
     // Icons only where they tell browsers apart; a browser without one is named beside each
     // of its profiles instead.
@@ -44,8 +47,11 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
             content.details.insert(profile.id(), detail.isEmpty() ? *name : *name + u" · "_s + detail);
         }
     }
-    content.suggested = store.groundedSuggestion(request.url, request.sourceApplicationID(),
-                                                 request.sourceWindowTitle);
+    if (auto grounded = store.groundedSuggestionWithReason(request.url, request.sourceApplicationID(),
+                                                           request.sourceWindowTitle)) {
+        content.suggested = std::move(grounded->profile);
+        content.suggestionReason = grounded->reason;
+    }
     content.appPinOffer = appPinOffer(request, store);
     content.activationToken = request.activationToken;
     if (request.cameAs) {
@@ -60,8 +66,10 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
     const std::optional<Pin>& rule = request.replacesRule;
     if (rule && store.contains(*rule)) {
         for (const BrowserProfile& profile : profiles) {
-            if (profile.id() == rule->profileID())
+            if (profile.id() == rule->profileID()) {
                 content.suggested = profile;
+                content.suggestionReason = SuggestionReason::rule;
+            }
         }
     }
     const int selection = PromptModel::initialSelection(profiles, content.suggested);
