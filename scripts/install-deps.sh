@@ -16,6 +16,7 @@ packages=(
   plasma-wayland-protocols kde-cli-tools qtwayland5
   openssl dpkg-dev file appstream man-db groff-base qtxdg-tools strace
   chromium firefox-esr libsqlite3-dev sqlite3
+  at-spi2-core python3-pyatspi
   clang-19 libclang-rt-19-dev llvm-19
 )
 # Plasma 6 dropped the KDE Frameworks' own menu: KIO (kde-open) knows the user's applications,
