@@ -2,6 +2,7 @@
 // profile, its browser and why it is suggested, the selection where the keys put it, and the
 // check boxes with their keys.
 #include "QtPrinters.h"
+#include "SamplePrompt.h"
 #include "app/prompt/ProfileRow.h"
 #include "app/prompt/PromptModel.h"
 #include "app/prompt/PromptView.h"
@@ -20,25 +21,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString chrome = u"com.google.Chrome"_s;
-const QString firefox = u"org.mozilla.firefox"_s;
-
 struct Prompt {
     explicit Prompt(SuggestionReason reason) {
-        const QList<BrowserProfile> profiles{{chrome, u"Default"_s, u"Personal"_s, std::nullopt},
-                                             {chrome, u"Profile 1"_s, u"Work"_s, u"jane@corp.example"_s},
-                                             {firefox, u"x1.default"_s, u"Banking"_s, std::nullopt}};
-        PromptModel::Content content{*Url::fromString(u"https://docs.example.com/"_s),
-                                     u"Mail"_s,
-                                     QIcon(),
-                                     u"Quarterly plan — Work"_s,
-                                     profiles,
-                                     {{profiles[1].id(), *profiles[1].detail}},
-                                     {},
-                                     profiles[1],
-                                     AppPinOffer{u"Mail"_s, u"Work"_s}};
+        PromptModel::Content content = testing_prompt::sampleContent();
         content.suggestionReason = reason;
-        content.browserNames = {{chrome, u"Chrome"_s}, {firefox, u"Firefox"_s}};
         model = std::make_unique<PromptModel>(std::move(content), 1, false, false);
         view = std::make_unique<PromptView>(*model, PromptView::Actions{}, true, linux_desktop::LinuxPlatform::conventions);
         view->show();

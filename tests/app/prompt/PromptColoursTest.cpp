@@ -1,5 +1,6 @@
 // The prompt is readable in the themes desktops ship, dark and high-contrast ones among them:
 // every text it draws reaches WCAG AA contrast against what it is drawn on.
+#include "SamplePrompt.h"
 #include "Screenshot.h"
 #include "app/prompt/ElidedLabel.h"
 #include "app/prompt/PromptModel.h"
@@ -94,24 +95,11 @@ TEST(PromptColours, ALowContrastThemeIsCaught) {
 
 // The prompt in a dark and a high-contrast theme, at 1× and 2×, saved for a look by eye.
 TEST(PromptColours, ThePromptInDarkAndHighContrastThemes) {
-    const QString chrome = u"com.google.Chrome"_s;
-    const QList<BrowserProfile> profiles{{chrome, u"Default"_s, u"Personal"_s, std::nullopt},
-                                         {chrome, u"Profile 1"_s, u"Work"_s, u"jane@corp.example"_s},
-                                         {chrome, u"Profile 2"_s, u"Travel"_s, std::nullopt}};
     for (const Theme& t : themes()) {
         const std::string name = t.name;
         if (name != "Breeze Dark" && name != "high contrast")
             continue;
-        PromptModel::Content content{*Url::fromString(u"https://docs.example.com/d/1x2y3z/edit"_s),
-                                     u"Mail"_s,
-                                     QIcon(),
-                                     u"Quarterly plan — Work"_s,
-                                     profiles,
-                                     {{profiles[1].id(), *profiles[1].detail}},
-                                     {},
-                                     profiles[1],
-                                     {}};
-        PromptModel model(std::move(content), 1, false, false);
+        PromptModel model(testing_prompt::sampleContent(), 1, false, false);
         PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions);
         // The theme changes while the prompt is up: all of it follows.
         view.setPalette(t.palette);
@@ -128,7 +116,10 @@ TEST(PromptColours, ThePromptInDarkAndHighContrastThemes) {
             QImage image(view.size() * scale, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(scale);
             image.fill(Qt::transparent);
-            view.render(&image);
+            // Drawn as the window system would draw it, effects and all.
+            QPainter painter(&image);
+            view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
             QString file = u"prompt-%1@%2x.png"_s.arg(QString::fromStdString(name).replace(u' ', u'-')).arg(scale);
             EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u'/' + file)) << file.toStdString();
         }
