@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""The prompt as a screen reader reads it, over AT-SPI: finds Corvane's list of profiles,
-prints each item's name, then presses Down and prints the item that takes the focus.
+"""Corvane's windows as a screen reader reads them, over AT-SPI.
 
-Usage: atspi_prompt.py <pid of Corvane>
-Prints "item: <name>" per row, "selected: <name>" for the selected one, then
-"focused: <name>" for the item focused after Down; exits 1 when something is missing.
+Usage: atspi_prompt.py <pid of Corvane>          the prompt: finds the list of profiles, prints
+           "item: <name> [<role>]" per row and "selected: <name>" for the selected one, then
+           presses Down and prints "focused: <name>" for the item that takes the focus;
+       atspi_prompt.py <pid of Corvane> --alert  the alert: prints "alert: <role>", then
+           "text: <text>" for each of its texts and "button: <name>" for each button.
+Exits 1 when something is missing.
 """
 import subprocess
 import sys
@@ -14,6 +16,7 @@ import pyatspi
 from gi.repository import GLib
 
 pid = int(sys.argv[1])
+alert_mode = sys.argv[2:] == ["--alert"]
 
 
 def find_app():
@@ -45,6 +48,33 @@ for _ in range(100):
 if app is None:
     print("no application of that pid on the accessibility bus")
     sys.exit(1)
+
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    for child in node:
+        yield from walk(child, depth + 1)
+
+
+if alert_mode:
+    alert = None
+    for _ in range(100):
+        alert = find(app, lambda n: n.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+                     and n.getState().contains(pyatspi.STATE_SHOWING))
+        if alert is not None:
+            break
+        time.sleep(0.1)
+    if alert is None:
+        print("no alert")
+        sys.exit(1)
+    print(f"alert: {alert.getRoleName()}")
+    for node in walk(alert):
+        if node.getRole() == pyatspi.ROLE_LABEL and node.name:
+            print(f"text: {node.name}")
+        elif node.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+            print(f"button: {node.name}")
+    sys.exit(0)
 
 profiles = None
 for _ in range(100):

@@ -2,7 +2,8 @@
 # End-to-end: the prompt as a screen reader reads it. The real Corvane under Xvfb and openbox,
 # with a session bus and at-spi2-core's accessibility bus and registry, walked over AT-SPI with
 # Debian's pyatspi (the system's Python, which has it) as Orca walks it: the list of profiles, each item's name (profile, browser,
-# why it is suggested), the selection, and the item that takes the focus as Down moves it.
+# why it is suggested), the selection, the item that takes the focus as Down moves it, and the
+# alert that a failed start brings, its texts and its buttons.
 # Usage: run_e2e_atspi.sh <path to the corvane executable>
 set -euo pipefail
 
@@ -44,4 +45,13 @@ grep -qx "item: Home, Google Chrome \[.*\]" "$work/atspi.out" || fail "the Home 
 grep -qx "selected: Work, Google Chrome, suggested: earlier choice" "$work/atspi.out" \
   || fail "the suggested row is not the selected one, or does not say why it is suggested"
 grep -qx "focused: Home, Google Chrome" "$work/atspi.out" || fail "Down did not move the focus to the next row"
+
+# Chrome can't be started now: Return on Home brings the failure alert, read the same way.
+chmod -x "$work/bin/fake-chrome"
+xdotool key Return
+/usr/bin/python3 "$(dirname "$0")/atspi_prompt.py" "$app_pid" --alert >"$work/alert.out" 2>&1 \
+  || fail "the alert could not be read over AT-SPI: $(cat "$work/alert.out")"
+cat "$work/alert.out"
+grep -q "^text: .*Google Chrome" "$work/alert.out" || fail "the alert does not say which browser failed"
+grep -q "^button: Cancel" "$work/alert.out" || fail "the alert's buttons are not named"
 echo "PASS"
