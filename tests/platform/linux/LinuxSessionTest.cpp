@@ -52,15 +52,16 @@ TEST_F(LinuxDesktopTest, RunningApplicationsComeFromProcAndDesktopEntries) {
     EXPECT_EQ(self->localizedName, u"Platform Tests"_s);
     EXPECT_TRUE(self->isFinishedLaunching);
     const auto all = running.withApplicationID(u"platform-tests.desktop"_s);
-    // This process among them, and only processes of this program (other test runs may be
-    // going on): the shell that started it is not the app.
+    // This process among them, and only processes of a program of this name (other test runs,
+    // of this build or another, may be going on): the shell that started it is not the app.
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const RunningApplication& a) { return a.pid == getpid(); }));
     for (const RunningApplication& app : all) {
         const QString program = QFileInfo(u"/proc/%1/exe"_s.arg(app.pid)).symLinkTarget();
         // Another test of this program, run beside this one, may have ended since.
         if (program.isEmpty() && !QFileInfo::exists(u"/proc/%1"_s.arg(app.pid)))
             continue;
-        EXPECT_EQ(program, QCoreApplication::applicationFilePath()) << app.pid;
+        EXPECT_EQ(QFileInfo(program).fileName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+            << app.pid;
     }
     EXPECT_EQ(running.withPid(0x7ffffff0), std::nullopt);
 }
