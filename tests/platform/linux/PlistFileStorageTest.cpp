@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -316,6 +317,7 @@ TEST_F(PlistFileStorageTest, AProcessKilledWhileWritingLeavesAReadableFile) {
         QProcess child;
         child.start(QStringLiteral(STORAGE_CHILD), {u"write-loop"_s, path()});
         ASSERT_TRUE(child.waitForReadyRead(10000));
+        // A spread of moments into the loop of writes: nothing marks a point inside a write.
         QThread::msleep(3 + round * 7);
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished();
@@ -333,7 +335,13 @@ TEST_F(PlistFileStorageTest, SigtermQuitsCleanlyAndFlushes) {
     child.start(QStringLiteral(STORAGE_CHILD), {u"until-term"_s, path()});
     ASSERT_TRUE(child.waitForReadyRead(10000));
     child.readLine();
-    QThread::msleep(150);
+    // Changing and writing by now: a counter past zero is on disk.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto values = plist::parseDictionary(readFile());
+            return values && plist::integer(values->value(u"counter"_s)) > 0;
+        },
+        10000));
     ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
     ASSERT_TRUE(child.waitForFinished(10000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -365,7 +373,11 @@ TEST_F(PlistFileStorageTest, AnotherProcessesWriteIsTakenInAsItLands) {
 
     running.setValue(u"a"_s, u"mine again"_s);
     ASSERT_TRUE(running.flush());
-    QTest::qWait(200);
+    // The folder's next event comes after the write above: the storage looks at the file on it.
+    auto* watcher = running.findChild<QFileSystemWatcher*>();
+    ASSERT_TRUE(watcher);
+    QSignalSpy folderChanged(watcher, &QFileSystemWatcher::directoryChanged);
+    ASSERT_TRUE(folderChanged.wait(5000));
     EXPECT_EQ(changed.size(), 1) << "its own write is no change by another";
 }
 

@@ -478,9 +478,10 @@ TEST(KWinTitles, AScriptInKWinReportsTheActiveWindowAndGoesAtQuit) {
         QDBusMessage forged = QDBusMessage::createMethodCall(bus.baseService(), KWinWindows::objectPath,
                                                              u"com.nerlo.corvane.Windows"_s, u"windowActivated"_s);
         forged << u"Forged — Work"_s << u"evil"_s << u"evil"_s << QString::number(work.pid()) << u"{forged}"_s;
-        other.call(forged, QDBus::Block, 5000);
+        // Answered once Corvane has handled it: nothing of it can come later.
+        const QDBusPendingCall handled = other.asyncCall(forged, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handled.isFinished(); }, 10'000));
         QDBusConnection::disconnectFromBus(u"impostor"_s);
-        QTest::qWait(100);
         EXPECT_EQ(windows.activeWindow()->pid, personal.pid());
         EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Inbox"_s);
 
@@ -522,7 +523,10 @@ TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
         },
         20'000));
     GnomeShellWindows windows(bus, shell.extensionsFolder(), ownPid);
-    QTest::qWait(1000);
+    // Asked as Corvane asks: no reporter answers before the user turns the extension on.
+    const QDBusMessage asked = bus.call(QDBusMessage::createMethodCall(
+        u"org.gnome.Shell"_s, u"/com/nerlo/corvane/FocusedWindow"_s, u"com.nerlo.corvane.FocusedWindow"_s, u"Get"_s));
+    EXPECT_EQ(asked.type(), QDBusMessage::ErrorMessage);
     EXPECT_FALSE(windows.canReadTitles()) << "the extension is not on until the user turns it on";
     windows.canReadTitlesAskingUser();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.canReadTitles(); }, 20'000)) << "the extension did not report";
@@ -550,7 +554,12 @@ TEST(GnomeShellTitles, TheExtensionReportsTheFocusedWindowOnceTurnedOn) {
     other.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                                               u"org.freedesktop.DBus"_s, u"GetId"_s));
     QDBusConnection::disconnectFromBus(u"impostor"_s);
-    QTest::qWait(200);
+    // The bus had routed the forged signal before answering the impostor, so a delivery to
+    // Corvane's connection would come before the answer to a question asked on it now.
+    const QDBusPendingCall roundTrip = bus.asyncCall(QDBusMessage::createMethodCall(
+        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetId"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return roundTrip.isFinished(); }, 10'000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(windows.frontWindow(work.pid())->title, u"Work — Renamed"_s);
 
     work.close();
@@ -583,6 +592,6 @@ TEST(HyprlandTitles, AnotherUsersFolderOrSocketIsNotBelieved) {
     nobody.listenAt(folder.path() + u"/.socket2.sock"_s);
     ASSERT_EQ(nobody.report(), 'l');
     HyprlandWindows windows(folder.path(), ownPid);
-    QTest::qWait(500);
+    EXPECT_EQ(nobody.report(), 'n') << "it connected and hung up without a word";
     EXPECT_FALSE(windows.canReadTitles());
 }
