@@ -9,7 +9,8 @@ app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  # A browser's last child processes may still be writing its cache for a moment.
+  # A browser's last child processes may still be writing its cache for a moment; they are not
+  # ours, so nothing tells when they are done.
   rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }
 }
 trap cleanup EXIT
@@ -111,6 +112,15 @@ wait_for_prompt() {
         *) echo "$id"; return 0 ;;
       esac
     done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until Corvane's window is no longer on screen.
+wait_for_closed() { # window
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -qx "$1" || return 0
     sleep 0.1
   done
   return 1

@@ -52,13 +52,15 @@ xdotool keydown alt || fail "could not hold Alt"
 prompt="$(wait_for_prompt)" || { xdotool keyup alt; fail "Alt held: the rule answered, no prompt"; }
 xdotool keyup alt
 xdotool windowfocus --sync "$prompt" key Escape || fail "could not type into the prompt"
-sleep 0.3
+wait_for_closed "$prompt" || fail "the prompt stayed open after Escape"
 [ ! -s "$work/chrome-args" ] || fail "a cancelled prompt opened the link: $(cat "$work/chrome-args")"
 
 echo "2b. A link wrapped by Outlook's Safe Links goes by the rule of the link inside it, and Chrome"
 echo "    gets it as it came: the redirector's check at the click still happens."
 safe_link="https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fwww.example.org%2Fwrapped%3Fa%3D1&data=05%7C01%7Cme%40corp.example&reserved=0"
 "$corvane" "$safe_link" || fail "the hand-off of the wrapped link failed"
+# Links are handled in order: had the cancelled prompt opened its link, that launch would be
+# recorded before this one.
 wait_for_args "--profile-directory=Profile 1
 $safe_link"
 rm -f "$work/chrome-args"

@@ -89,11 +89,14 @@ echo "3. Switches and text that is no link reach no browser; a link given with t
 # After "--" a switch is refused (exit 1) while the link beside it still opens.
 "$corvane" --foo=bar -- -foo "https://www.example.org/with-switches" \
   && fail "a switch after -- was not refused"
-wait_for_launches $((total + 2)) 10
-sleep 0.5 # a launch started before the last one would have been recorded by now
-[ "$(launch_count)" -eq $((total + 2)) ] || fail "$(launch_count) launches, expected $((total + 2))"
-[ "$(tail -n 1 "$work/launches")" = "--profile-directory=Profile 1${us}https://www.example.org/with-switches${us}" ] \
-  || fail "a browser got more than the rule's profile and the link: $(tail -n 2 "$work/launches")"
+# Links are handled in order: once a link sent after them has opened, anything of the calls
+# above that was going to reach a browser has.
+"$corvane" "https://www.example.org/marker" || fail "the hand-off of the marker failed"
+wait_for_launches $((total + 3)) 10
+[ "$(launch_count)" -eq $((total + 3)) ] || fail "$(launch_count) launches, expected $((total + 3))"
+[ "$(tail -n 2 "$work/launches")" = "--profile-directory=Profile 1${us}https://www.example.org/with-switches${us}
+--profile-directory=Profile 1${us}https://www.example.org/marker${us}" ] \
+  || fail "a browser got more than the rule's profile and the link: $(tail -n 3 "$work/launches")"
 
 stop_corvane
 

@@ -86,8 +86,23 @@ $1" ] && return 0
 # After the failures so far: one alert on screen, though more than one write failed, and the
 # old settings file untouched, with nothing left beside it.
 expect_told_once() { # the file's neighbours
-  sleep 0.5 # a second alert would have come by now
+  for _ in $(seq 100); do
+    [ "$(grep -c "save the settings file" "$work/app.log")" -ge 2 ] && break
+    sleep 0.1
+  done
+  # Corvane's windows reach the screen in the order it shows them: once a prompt shown after
+  # the second failure is up, an alert for that failure would be too. Escape leaves it unsaved.
+  "$corvane" "https://marker.example/" || fail "the second instance failed"
+  local prompt=""
+  for _ in $(seq 100); do
+    prompt="$(windows_of_type UTILITY | head -n 1)"
+    [ -n "$prompt" ] && break
+    sleep 0.1
+  done
+  [ -n "$prompt" ] || fail "the prompt did not appear for the marker"
   [ "$(windows_of_type DIALOG | wc -l)" = 1 ] || fail "$(windows_of_type DIALOG | wc -l) alerts, not one"
+  xdotool windowfocus --sync "$prompt" key Escape || fail "could not type into the prompt"
+  wait_for_closed "$prompt" || fail "the marker's prompt stayed open"
   [ "$(grep -c "save the settings file" "$work/app.log")" -ge 2 ] \
     || fail "fewer than two writes failed, so telling once was not tested"
   cmp -s "$settings_file" "$work/settings-before" || fail "the settings file was changed"
