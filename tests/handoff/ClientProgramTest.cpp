@@ -1,7 +1,5 @@
 // The `corvane` program the desktop runs for each link, against a LinkServer in this process.
-#include "IpcTestSupport.h"
-#include "TestLog.h"
-#include "platform/ipc/LinkServer.h"
+#include "LinkServerTestSupport.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,58 +16,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ClientProgramTest : public testing::Test {
+class ClientProgramTest : public testing::Test, protected TestFolder, protected ServedLinks {
 protected:
+    ClientProgramTest() : ServedLinks(socketIn(runtime())) {}
+
     void SetUp() override {
-        ASSERT_TRUE(QDir().mkdir(runtime));
-        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
-        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
-            << server.errorString().toStdString();
-        QObject::connect(&server, &LinkServer::linkReceived,
-                         [this](const IncomingLink& link) { received.append(link); });
-        QObject::connect(&server, &LinkServer::reopenRequested,
-                         [this](const QString& token) { reopenTokens.append(token); });
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-        environment.remove(u"XDG_ACTIVATION_TOKEN"_s);
-        environment.remove(u"DESKTOP_STARTUP_ID"_s);
-        client.setProcessEnvironment(environment);
+        ASSERT_TRUE(makeRuntimeFolder(runtime()));
+        ASSERT_EQ(listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
     }
 
-    void setEnvironment(const QString& name, const QString& value) {
-        QProcessEnvironment environment = client.processEnvironment();
-        environment.insert(name, value);
-        client.setProcessEnvironment(environment);
-    }
-    void start(const QStringList& arguments) {
-        client.start(QStringLiteral(CORVANE_CLIENT_PROGRAM), arguments);
-        ASSERT_TRUE(client.waitForStarted());
-    }
-    // Serves until the client exits; its exit status.
-    int finish() {
-        serveUntil(
-            [&] { return client.state() == QProcess::NotRunning || client.waitForFinished(1); },
-            20s);
-        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
-        return client.exitCode();
-    }
-
-    QTemporaryDir dir;
-    const QString runtime = dir.filePath(u"run"_s);
-    LinkServer server{runtime + u"/corvane-links"_s, testLog()};
-    QProcess client;
-    QList<IncomingLink> received;
-    QStringList reopenTokens;
+    QString runtime() const { return dir.filePath(u"run"_s); }
+    ClientProgram client{runtime()};
 };
 
 } // namespace
 
 TEST_F(ClientProgramTest, HandsOverTheLinksOfItsCommandLineWithTokenAndChain) {
-    setEnvironment(u"XDG_ACTIVATION_TOKEN"_s, u"activation-1"_s);
-    setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-1"_s);
-    start({u"-platform"_s, u"offscreen"_s, u"https://a.example/?secret=1"_s,
-           u"--gpu-launcher=/bin/false"_s, u"-style"_s, u"fusion"_s, u"--"_s, u"https://ü.example/"_s});
-    EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
+    client.setEnvironment(u"XDG_ACTIVATION_TOKEN"_s, u"activation-1"_s);
+    client.setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-1"_s);
+    client.run({u"-platform"_s, u"offscreen"_s, u"https://a.example/?secret=1"_s,
+                u"--gpu-launcher=/bin/false"_s, u"-style"_s, u"fusion"_s, u"--"_s, u"https://ü.example/"_s});
+    EXPECT_EQ(client.finish(), 0) << client.readAllStandardError().toStdString();
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0].text, u"https://a.example/?secret=1"_s);
     EXPECT_EQ(received[1].text, u"https://ü.example/"_s);
@@ -80,9 +47,9 @@ TEST_F(ClientProgramTest, HandsOverTheLinksOfItsCommandLineWithTokenAndChain) {
 }
 
 TEST_F(ClientProgramTest, WithoutLinksAsksTheInstanceToComeForward) {
-    setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-2"_s);
-    start({u"-platform"_s, u"xcb"_s});
-    EXPECT_EQ(finish(), 0);
+    client.setEnvironment(u"DESKTOP_STARTUP_ID"_s, u"startup-2"_s);
+    client.run({u"-platform"_s, u"xcb"_s});
+    EXPECT_EQ(client.finish(), 0);
     EXPECT_EQ(reopenTokens, QStringList{u"startup-2"_s});
     EXPECT_TRUE(received.isEmpty());
 }
@@ -100,18 +67,18 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
-        start(c.arguments);
-        EXPECT_EQ(finish(), 0);
+        client.run(c.arguments);
+        EXPECT_EQ(client.finish(), 0);
         EXPECT_TRUE(QString::fromUtf8(client.readAllStandardOutput()).startsWith(c.starts));
     }
     // After "--" it is only text, which is no link: refused as such, and nothing is handed
     // over (not even a request to come forward).
-    start({u"--"_s, u"--help"_s});
-    EXPECT_EQ(finish(), 1);
+    client.run({u"--"_s, u"--help"_s});
+    EXPECT_EQ(client.finish(), 1);
     EXPECT_TRUE(client.readAllStandardOutput().isEmpty());
     EXPECT_TRUE(QString::fromUtf8(client.readAllStandardError())
                     .contains(u"argument 2 (\u201c--help\u201d) is not a link"_s));
-    serveFor(100ms);
+    receiveMarker();
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(reopenTokens.isEmpty());
 }
@@ -119,16 +86,16 @@ TEST_F(ClientProgramTest, AnswersHelpAndVersionWithoutHandingAnythingOver) {
 // A mistyped option given alone is an error with the usage, not "no links" (which would bring
 // Settings forward); beside a link, a switch is left out and the link still opens.
 TEST_F(ClientProgramTest, AnUnknownOptionAloneIsAnErrorWithTheUsage) {
-    start({u"--foo"_s});
-    EXPECT_EQ(finish(), 2);
+    client.run({u"--foo"_s});
+    EXPECT_EQ(client.finish(), 2);
     const QString told = QString::fromUtf8(client.readAllStandardError());
     EXPECT_TRUE(told.contains(u"unknown option \u201c--foo\u201d"_s)) << told.toStdString();
     EXPECT_TRUE(told.contains(u"Usage: corvane"_s)) << told.toStdString();
-    serveFor(100ms);
-    EXPECT_TRUE(reopenTokens.isEmpty());
 
-    start({u"--new-window"_s, u"https://a.example/"_s});
-    EXPECT_EQ(finish(), 0);
+    // Handed over after the call above ended: a request to come forward would be here first.
+    client.run({u"--new-window"_s, u"https://a.example/"_s});
+    EXPECT_EQ(client.finish(), 0);
+    EXPECT_TRUE(reopenTokens.isEmpty());
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].text, u"https://a.example/"_s);
 }
@@ -138,9 +105,9 @@ TEST_F(ClientProgramTest, AnUnknownOptionAloneIsAnErrorWithTheUsage) {
 // left alone. A desktop keeps what the handler writes in its session log, so a refused argument
 // is named by its place and its first characters only.
 TEST_F(ClientProgramTest, WhatIsNoLinkIsToldAndNotHandedOver) {
-    start({u"relative/path/with?token=SECRET"_s, u"https://a.example/"_s, u"\x1b]0;x\x07:"_s,
-           u"https://b.example:99999/?token=SECRET"_s, u"--"_s, u"-x"_s});
-    EXPECT_EQ(finish(), 1);
+    client.run({u"relative/path/with?token=SECRET"_s, u"https://a.example/"_s, u"\x1b]0;x\x07:"_s,
+                u"https://b.example:99999/?token=SECRET"_s, u"--"_s, u"-x"_s});
+    EXPECT_EQ(client.finish(), 1);
     const QString told = QString::fromUtf8(client.readAllStandardError());
     for (const QString& line :
          {u"argument 1 (\u201crelative\u2026\u201d) is not a link; it was not opened."_s,
@@ -157,18 +124,18 @@ TEST_F(ClientProgramTest, WhatIsNoLinkIsToldAndNotHandedOver) {
     const QStringList alone[] = {{u"index.html"_s}, {u"--"_s, u"-x"_s},
                                  {u"http://a.example:8080x/"_s}};
     for (const QStringList& arguments : alone) {
-        start(arguments);
-        EXPECT_EQ(finish(), 1) << arguments.join(u' ').toStdString();
+        client.run(arguments);
+        EXPECT_EQ(client.finish(), 1) << arguments.join(u' ').toStdString();
     }
 
     // A site typed without its scheme gets a hint, which does not repeat it.
-    start({u"example.com/reset?token=SECRET"_s});
-    EXPECT_EQ(finish(), 1);
+    client.run({u"example.com/reset?token=SECRET"_s});
+    EXPECT_EQ(client.finish(), 1);
     const QString hinted = QString::fromUtf8(client.readAllStandardError());
     EXPECT_TRUE(hinted.contains(u"Did you mean it with \u201chttps://\u201d before it?"_s))
         << hinted.toStdString();
     EXPECT_FALSE(hinted.contains(u"SECRET"_s)) << hinted.toStdString();
-    serveFor(100ms);
+    receiveMarker();
     EXPECT_EQ(received.size(), 1);
     EXPECT_TRUE(reopenTokens.isEmpty());
 }
@@ -184,8 +151,8 @@ TEST_F(ClientProgramTest, EveryLinkArrivesAsGiven) {
     for (const QStringList& arguments : withOptions) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         received.clear();
-        start(arguments);
-        EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
+        client.run(arguments);
+        EXPECT_EQ(client.finish(), 0) << client.readAllStandardError().toStdString();
         ASSERT_EQ(received.size(), 1);
         EXPECT_EQ(received[0].text, u"https://a.example/"_s);
     }
@@ -197,7 +164,7 @@ TEST_F(ClientProgramTest, EveryLinkArrivesAsGiven) {
                                     u"\"$(printf 'https://b.example/\\303\\251')\""_s,
                            QStringLiteral(CORVANE_CLIENT_PROGRAM)});
     ASSERT_TRUE(client.waitForStarted());
-    EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
+    EXPECT_EQ(client.finish(), 0) << client.readAllStandardError().toStdString();
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0].text, u"https://a.example/caf%E9?q=%FF"_s);
     EXPECT_EQ(received[1].text, u"https://b.example/\u00e9"_s);
@@ -207,15 +174,14 @@ TEST_F(ClientProgramTest, EveryLinkArrivesAsGiven) {
 // application says why and that the links were not opened, rather than crashing in Qt.
 TEST_F(ClientProgramTest, WithoutAGraphicalSessionSaysSoInsteadOfCrashing) {
     const QString empty = dir.filePath(u"run-empty"_s);
-    ASSERT_TRUE(QDir().mkdir(empty));
-    ASSERT_EQ(::chmod(QFile::encodeName(empty).constData(), 0700), 0);
+    ASSERT_TRUE(makeRuntimeFolder(empty));
     QProcessEnvironment environment = client.processEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, empty);
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         environment.remove(name);
     client.setProcessEnvironment(environment);
-    start({u"https://a.example/"_s});
-    EXPECT_EQ(finish(), 1);
+    client.run({u"https://a.example/"_s});
+    EXPECT_EQ(client.finish(), 1);
     const QString told = QString::fromUtf8(client.readAllStandardError());
     EXPECT_TRUE(told.contains(u"graphical session"_s) && told.contains(u"not opened"_s))
         << told.toStdString();
@@ -223,10 +189,11 @@ TEST_F(ClientProgramTest, WithoutAGraphicalSessionSaysSoInsteadOfCrashing) {
 
 // The instance is busy for longer than a sender used to wait before sending again.
 TEST_F(ClientProgramTest, AStalledInstanceOpensTheLinkOnce) {
-    start({u"https://once.example/"_s});
+    client.run({u"https://once.example/"_s});
+    // The stall itself: nothing serves the socket meanwhile.
     QThread::msleep(3500);
-    EXPECT_EQ(finish(), 0) << client.readAllStandardError().toStdString();
-    serveFor(200ms);
+    EXPECT_EQ(client.finish(), 0) << client.readAllStandardError().toStdString();
+    receiveMarker();
     EXPECT_EQ(received.size(), 1);
 }
 
@@ -236,7 +203,7 @@ TEST_F(ClientProgramTest, AFolderPlantedInTheTemporaryFolderGetsNothing) {
     const QString planted = temp + u"/corvane-"_s + QString::number(::getuid());
     ASSERT_TRUE(QDir().mkpath(planted));
     ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
-    LinkServer intruder(planted + u"/corvane-links"_s, testLog());
+    LinkServer intruder(socketIn(planted), testLog());
     ASSERT_EQ(intruder.listen(), LinkServer::Listen::Listening);
     int stolen = 0;
     QObject::connect(&intruder, &LinkServer::linkReceived, [&] { ++stolen; });
@@ -244,8 +211,8 @@ TEST_F(ClientProgramTest, AFolderPlantedInTheTemporaryFolderGetsNothing) {
     environment.remove(u"XDG_RUNTIME_DIR"_s);
     environment.insert(u"TMPDIR"_s, temp);
     client.setProcessEnvironment(environment);
-    start({u"https://secret.example/?token=1"_s});
-    EXPECT_EQ(finish(), 1);
+    client.run({u"https://secret.example/?token=1"_s});
+    EXPECT_EQ(client.finish(), 1);
     const QString error = QString::fromUtf8(client.readAllStandardError());
     EXPECT_TRUE(error.contains(planted)) << error.toStdString();
     EXPECT_FALSE(error.contains(u"secret"_s)) << "links may carry secrets";

@@ -125,10 +125,9 @@ TEST(LinkServerLoad, ParallelHandOffsArriveOnceEachInTheirSendersOrder) {
         EXPECT_TRUE(connection->closedWithoutAnswer(20s));
     }
     received.clear();
-    serveFor(50ms);
-    EXPECT_TRUE(received.isEmpty());
 
-    // The burst left nothing behind: the next click is answered.
+    // The burst left nothing behind: the next click is answered, and is the only link to come
+    // after the connections that never finished were dropped.
     auto next = std::async(std::launch::async, [&] {
         return handoff::handOff(path.toStdString(), {{"https://after.example/"}, "", {}},
                                 {.timeout = 10s});

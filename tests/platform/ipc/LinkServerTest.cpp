@@ -1,8 +1,6 @@
 // The instance's side of the hand-off, driven by the real client (handoff/HandoffClient) from
 // another thread, and by connections made by hand for what that client never sends.
-#include "platform/ipc/LinkServer.h"
-#include "TestLog.h"
-#include "IpcTestSupport.h"
+#include "LinkServerTestSupport.h"
 #include "handoff/HandoffClient.h"
 
 #include <QDateTime>
@@ -41,29 +39,13 @@ handoff::HandoffMessage aMessage(std::vector<std::string> links = {"https://a.ex
     return {handoff::newHandoffId(), "token", {4242, 17}, std::move(links)};
 }
 
-class LinkServerTest : public testing::Test {
+class LinkServerTest : public testing::Test, protected TestFolder, protected ServedLinks {
 protected:
+    LinkServerTest() : ServedLinks(dir.filePath(u"links"_s)) {}
+
     void SetUp() override {
-        ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
-            << server.errorString().toStdString();
-        QObject::connect(&server, &LinkServer::linkReceived,
-                         [this](const IncomingLink& link) { received.append(link); });
-        QObject::connect(&server, &LinkServer::reopenRequested,
-                         [this](const QString& token) { reopenTokens.append(token); });
+        ASSERT_EQ(listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
     }
-
-    QStringList receivedTexts() const {
-        QStringList texts;
-        for (const IncomingLink& link : received)
-            texts.append(link.text);
-        return texts;
-    }
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"links"_s);
-    LinkServer server{path, testLog()};
-    QList<IncomingLink> received;
-    QStringList reopenTokens;
 };
 
 } // namespace
@@ -134,10 +116,8 @@ TEST(LinkServerListen, OneInstancePerUserAndWhatACrashedOneLeftIsTakenOver) {
         // A crashed instance: its socket, nobody listening, and its lock naming a process that is
         // gone.
         const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, QFile::encodeName(path).constData());
-        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const sockaddr_un address = socketAddress(path);
+        ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ::close(stale);
         EXPECT_EQ(handoff::handOff(path.toStdString(), {{"https://a.example/"}, "", {}}).outcome,
                   HandoffOutcome::NoInstance);

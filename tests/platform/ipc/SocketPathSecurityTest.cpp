@@ -1,10 +1,8 @@
 // What someone may leave at the socket's path: a symbolic link to a file or to a socket
 // elsewhere, or a socket of another user. The instance never follows such a link, and the
 // client tells a listener of another user nothing, whichever way it was reached.
-#include "IpcTestSupport.h"
-#include "TestLog.h"
+#include "LinkServerTestSupport.h"
 #include "handoff/HandoffClient.h"
-#include "platform/ipc/LinkServer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -35,13 +33,6 @@ struct stat lstatOf(const QString& path) {
     return info;
 }
 
-QStringList texts(const QList<IncomingLink>& links) {
-    QStringList out;
-    for (const IncomingLink& link : links)
-        out.append(link.text);
-    return out;
-}
-
 } // namespace
 
 TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone) {
@@ -56,11 +47,9 @@ TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone
     }
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     const QString elsewhere = dir.filePath(u"elsewhere"_s);
-    LinkServer other(elsewhere, testLog());
+    ServedLinks other(elsewhere);
     ASSERT_EQ(other.listen(), LinkServer::Listen::Listening);
-    QList<IncomingLink> toOther;
-    QObject::connect(&other, &LinkServer::linkReceived,
-                     [&](const IncomingLink& link) { toOther.append(link); });
+    QList<IncomingLink>& toOther = other.received;
 
     const QString dangling = dir.filePath(u"nothing-here"_s);
     for (const QString& target : {file, elsewhere, dangling}) {
@@ -72,12 +61,9 @@ TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone
         if (target != dangling)
             before = lstatOf(target);
         {
-            LinkServer server(path, testLog());
-            ASSERT_EQ(server.listen(), LinkServer::Listen::Listening)
-                << server.errorString().toStdString();
-            QList<IncomingLink> received;
-            QObject::connect(&server, &LinkServer::linkReceived,
-                             [&](const IncomingLink& link) { received.append(link); });
+            ServedLinks mine(path);
+            ASSERT_EQ(mine.listen(), LinkServer::Listen::Listening)
+                << mine.server.errorString().toStdString();
 
             // The path is the instance's own socket now, private; the link's target is as it was.
             const struct stat socket = lstatOf(path);
@@ -101,13 +87,13 @@ TEST(SocketPathSymlink, TheInstanceReplacesThePlantedLinkAndLeavesItsTargetAlone
 
             EXPECT_EQ(handOffServing(path, "https://mine.example/").outcome,
                       HandoffOutcome::Delivered);
-            EXPECT_EQ(texts(received), QStringList{u"https://mine.example/"_s});
+            EXPECT_EQ(mine.receivedTexts(), QStringList{u"https://mine.example/"_s});
         }
         // The other program still listens where it did, and got nothing of ours.
         EXPECT_TRUE(toOther.isEmpty());
         EXPECT_EQ(handOffServing(elsewhere, "https://other.example/").outcome,
                   HandoffOutcome::Delivered);
-        EXPECT_EQ(texts(toOther), QStringList{u"https://other.example/"_s});
+        EXPECT_EQ(textsOf(toOther), QStringList{u"https://other.example/"_s});
         toOther.clear();
         EXPECT_FALSE(QFileInfo::exists(path)) << "the instance removes its socket at the end";
     }
@@ -132,8 +118,9 @@ TEST(SocketPathSymlink, TheClientAsksWhoListensAtTheLinksTarget) {
     EXPECT_EQ(refused.outcome, HandoffOutcome::Failed);
     EXPECT_NE(refused.error.find("another user"), std::string::npos) << refused.error;
     EXPECT_EQ(refused.error.find("secret"), std::string::npos) << refused.error;
-    serveFor(50ms);
-    EXPECT_EQ(received, 0);
+    // Handed over after the refused client ended: the only link to come.
+    EXPECT_EQ(handOffServing(path, "https://after.example/").outcome, HandoffOutcome::Delivered);
+    EXPECT_EQ(received, 1);
 }
 
 // With a real listener of another user: only root can make one.
@@ -145,8 +132,7 @@ protected:
         // The other user may make its socket here, as in the temporary folder.
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
         ASSERT_TRUE(nobody.ready());
-        ASSERT_TRUE(QDir().mkdir(runtime));
-        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        ASSERT_TRUE(makeRuntimeFolder(runtime));
     }
 
     QTemporaryDir dir;
@@ -160,7 +146,7 @@ protected:
 TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
     nobody.listenAt(foreign, 2);
     ASSERT_EQ(nobody.report(), 'l');
-    const QString path = runtime + u"/corvane-links"_s;
+    const QString path = socketIn(runtime);
     ASSERT_EQ(
         ::symlink(QFile::encodeName(foreign).constData(), QFile::encodeName(path).constData()), 0);
 
@@ -170,13 +156,9 @@ TEST_F(ForeignListenerTest, NothingGoesThroughALinkToAnotherUsersSocket) {
     EXPECT_NE(result.error.find("another user (uid 65534)"), std::string::npos) << result.error;
     EXPECT_EQ(nobody.report(), 'n');
 
-    QProcess client;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-    client.setProcessEnvironment(environment);
-    client.start(QStringLiteral(CORVANE_CLIENT_PROGRAM), {u"https://secret.example/?t=2"_s});
-    ASSERT_TRUE(client.waitForFinished(20'000));
-    EXPECT_EQ(client.exitCode(), 1) << "neither handed over nor started in its place";
+    ClientProgram client(runtime);
+    client.run({u"https://secret.example/?t=2"_s});
+    EXPECT_EQ(client.finish(), 1) << "neither handed over nor started in its place";
     const QString told = QString::fromUtf8(client.readAllStandardError());
     EXPECT_TRUE(told.contains(u"another user"_s)) << told.toStdString();
     EXPECT_FALSE(told.contains(u"secret"_s)) << "links may carry secrets";
