@@ -76,7 +76,12 @@ std::optional<qint64> integer(const QVariant& value) {
     return value.toLongLong();
 }
 
-std::optional<QStringList> textArray(const QVariant& value) {
+namespace {
+
+// What becomes of an item that is no text: it costs the whole value, or it alone is left out.
+enum class OtherItems { refuse, leaveOut };
+
+std::optional<QStringList> textsOfArray(const QVariant& value, OtherItems others) {
     if (typeOf(value) == QMetaType::QStringList)
         return value.toStringList();
     if (typeOf(value) != QMetaType::QVariantList)
@@ -85,29 +90,15 @@ std::optional<QStringList> textArray(const QVariant& value) {
     QStringList texts;
     texts.reserve(list.size());
     for (const QVariant& item : list) {
-        if (!isText(item))
+        if (isText(item))
+            texts.append(item.toString());
+        else if (others == OtherItems::refuse)
             return std::nullopt;
-        texts.append(item.toString());
     }
     return texts;
 }
 
-std::optional<QMap<QString, QString>> textDictionary(const QVariant& value) {
-    if (isTextDictionary(value))
-        return value.value<TextDictionary>();
-    if (!isDictionary(value))
-        return std::nullopt;
-    const QVariantMap map = value.toMap();
-    QMap<QString, QString> texts;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!isText(it.value()))
-            return std::nullopt;
-        texts.insert(it.key(), it.value().toString());
-    }
-    return texts;
-}
-
-std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
+std::optional<QMap<QString, QString>> textsOfDictionary(const QVariant& value, OtherItems others) {
     if (isTextDictionary(value))
         return value.value<TextDictionary>();
     if (!isDictionary(value))
@@ -115,22 +106,25 @@ std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
     const QVariantMap map = value.toMap();
     QMap<QString, QString> texts;
     // In order, so each entry goes at the end: a long history of choices is read at start.
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (isText(it.value()))
             texts.insert(texts.cend(), it.key(), it.value().toString());
+        else if (others == OtherItems::refuse)
+            return std::nullopt;
+    }
     return texts;
 }
 
-std::optional<QStringList> textItems(const QVariant& value) {
-    if (typeOf(value) == QMetaType::QStringList)
-        return value.toStringList();
-    if (typeOf(value) != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList texts;
-    for (const QVariant& item : value.toList())
-        if (isText(item))
-            texts.append(item.toString());
-    return texts;
+} // namespace
+
+std::optional<QStringList> textArray(const QVariant& value) { return textsOfArray(value, OtherItems::refuse); }
+std::optional<QStringList> textItems(const QVariant& value) { return textsOfArray(value, OtherItems::leaveOut); }
+
+std::optional<QMap<QString, QString>> textDictionary(const QVariant& value) {
+    return textsOfDictionary(value, OtherItems::refuse);
+}
+std::optional<QMap<QString, QString>> textEntries(const QVariant& value) {
+    return textsOfDictionary(value, OtherItems::leaveOut);
 }
 
 QVariant fromTextArray(const QStringList& texts) {
