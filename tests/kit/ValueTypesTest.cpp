@@ -3,6 +3,7 @@
 #include "kit/BrowserProfile.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Pin.h"
+#include "kit/PlistValue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,4 +96,39 @@ TEST(InMemoryStorage, StoringNothingRemovesTheKey) {
     EXPECT_EQ(storage.value(u"k"_s), QVariant(u"x"_s));
     storage.setValue(u"k"_s, QVariant());
     EXPECT_FALSE(storage.value(u"k"_s).isValid());
+}
+
+// The strict readers refuse a value with one item that is no text; the lenient ones leave that
+// item out. Both read either form of a dictionary, and nothing from a value of another kind.
+TEST(PlistValue, TextReadersStrictAndLenient) {
+    using Texts = QMap<QString, QString>;
+    const QVariantMap oddEntry{{u"a"_s, u"x"_s}, {u"b"_s, 2}, {u"c"_s, u"z"_s}};
+    const struct {
+        const char* what;
+        QVariant value;
+        std::optional<Texts> dictionary, entries;
+    } dictionaries[] = {
+        {"texts", QVariantMap{{u"a"_s, u"x"_s}}, Texts{{u"a"_s, u"x"_s}}, Texts{{u"a"_s, u"x"_s}}},
+        {"text form", plist::fromTextDictionary({{u"a"_s, u"x"_s}}), Texts{{u"a"_s, u"x"_s}}, Texts{{u"a"_s, u"x"_s}}},
+        {"an odd entry", oddEntry, std::nullopt, Texts{{u"a"_s, u"x"_s}, {u"c"_s, u"z"_s}}},
+        {"no dictionary", QVariantList{u"a"_s}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : dictionaries) {
+        EXPECT_EQ(plist::textDictionary(c.value), c.dictionary) << c.what;
+        EXPECT_EQ(plist::textEntries(c.value), c.entries) << c.what;
+    }
+    const struct {
+        const char* what;
+        QVariant value;
+        std::optional<QStringList> array, items;
+    } arrays[] = {
+        {"texts", QVariantList{u"a"_s, u"b"_s}, QStringList{u"a"_s, u"b"_s}, QStringList{u"a"_s, u"b"_s}},
+        {"text form", QStringList{u"a"_s}, QStringList{u"a"_s}, QStringList{u"a"_s}},
+        {"an odd item", QVariantList{u"a"_s, true, u"c"_s}, std::nullopt, QStringList{u"a"_s, u"c"_s}},
+        {"no array", QVariantMap{{u"a"_s, u"x"_s}}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : arrays) {
+        EXPECT_EQ(plist::textArray(c.value), c.array) << c.what;
+        EXPECT_EQ(plist::textItems(c.value), c.items) << c.what;
+    }
 }
