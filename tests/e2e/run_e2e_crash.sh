@@ -3,8 +3,8 @@
 # (SIGKILL) while it is still opening links: first a batch of links in one `corvane` call, then
 # bursts from many `corvane` calls at once, round after round. Every link `corvane` was told had
 # been taken opens after the next start: the journal beside the settings kept it.
-# Corvane waits for each start of the browser to end before the next, so a stand-in held at a
-# launch the test names keeps it there, mid-batch, until the kill.
+# Corvane waits for each start of the browser to end (for up to five seconds) before the next,
+# so a stand-in held at a launch the test names keeps it there, mid-batch, until the kill.
 # Usage: run_e2e_crash.sh <path to the corvane executable>
 set -euo pipefail
 
@@ -14,14 +14,14 @@ count=30
 held_at=10
 # Each launch by the rule (its profile and the link alone) is one line, written at once: the
 # link. Any other launch goes to a file of its own. The launch whose line is number hold-at
-# waits, its link in "holding", until "release" is there.
+# waits, its link in "holding", until "release" is there (a minute at most: it outlives Corvane).
 cat >"$work/bin/fake-chrome" <<SCRIPT
 #!/bin/sh
 if [ "\$#" -eq 2 ] && [ "\$1" = "--profile-directory=Profile 1" ]; then
   printf '%s\n' "\$2" >>"$work/launches"
   if [ "\$(wc -l <"$work/launches")" = "\$(cat "$work/hold-at" 2>/dev/null)" ]; then
-    printf '%s\n' "\$2" >"$work/holding"
-    while [ ! -e "$work/release" ]; do sleep 0.01; done
+    printf '%s\n' "\$2" >"$work/holding.new" && mv "$work/holding.new" "$work/holding"
+    for _ in \$(seq 6000); do [ -e "$work/release" ] && break; sleep 0.01; done
     rm "$work/holding"
   fi
 else
