@@ -10,7 +10,7 @@
 #include "SimChrome.h"
 #include "SimSourceApp.h"
 #include "SimSafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 #include "platform/ipc/LinkServer.h"
 #include "handoff/HandoffClient.h"
 #include "TestLog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QDir>
 #include <QFile>

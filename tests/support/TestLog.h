@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sim/SimLog.h"
+#include "sim/SimLog.h"
 
 namespace corvane {
 

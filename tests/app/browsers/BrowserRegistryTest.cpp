@@ -4,7 +4,7 @@
 #include "app/browsers/FirefoxBrowser.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

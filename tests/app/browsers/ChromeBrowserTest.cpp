@@ -2,7 +2,7 @@
 #include "TaskRunner.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "app/browsers/FolderCheck.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/browsers/ChromeBrowser.h"
 #include "formats/ChromiumLocalState.h"
 #include "platform/linux/LinuxFileSystem.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/WindowManagerKeys.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "app/browsers/BrowserRegistry.h"
 #include "app/routing/LinkFailures.h"
 #include "app/routing/MessageBoxAlerts.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -11,7 +11,7 @@
 #include "SimChrome.h"
 #include "SimSafariBrowser.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QClipboard>
 #include <QScopeGuard>

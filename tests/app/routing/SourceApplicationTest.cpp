@@ -1,5 +1,5 @@
 #include "app/routing/SourceApplication.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/browsers/safari/SafariError.h"
+#include "safari/SafariError.h"
 #include "app/settings/ProfileSettings.h"
 
 #include "SettingsTestSupport.h"

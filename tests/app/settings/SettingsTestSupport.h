@@ -6,7 +6,7 @@
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
 #include "SimSafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -17,7 +17,7 @@
 #include "app/updates/AppUpdater.h"
 #include "kit/AppInfo.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QAction>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "app/updates/AppUpdater.h"
 #include "app/updates/UpdateWindow.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimLog.h"
+#include "sim/SimClock.h"
+#include "sim/SimLog.h"
 #include "kit/UtcDateTime.h"
 
 #include <QApplication>

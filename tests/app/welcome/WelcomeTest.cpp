@@ -2,7 +2,7 @@
 #include "TaskRunner.h"
 #include "app/welcome/WelcomeController.h"
 #include "app/welcome/WelcomeView.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QKeyEvent>

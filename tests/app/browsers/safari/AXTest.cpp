@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "app/browsers/safari/AX.h"
-#include "platform/sim/SimulatedMac.h"
+#include "safari/AX.h"
+#include "sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
-#include "app/browsers/safari/SafariBrowser.h"
-#include "formats/AppleScript.h"
-#include "platform/sim/SimulatedMac.h"
+#include "safari/SafariBrowser.h"
+#include "safari/AppleScript.h"
+#include "sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 
