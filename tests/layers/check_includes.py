@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Holds every include of Corvane's own headers in src/ and tools/, and in the test doubles that
-are libraries (tests/support/mac, sim, safari), to the layers of docs/design.md ("Layers and
+are libraries (tests/support/scripted, mac, sim, safari), to the layers of docs/design.md ("Layers and
 folders"). Linking does not: a header's inline code needs no library, so a wrong-way include can
 compile and link.
 
@@ -20,6 +20,7 @@ LAYERS = {
     "handoff": ["src/handoff/"],  # also `corvane`, handoff/main.cpp
     "platform": ["src/platform/"],
     "mac": ["tests/support/mac/"],
+    "scripted": ["tests/support/scripted/"],
     "sim": ["tests/support/sim/"],
     "linux": ["src/platform/linux/"],  # with wayland/ and x11/
     "wayland plug-in": ["src/platform/linux/wayland/WaylandActivation"],
@@ -52,7 +53,8 @@ ARROWS = {
     "handoff": [],
     "platform": [],
     "mac": ["platform"],
-    "sim": ["platform", "mac"],
+    "scripted": ["platform"],
+    "sim": ["platform", "mac", "scripted"],
     "linux": ["platform", "kit", "formats"],
     "wayland plug-in": ["platform"],
     "ipc": ["handoff", "platform"],
@@ -78,7 +80,8 @@ ARROWS = {
 # fails once one is gone, so that its entry goes too.
 KNOWN = {}
 
-SCANNED = ("src", "tools", "tests/support/mac", "tests/support/sim", "tests/support/safari")
+SCANNED = ("src", "tools", "tests/support/scripted", "tests/support/mac", "tests/support/sim",
+           "tests/support/safari")
 # Where a quoted "folder/Name.h" is looked for: src/ for the app, tests/support/ for the doubles.
 INCLUDE_ROOTS = ("src", "tests/support")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".mm")

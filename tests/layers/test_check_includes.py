@@ -30,6 +30,7 @@ ALLOWED = [
     ("src/app/main.cpp", '#include "app/updates/FeedUpdateService.h"'),
     ("src/app/updates/FeedUpdateService.cpp", '#include "app/updates/Appcast.h"'),
     ("tests/support/sim/SimSafari.h", '#include "mac/AppleScriptEngine.h"'),
+    ("tests/support/sim/SimulatedMac.h", '#include "scripted/SimApps.h"'),
     ("tests/support/safari/SafariBrowser.h", '#include "app/browsers/Browser.h"'),
     ("src/platform/linux/x11/X.cpp", '#include "platform/linux/wayland/SwayIpc.h"'),
     ("tools/corvane-gnome-extension.cpp", '#include "platform/linux/wayland/GnomeShellWindows.h"'),
@@ -72,8 +73,11 @@ AGAINST = [
      "routing", "sim", "routing → prompt, browsers"),
     ("src/app/browsers/B.cpp", '#include "safari/SafariWindow.h"',
      "browsers", "safari", "browsers → kit, formats, platform"),
-    ("tests/support/sim/SimApps.cpp", '#include "safari/SafariBrowser.h"',
-     "sim", "safari", "sim → platform, mac"),
+    ("tests/support/sim/SimSafari.cpp", '#include "safari/SafariBrowser.h"',
+     "sim", "safari", "sim → platform, mac, scripted"),
+    # The pieces the Linux test desktop shares know nothing of the Mac.
+    ("tests/support/scripted/SimApps.cpp", '#include "mac/MacConventions.h"',
+     "scripted", "mac", "scripted → platform"),
 ]
 
 

@@ -8,8 +8,8 @@
 #include "app/updates/AppUpdater.h"
 #include "app/updates/UpdateWindow.h"
 #include "kit/InMemoryStorage.h"
-#include "sim/SimClock.h"
-#include "sim/SimLog.h"
+#include "scripted/SimClock.h"
+#include "scripted/SimLog.h"
 #include "kit/UtcDateTime.h"
 
 #include <QApplication>

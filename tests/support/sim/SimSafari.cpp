@@ -1,7 +1,7 @@
 #include "sim/SimSafari.h"
 
-#include "sim/SimApps.h"
-#include "sim/SimClock.h"
+#include "scripted/SimApps.h"
+#include "scripted/SimClock.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "sim/SimInput.h"
+#include "scripted/SimInput.h"
 
 #include <array>
 #include <utility>
@@ -6,6 +6,8 @@
 namespace corvane::sim {
 
 std::optional<KeyPosition> SimInput::keyPosition(quint32 nativeScanCode) const {
+    if (keyCodes_)
+        return keyCodes_(nativeScanCode);
     // The Mac's virtual key codes of the ANSI keyboard.
     using P = KeyPosition;
     static constexpr std::array<std::pair<quint32, KeyPosition>, 41> table{{

@@ -1,4 +1,4 @@
-#include "sim/SimFileSystem.h"
+#include "scripted/SimFileSystem.h"
 
 #include "platform/SqliteTable.h"
 

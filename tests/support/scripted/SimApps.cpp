@@ -1,6 +1,6 @@
-#include "sim/SimApps.h"
+#include "scripted/SimApps.h"
 
-#include "sim/SimClock.h"
+#include "scripted/SimClock.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -10,10 +10,6 @@ using namespace Qt::StringLiterals;
 namespace corvane::sim {
 
 namespace {
-
-PlatformError notFound() {
-    return {u"NSCocoaErrorDomain"_s, 4, u"The application can’t be found."_s};
-}
 
 // A simulated app's icon: its file exists only in the simulated file system, so it is drawn as
 // a tile of the app's own colour (an icon of a missing file is null from Qt 6.8 on).
@@ -34,7 +30,8 @@ QIcon simulatedIcon(const QString& path) { return QIcon(new SimulatedIconEngine(
 
 } // namespace
 
-SimApps::SimApps(SimClock& clock, std::function<QString()> home) : home_(std::move(home)), clock_(clock) {}
+SimApps::SimApps(SimClock& clock, std::function<QString()> home, SimAppsShape shape)
+    : home_(std::move(home)), shape_(std::move(shape)), clock_(clock) {}
 
 const InstalledApp* SimApps::byLocation(const QString& location) const {
     for (const InstalledApp& app : installed_) {
@@ -62,8 +59,8 @@ std::optional<InstalledBrowser> SimApps::installedBrowser(const BrowserInstallat
     ++installationLookups_;
     const QString home = home_();
     return installedAmong(
-        installations.mac, [this](const QString& id) { return applicationLocation(id); }, home,
-        home + u"/Library/Preferences"_s);
+        shape_.linuxDesktop ? installations.linuxDesktop : installations.mac,
+        [this](const QString& id) { return applicationLocation(id); }, home, home + u'/' + shape_.configFolder);
 }
 
 QIcon SimApps::icon(const QString& applicationLocation) {
@@ -74,9 +71,13 @@ QIcon SimApps::icon(const QString& applicationLocation) {
 }
 
 QString SimApps::displayName(const QString& applicationLocation) {
-    // The file manager's name of the bundle: its folder name, extension included.
-    if (!byLocation(applicationLocation))
+    const InstalledApp* app = byLocation(applicationLocation);
+    if (!app)
         return {};
+    // A desktop entry's Name; on the Mac the file manager's name of the bundle, its folder
+    // name, extension included.
+    if (shape_.linuxDesktop)
+        return app->name;
     return applicationLocation.section(u'/', -1, -1, QString::SectionSkipEmpty);
 }
 
@@ -96,7 +97,7 @@ SimApps::openApplication(QString applicationLocation, OpenConfiguration configur
     launches_.append(LaunchRecord{applicationLocation, configuration});
     const InstalledApp* app = byLocation(applicationLocation);
     if (!app)
-        co_return std::unexpected(notFound());
+        co_return std::unexpected(shape_.notFound);
     if (app->launchError)
         co_return std::unexpected(*app->launchError);
     qint64 pid = 0;
@@ -115,7 +116,7 @@ SimApps::openURLs(QStringList urls, QString applicationLocation, OpenConfigurati
     urlOpens_.append(UrlOpenRecord{urls, applicationLocation, configuration});
     const InstalledApp* app = byLocation(applicationLocation);
     if (!app)
-        co_return std::unexpected(notFound());
+        co_return std::unexpected(shape_.notFound);
     if (app->launchError)
         co_return std::unexpected(*app->launchError);
     if (withApplicationID(app->applicationID).isEmpty())
@@ -140,14 +141,14 @@ SimApps::setDefaultApplication(QString applicationLocation, QString scheme) {
     if (defaultHandlerError_)
         co_return std::unexpected(*defaultHandlerError_);
     if (refusedDefaultSchemes.contains(scheme.toLower()))
-        co_return std::unexpected(PlatformError{u"NSOSStatusErrorDomain"_s, -54, u"The change was refused."_s});
+        co_return std::unexpected(shape_.refused);
     QString applicationID;
     if (applicationLocation == mainApplicationLocation())
         applicationID = mainApplicationID();
     else if (const InstalledApp* app = byLocation(applicationLocation))
         applicationID = app->applicationID;
     else
-        co_return std::unexpected(notFound());
+        co_return std::unexpected(shape_.notFound);
     defaultHandlers_.insert(scheme.toLower(), applicationID);
     co_return {};
 }

@@ -4,8 +4,8 @@
 
 namespace corvane::sim {
 
-// The Mac's menu bar is always there; a test takes it away, or brings it late, as a panel that
-// starts after the app does.
+// The Mac's menu bar, a Linux panel's tray: there from the start; a test takes it away, or brings
+// it late, as a panel that starts after the app does.
 class SimStatusArea final : public StatusArea {
 public:
     SimStatusArea() { setAvailable(true); }

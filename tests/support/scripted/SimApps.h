@@ -17,7 +17,7 @@ class SimClock;
 // An application the simulated system knows.
 struct InstalledApp {
     QString applicationID;
-    QString location;  // such as "/Applications/Safari.app"
+    QString location;  // such as "/Applications/Safari.app", "/usr/share/applications/firefox.desktop"
     QString name;
     QString iconPath;  // an image file for its icon; none gives a null icon
     // How long a launch takes to finish; none: it never finishes.
@@ -41,11 +41,28 @@ struct UrlOpenRecord {
     friend bool operator==(const UrlOpenRecord&, const UrlOpenRecord&) = default;
 };
 
-// Launch Services and the running-application list of the simulated Mac.
+// How a system names and finds applications: the Mac's bundles, or Linux's desktop entries.
+struct SimAppsShape {
+    // Which of a browser's installations this system lists, and where under the home the
+    // user's configuration is (the Mac's Preferences, Linux's $XDG_CONFIG_HOME).
+    bool linuxDesktop = false;
+    QString configFolder = QStringLiteral("Library/Preferences");
+    // Corvane itself, as the default handler of links.
+    QString mainApplicationID = QStringLiteral("com.nerlo.corvane");
+    QString mainApplicationLocation = QStringLiteral("/Applications/Corvane.app");
+    // What an open of an application that isn't there fails with.
+    PlatformError notFound{QStringLiteral("NSCocoaErrorDomain"), 4,
+                           QStringLiteral("The application can’t be found.")};
+    // What a refused change of a scheme's handler fails with.
+    PlatformError refused{QStringLiteral("NSOSStatusErrorDomain"), -54, QStringLiteral("The change was refused.")};
+};
+
+// The system's applications, installed and running: Launch Services on the simulated Mac, the
+// desktop entries and processes of the Linux test desktop.
 class SimApps final : public Workspace, public RunningApplications {
 public:
     // `home` gives the simulated user's home folder, where browsers keep their data.
-    SimApps(SimClock& clock, std::function<QString()> home);
+    SimApps(SimClock& clock, std::function<QString()> home, SimAppsShape shape = {});
 
     // Workspace
     std::optional<QString> applicationLocation(const QString& applicationID) override;
@@ -63,8 +80,8 @@ public:
     std::optional<QString> applicationToOpen(const QUrl& url) override;
     QCoro::Task<std::expected<void, PlatformError>>
     setDefaultApplication(QString applicationLocation, QString scheme) override;
-    QString mainApplicationID() const override { return QStringLiteral("com.nerlo.corvane"); }
-    QString mainApplicationLocation() const override { return QStringLiteral("/Applications/Corvane.app"); }
+    QString mainApplicationID() const override { return shape_.mainApplicationID; }
+    QString mainApplicationLocation() const override { return shape_.mainApplicationLocation; }
 
     // RunningApplications
     QList<RunningApplication> withApplicationID(const QString& applicationID) override;
@@ -104,6 +121,7 @@ public:
 
 private:
     std::function<QString()> home_;
+    SimAppsShape shape_;
     struct Running {
         qint64 pid;
         QString applicationID;

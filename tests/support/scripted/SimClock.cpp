@@ -1,4 +1,4 @@
-#include "sim/SimClock.h"
+#include "scripted/SimClock.h"
 
 #include <QTimer>
 

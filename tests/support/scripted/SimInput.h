@@ -5,10 +5,14 @@
 
 namespace corvane::sim {
 
-// Keyboard, pointer and screens as a test sets them. The Mac's native scan codes are its
-// virtual key codes.
+// Keyboard, pointer and screens as a test sets them. Native scan codes are the Mac's virtual key
+// codes unless the system reads its own (X key codes on Linux).
 class SimInput final : public EventState, public KeyboardLayout {
 public:
+    using KeyCodes = std::optional<KeyPosition> (*)(quint32 nativeScanCode);
+    SimInput() = default;
+    explicit SimInput(KeyCodes keyCodes) : keyCodes_(keyCodes) {}
+
     Modifiers modifierFlags() const override { return modifierFlags_; }
     QPointF pointerLocation() const override { return pointer_; }
     QList<Screen> screens() const override { return screens_; }
@@ -30,6 +34,7 @@ private:
     QPointF pointer_{100, 100};
     QList<Screen> screens_{Screen{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 800)}};
     bool latin_ = true;
+    KeyCodes keyCodes_ = nullptr;
 };
 
 } // namespace corvane::sim
