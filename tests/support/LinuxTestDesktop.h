@@ -36,6 +36,9 @@ public:
 
     // Shorthands for the usual set-up.
     void installChrome();
+    // Chrome with the routing tests' usual profiles: two named "Work", told apart by their
+    // accounts, and one "Home".
+    void installChromeWithThreeProfiles();
     void installFirefox();
     // Installs an application (unless it is) and starts it with its focused window titled
     // `title`, as the source of a link; gives its process id.
