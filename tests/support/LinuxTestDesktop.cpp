@@ -26,12 +26,13 @@ sim::SimAppsShape linuxShape() {
 
 } // namespace
 
-LinuxTestDesktop::LinuxTestDesktop(QString homePath)
+LinuxTestDesktop::LinuxTestDesktop(QString homePath, DesktopConventions words)
     : files(homePath.isEmpty() ? QDir::homePath() : std::move(homePath)),
       apps(clock, [this] { return files.homePath(); }, linuxShape()),
       input(&linux_desktop::LinuxInput::keyPositionOfCode),
+      words_(std::move(words)),
       // Windows show in the task bar by themselves: no presence to switch.
-      platform_{windows, apps, apps, input, input, loginItem, log, clock, files, windowActivation, conventions,
+      platform_{windows, apps, apps, input, input, loginItem, log, clock, files, windowActivation, words_,
                 nullptr, statusArea} {}
 
 QString LinuxTestDesktop::entryLocation(const QString& desktopID) {

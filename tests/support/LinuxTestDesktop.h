@@ -24,8 +24,10 @@ public:
     inline static const QString thunderbirdID = QStringLiteral("thunderbird.desktop");
 
     // `homePath` is where the user's files live (a temporary folder in tests); the
-    // configuration folder ($XDG_CONFIG_HOME) is its ".config".
-    explicit LinuxTestDesktop(QString homePath = QString());
+    // configuration folder ($XDG_CONFIG_HOME) is its ".config". `words` are the desktop's, by
+    // default the ones every Linux desktop starts from.
+    explicit LinuxTestDesktop(QString homePath = QString(),
+                              DesktopConventions words = linux_desktop::LinuxPlatform::conventions);
 
     Platform& platform() { return platform_; }
 
@@ -44,6 +46,7 @@ public:
     // `title`, as the source of a link; gives its process id.
     qint64 startWithWindow(const QString& desktopID, const QString& name, const QString& title);
 
+    // The words every Linux desktop starts from; platform().conventions are this one's.
     static constexpr const DesktopConventions& conventions = linux_desktop::LinuxPlatform::conventions;
 
     sim::SimClock clock;
@@ -58,6 +61,7 @@ public:
     sim::SimStatusArea statusArea;
 
 private:
+    DesktopConventions words_;
     Platform platform_;
 };
 

@@ -17,7 +17,10 @@ public:
     explicit ScriptedWindows(std::function<std::optional<qint64>()> frontmost) : frontmost_(std::move(frontmost)) {}
 
     bool canReadTitles() const override { return readable_; }
-    bool canReadTitlesAskingUser() override { return readable_; }
+    bool canReadTitlesAskingUser() override {
+        ++asks_;
+        return readable_;
+    }
     std::optional<FrontWindow> frontWindow(qint64 pid) override;
     std::optional<FrontWindow> activeWindow() override;
 
@@ -27,11 +30,15 @@ public:
     }
     void removeWindows(qint64 pid) { windows_.remove(pid); }
     void setTitlesReadable(bool readable) { readable_ = readable; }
+    // How often the desktop was asked to let titles be read (GNOME Shell to turn on Corvane's
+    // extension).
+    int asks() const { return asks_; }
 
 private:
     std::function<std::optional<qint64>()> frontmost_;
     QHash<qint64, FrontWindow> windows_;
     bool readable_ = true;
+    int asks_ = 0;
 };
 
 } // namespace corvane::sim
