@@ -1,6 +1,5 @@
 #include "LinuxTestDesktop.h"
 
-#include "ChromeProfiles.h"
 #include "platform/linux/LinuxInput.h"
 #include "platform/linux/LinuxWorkspace.h"
 
@@ -46,11 +45,6 @@ QString LinuxTestDesktop::chromeLocalState(const QString& home) {
 void LinuxTestDesktop::installChrome() {
     apps.install(sim::InstalledApp{chromeID, entryLocation(chromeID), u"Google Chrome"_s, QString(),
                                    std::chrono::milliseconds(0), std::nullopt});
-}
-
-void LinuxTestDesktop::installChromeWithThreeProfiles() {
-    installChrome();
-    writeChromeProfiles(chromeLocalState(files.homePath()), threeChromeProfiles());
 }
 
 void LinuxTestDesktop::installFirefox() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChromeProfiles.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "scripted/ScriptedWindows.h"
@@ -39,8 +40,11 @@ public:
     // Shorthands for the usual set-up.
     void installChrome();
     // Chrome with the routing tests' usual profiles: two named "Work", told apart by their
-    // accounts, and one "Home".
-    void installChromeWithThreeProfiles();
+    // accounts, and one "Home". Written by the test itself, as a failed write fails it.
+    void installChromeWithThreeProfiles() {
+        installChrome();
+        writeChromeProfiles(chromeLocalState(files.homePath()), threeChromeProfiles());
+    }
     void installFirefox();
     // Installs an application (unless it is) and starts it with its focused window titled
     // `title`, as the source of a link; gives its process id.
