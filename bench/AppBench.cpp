@@ -12,7 +12,7 @@
 #include "app/settings/RuleSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimulatedMac.h"
+#include "sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // at 100 to 100,000 rules and as many choices.
 #include "kit/InMemoryStorage.h"
 #include "platform/linux/PlistFileStorage.h"
-#include "platform/sim/SimLog.h"
+#include "scripted/SimLog.h"
 #include "kit/PlistValue.h"
 #include "kit/ProfileMatch.h"
 #include "formats/PlistFile.h"

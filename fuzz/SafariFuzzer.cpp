@@ -4,8 +4,8 @@
 // empty and makes that very title again.
 #include "FuzzSupport.h"
 
-#include "formats/SafariMenuText.h"
-#include "formats/SafariWindow.h"
+#include "safari/SafariMenuText.h"
+#include "safari/SafariWindow.h"
 
 #include <QStringList>
 

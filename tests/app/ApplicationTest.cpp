@@ -1,3 +1,4 @@
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/Application.h"
@@ -7,10 +8,6 @@
 #include "app/prompt/PromptModel.h"
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
-#include "SimChrome.h"
-#include "SimSourceApp.h"
-#include "SimSafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
 #include "platform/ipc/LinkServer.h"
 #include "handoff/HandoffClient.h"
 #include "TestLog.h"
@@ -58,21 +55,24 @@ protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
     QTemporaryDir home;
-    sim::SimulatedMac mac{home.path()};
+    LinuxTestDesktop desktop{home.path()};
     InMemoryStorage storage;
 };
 
 } // namespace
 
-TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
-    mac.installChrome();
+// Linux has no browser of its own: every supported browser that is installed is on until the
+// user chooses.
+TEST_F(ApplicationTest, EveryInstalledBrowserIsOnUntilTheUserChooses) {
+    desktop.installChrome();
+    desktop.installFirefox();
     {
-        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
-        EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.apple.Safari"_s});
+        Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+        EXPECT_EQ(application.store().enabledBrowsers(), (QStringList{u"com.google.Chrome"_s, u"org.mozilla.firefox"_s}));
     }
     EXPECT_FALSE(storage.value(u"enabledBrowsers"_s).isValid()) << "the default is not stored";
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     EXPECT_EQ(application.store().enabledBrowsers(), QStringList{u"com.google.Chrome"_s});
 }
 
@@ -82,9 +82,9 @@ TEST_F(ApplicationTest, OnTheMacSafariAloneIsOnUntilTheUserChooses) {
 // not the sender's silence. Nor does the sender wait for that routing: its messages are taken
 // while the links are still being opened.
 TEST_F(ApplicationTest, ABatchOfTwentyThousandLinksOpensWhole) {
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 1"_s}});
     LinkServer server(home.filePath(u"links"_s), testLog());
     ASSERT_EQ(server.listen(), LinkServer::Listen::Listening) << server.errorString().toStdString();
@@ -103,18 +103,18 @@ TEST_F(ApplicationTest, ABatchOfTwentyThousandLinksOpensWhole) {
     QElapsedTimer waited;
     waited.start();
     std::optional<qsizetype> openedWhenTaken;
-    while (waited.elapsed() < 240'000 && (!openedWhenTaken || mac.apps.launches().size() < count)) {
+    while (waited.elapsed() < 240'000 && (!openedWhenTaken || desktop.apps.launches().size() < count)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!openedWhenTaken && sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            openedWhenTaken = mac.apps.launches().size();
+            openedWhenTaken = desktop.apps.launches().size();
     }
     ASSERT_TRUE(openedWhenTaken);
     const handoff::HandoffResult result = sent.get();
     EXPECT_EQ(result.outcome, handoff::HandoffOutcome::Delivered) << result.error;
     EXPECT_LT(*openedWhenTaken, count / 2) << "the sender waited for its links to be routed";
-    ASSERT_EQ(mac.apps.launches().size(), count);
+    ASSERT_EQ(desktop.apps.launches().size(), count);
     for (int i = 0; i < count; ++i) {
-        const QStringList& arguments = mac.apps.launches()[i].configuration.arguments;
+        const QStringList& arguments = desktop.apps.launches()[i].configuration.arguments;
         ASSERT_EQ(arguments, (QStringList{u"--profile-directory=Profile 1"_s,
                                           QString::fromStdString(request.links[std::size_t(i)])}))
             << "launch " << i;
@@ -145,11 +145,11 @@ public:
 // The links an earlier instance took and never handled open at start; each link's entry is done
 // once it is handled: opened, or refused as no link.
 TEST_F(ApplicationTest, LinksAnEarlierInstanceLeftOpenAtStart) {
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
     KeptJournal journal;
     journal.leftBefore = {{3, u"https://example.com/left"_s}, {4, u"--not-a-link"_s}};
-    Application application(mac.platform(), storage,
+    Application application(desktop.platform(), storage,
                             {.translucentWindows = true, .showTrayIcon = false, .linkJournal = &journal});
     application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 1"_s}});
     LinkServer server(home.filePath(u"links"_s), testLog());
@@ -158,8 +158,8 @@ TEST_F(ApplicationTest, LinksAnEarlierInstanceLeftOpenAtStart) {
     application.start();
     ASSERT_TRUE(turnEventLoopUntil([&] { return journal.finished.size() == 2; }));
     EXPECT_EQ(journal.finished, (QList<quint64>{4, 3}));
-    ASSERT_EQ(mac.apps.launches().size(), 1);
-    EXPECT_EQ(mac.apps.launches()[0].configuration.arguments,
+    ASSERT_EQ(desktop.apps.launches().size(), 1);
+    EXPECT_EQ(desktop.apps.launches()[0].configuration.arguments,
               (QStringList{u"--profile-directory=Profile 1"_s, u"https://example.com/left"_s}));
 
     auto sent = std::async(std::launch::async, [&] {
@@ -169,14 +169,14 @@ TEST_F(ApplicationTest, LinksAnEarlierInstanceLeftOpenAtStart) {
     ASSERT_TRUE(turnEventLoopUntil([&] { return journal.finished.size() == 3; }));
     EXPECT_EQ(sent.get().outcome, handoff::HandoffOutcome::Delivered);
     EXPECT_EQ(journal.finished.last(), 100u);
-    ASSERT_EQ(mac.apps.launches().size(), 2);
-    EXPECT_EQ(mac.apps.launches()[1].configuration.arguments.last(), u"https://example.com/handed"_s);
+    ASSERT_EQ(desktop.apps.launches().size(), 2);
+    EXPECT_EQ(desktop.apps.launches()[1].configuration.arguments.last(), u"https://example.com/handed"_s);
 }
 
 // Opening Corvane again while it runs: the Welcome window while it is on screen, else Settings.
 TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
-    mac.accessibility.setTrusted(false);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    desktop.windows.setTitlesReadable(false);
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     application.showWelcome();
     ASSERT_TRUE(application.welcome()->window());
     application.reopen();
@@ -189,27 +189,25 @@ TEST_F(ApplicationTest, ReopeningShowsWelcomeWhileItIsOpenOtherwiseSettings) {
 }
 
 TEST_F(ApplicationTest, LinksFromTheCommandLineAreRoutedWithTheirSource) {
-    mac.installChrome();
+    desktop.installChrome();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     int handled = 0;
     QObject::connect(&application.delegate(), &AppDelegate::linkHandled, [&] { ++handled; });
 
-    mac.apps.install({u"com.example.Mail"_s, u"/Applications/Mail.app"_s, u"Mail"_s, QString(),
-                      std::chrono::milliseconds(0), std::nullopt});
-    const qint64 mail = mac.apps.start(u"com.example.Mail"_s);
+    const qint64 mail = desktop.startWithWindow(LinuxTestDesktop::thunderbirdID, u"Thunderbird"_s, u"Inbox"_s);
     application.openLinks({u"https://example.com/a"_s, u"--not-a-link"_s}, {4242, mail});
     ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 1; }));
-    // No Chrome profile is known yet: the link goes to Chrome without one, from Mail.
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens().first().urls, QStringList{u"https://example.com/a"_s});
-    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"Link from com.example.Mail"_s));
+    // No Chrome profile is known yet: the link goes to Chrome without one, from Thunderbird.
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens().first().urls, QStringList{u"https://example.com/a"_s});
+    EXPECT_TRUE(desktop.log.lines(u"Links"_s).contains(u"Link from thunderbird.desktop"_s));
 }
 
 // Settings, Hide, Quit and Close work by their Ctrl keys inside Corvane's windows, where no
 // menu bar holds them; text fields keep their own editing keys.
 TEST_F(ApplicationTest, WindowCommandsWorkByTheirKeysInsideCorvanesWindows) {
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     application.showSettingsWindow();
     SettingsWindow* window = application.settingsWindow();
     ASSERT_TRUE(window);
@@ -239,33 +237,13 @@ TEST_F(ApplicationTest, WindowCommandsWorkByTheirKeysInsideCorvanesWindows) {
     EXPECT_FALSE(window->isVisible());
 }
 
-// At start: with Accessibility, only the status item; without it, the Welcome window and the
-// Dock icon with it, which goes when the window closes.
-TEST_F(ApplicationTest, LaunchWithAndWithoutAccessibility) {
-    {
-        Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
-        application.start();
-        EXPECT_EQ(application.welcome(), nullptr);
-        EXPECT_EQ(application.settingsWindow(), nullptr);
-        EXPECT_TRUE(mac.activation.changes.isEmpty());
-    }
-    mac.accessibility.setTrusted(false);
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
-    application.start();
-    ASSERT_TRUE(application.welcome() && application.welcome()->window());
-    EXPECT_EQ(mac.activation.activationPolicy(), sim::ActivationPolicy::regular);
-    application.welcome()->close();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(mac.activation.activationPolicy(), sim::ActivationPolicy::accessory);
-}
-
 // A build without a feed can't check; with one, the real service runs on its daily schedule.
 TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
-    Application unconfigured(mac.platform(), storage, {.showTrayIcon = false, .updateFeedBase = {}});
+    Application unconfigured(desktop.platform(), storage, {.showTrayIcon = false, .updateFeedBase = {}});
     EXPECT_FALSE(unconfigured.updater().canCheckForUpdates());
     EXPECT_FALSE(unconfigured.updater().checksAutomatically());
 
-    Application configured(mac.platform(), storage,
+    Application configured(desktop.platform(), storage,
                            {.showTrayIcon = false,
                             .updateFeedBase = u"https://updates.example.org/corvane/"_s,
                             .updatePublicKey = QString::fromLatin1(QByteArray(32, 'k').toBase64()),
@@ -280,7 +258,7 @@ TEST_F(ApplicationTest, UpdatesAreCheckedOnlyWhereTheBuildNamesAFeed) {
 // A settings file that can't be written is told in an alert naming the file and the reason,
 // and links still route meanwhile.
 TEST_F(ApplicationTest, ASettingsFileThatCantBeWrittenIsTold) {
-    Application application(mac.platform(), storage, {.showTrayIcon = false});
+    Application application(desktop.platform(), storage, {.showTrayIcon = false});
     // A folder name that looks like markup is shown as it is, not styled.
     application.settingsNotSaved(u"/home/u/<b>work</b>/com.nerlo.corvane.plist"_s,
                                  u"No space left on device"_s);
@@ -308,10 +286,10 @@ TEST_F(ApplicationTest, ASettingsFileThatCantBeWrittenIsTold) {
 // The real prompt, closed because focus went elsewhere (a click beside it, a pop-up): its link
 // is not lost, but left to choose again for the status menu's while.
 TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    Application application(mac.platform(), storage,
-                            {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    Application application(desktop.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false});
     const QString link = u"https://accounts.example.com/verify?once=7f3a"_s;
     application.openLinks({link}, {});
     ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
@@ -323,7 +301,7 @@ TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(panel, &deactivate);
     ASSERT_TRUE(turnEventLoopUntil([&] { return !application.prompt().isOpen() && !application.delegate().isBusy(); }));
-    EXPECT_TRUE(mac.apps.launches().isEmpty()) << "nothing was chosen";
+    EXPECT_TRUE(desktop.apps.launches().isEmpty()) << "nothing was chosen";
 
     ASSERT_TRUE(application.delegate().lastLink());
     EXPECT_EQ(application.delegate().lastLink()->request.url.absoluteString(), link);
@@ -337,12 +315,12 @@ TEST_F(ApplicationTest, APromptClosedByFocusLeavesItsLinkToChooseAgain) {
 // A link whose chain of processes names no application (GLib and the portal start the handler
 // themselves) came from the window the user was in: its app and title feed the prompt.
 TEST_F(ApplicationTest, WithoutAnApplicationInTheChainTheActiveWindowIsTheSource) {
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    const qint64 chat = startSourceApp(mac, u"com.example.Chat"_s, u"Chat"_s, u"Team — Home"_s);
-    ASSERT_TRUE(mac.apps.activate(chat));
-    Application application(mac.platform(), storage,
-                            {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    const qint64 chat = desktop.startWithWindow(u"org.example.Chat.desktop"_s, u"Chat"_s, u"Team — Home"_s);
+    ASSERT_TRUE(desktop.apps.activate(chat));
+    Application application(desktop.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false});
     const qint64 launcher = 99999;  // gio's own process: no application
     application.openLinks({u"https://docs.example.com/"_s}, {launcher});
     ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
@@ -353,15 +331,16 @@ TEST_F(ApplicationTest, WithoutAnApplicationInTheChainTheActiveWindowIsTheSource
     ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
 }
 
-// The first start shows one window at a time: where titles need a grant, the Welcome window
-// asks for it and Settings (what Corvane does, Make Default) follows once it is closed; where
-// nothing can be granted there is no Welcome window at all, only Settings.
+// The first start shows one window at a time: where titles need a step of the user's (GNOME
+// Shell's extension), the Welcome window asks for it and Settings (what Corvane does, Make
+// Default) follows once it is closed; where nothing can be granted (titles read on X11, or not
+// at all) there is no Welcome window, only Settings.
 TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
-    mac.accessibility.setTrusted(false);
     {
-        Application application(mac.platform(), storage,
-                                {.translucentWindows = true, .showTrayIcon = false, .firstRun = true,
-                                 .moreBrowsers = simSafari(mac)});
+        LinuxTestDesktop gnome{home.path(), linux_desktop::LinuxPlatform::withGnomeShellExtension(LinuxTestDesktop::conventions)};
+        gnome.windows.setTitlesReadable(false);
+        Application application(gnome.platform(), storage,
+                                {.translucentWindows = true, .showTrayIcon = false, .firstRun = true});
         application.start();
         ASSERT_TRUE(application.welcome() && application.welcome()->window());
         EXPECT_EQ(application.settingsWindow(), nullptr);
@@ -370,20 +349,15 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
         EXPECT_TRUE(application.settingsWindow()->isVisible());
     }
 
-    DesktopConventions nothingToGrant = sim::SimulatedMac::conventions;
-    nothingToGrant.accessibilitySettingsURL.clear();
-    nothingToGrant.titlesCanBeGranted = false;
-    Platform& p = mac.platform();
-    Platform elsewhere{p.windows,    p.workspace, p.runningApplications, p.eventState,
-                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, nothingToGrant,
-                       p.windowPresence, p.statusArea};
-    for (const bool firstRun : {true, false}) {
-        Application application(elsewhere, storage,
-                                {.translucentWindows = true, .showTrayIcon = false, .firstRun = firstRun,
-                                 .moreBrowsers = simSafari(mac)});
-        application.start();
-        EXPECT_EQ(application.welcome(), nullptr) << "nothing to turn on";
-        EXPECT_EQ(application.settingsWindow() != nullptr, firstRun);
+    for (const bool readable : {true, false}) {
+        desktop.windows.setTitlesReadable(readable);
+        for (const bool firstRun : {true, false}) {
+            Application application(desktop.platform(), storage,
+                                    {.translucentWindows = true, .showTrayIcon = false, .firstRun = firstRun});
+            application.start();
+            EXPECT_EQ(application.welcome(), nullptr) << "nothing to turn on";
+            EXPECT_EQ(application.settingsWindow() != nullptr, firstRun);
+        }
     }
 }
 
@@ -391,14 +365,14 @@ TEST_F(ApplicationTest, TheFirstStartShowsOneWindowAtATime) {
 // the prompt of the link that started Corvane: it follows once that link is handled. A tray that
 // comes in time opens nothing.
 TEST_F(ApplicationTest, WithoutATraySettingsOpensOnceThePromptInHandIsAnswered) {
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    mac.statusArea.setAvailable(false);
-    const auto waited = [&](std::chrono::nanoseconds since) { return mac.clock.now() >= since + Application::trayWait; };
+    desktop.statusArea.setAvailable(false);
+    const auto waited = [&](std::chrono::nanoseconds since) { return desktop.clock.now() >= since + Application::trayWait; };
     {
-        Application application(mac.platform(), storage,
-                                {.translucentWindows = true, .showTrayIcon = true, .moreBrowsers = simSafari(mac)});
-        const auto started = mac.clock.now();
+        Application application(desktop.platform(), storage,
+                                {.translucentWindows = true, .showTrayIcon = true});
+        const auto started = desktop.clock.now();
         application.start();
         application.delegate().openTestLink();
         ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen() && waited(started); }));
@@ -407,21 +381,21 @@ TEST_F(ApplicationTest, WithoutATraySettingsOpensOnceThePromptInHandIsAnswered) 
         ASSERT_TRUE(turnEventLoopUntil([&] { return application.settingsWindow() != nullptr; }));
         EXPECT_TRUE(application.settingsWindow()->isVisible());
     }
-    Application application(mac.platform(), storage,
-                            {.translucentWindows = true, .showTrayIcon = true, .moreBrowsers = simSafari(mac)});
-    const auto started = mac.clock.now();
+    Application application(desktop.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = true});
+    const auto started = desktop.clock.now();
     application.start();
-    mac.statusArea.setAvailable(true);
+    desktop.statusArea.setAvailable(true);
     ASSERT_TRUE(turnEventLoopUntil([&] { return waited(started); }));
     EXPECT_EQ(application.settingsWindow(), nullptr) << "the tray came in time";
 }
 
 // "Send a test link" brings up the prompt for a sample link, even where a rule would open it.
 TEST_F(ApplicationTest, TheTestLinkShowsThePrompt) {
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s});
-    Application application(mac.platform(), storage,
-                            {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    Application application(desktop.platform(), storage,
+                            {.translucentWindows = true, .showTrayIcon = false});
     application.store().setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
     application.showSettingsWindow();
     auto* button = application.settingsWindow()->findChild<QPushButton*>(u"sendTestLink"_s);
@@ -429,7 +403,7 @@ TEST_F(ApplicationTest, TheTestLinkShowsThePrompt) {
     button->click();
     ASSERT_TRUE(turnEventLoopUntil([&] { return application.prompt().isOpen(); }));
     EXPECT_EQ(application.prompt().model()->url().absoluteString(), u"https://example.com/"_s);
-    EXPECT_TRUE(mac.apps.launches().isEmpty());
+    EXPECT_TRUE(desktop.apps.launches().isEmpty());
     application.prompt().panel()->close();
     ASSERT_TRUE(turnEventLoopUntil([&] { return !application.delegate().isBusy(); }));
 }

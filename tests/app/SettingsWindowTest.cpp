@@ -1,3 +1,4 @@
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "Screenshot.h"
 #include "TaskRunner.h"
@@ -6,8 +7,6 @@
 #include "app/settings/SettingsWindow.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
-#include "SimSafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,12 +24,6 @@ using namespace corvane;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The simulated Mac, speaking another desktop's words.
-Platform speaking(Platform& p, const DesktopConventions& words) {
-    return Platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
-                    p.log,     p.clock,     p.fileSystem,          p.windowActivation, words, p.windowPresence, p.statusArea};
-}
 
 QString shownIn(const QWidget& page, const QString& row) {
     auto* box = page.findChild<QWidget*>(row);
@@ -54,102 +47,92 @@ protected:
     QString shown(const QString& row) const { return shownIn(general, row); }
     QCheckBox* box(const QString& name) const { return general.findChild<QCheckBox*>(name); }
 
-    sim::SimulatedMac mac;
+    LinuxTestDesktop desktop;
     InMemoryStorage storage;
     Store store{storage};
-    GeneralSettings general{store, mac.platform()};
+    GeneralSettings general{store, desktop.platform()};
 };
 
 } // namespace
 
 TEST_F(GeneralSettingsTest, TheDefaultBrowserRowProbesHttpsOnly) {
-    const QString self = mac.apps.mainApplicationID();
+    const QString self = desktop.apps.mainApplicationID();
     general.refresh();
     EXPECT_EQ(shown(u"defaultBrowser"_s), u"[Make Default]"_s);
-    mac.apps.setDefaultHandler(u"https"_s, self);
+    desktop.apps.setDefaultHandler(u"https"_s, self);
     general.refresh();
     EXPECT_EQ(shown(u"defaultBrowser"_s), u"Corvane ✓"_s) << "https alone is enough";
 
     // http refused: https is still tried, and the row shows the outcome.
-    mac.apps.setDefaultHandler(u"https"_s, QString());
+    desktop.apps.setDefaultHandler(u"https"_s, QString());
     general.refresh();
-    mac.apps.refusedDefaultSchemes = {u"http"_s};
+    desktop.apps.refusedDefaultSchemes = {u"http"_s};
     runTask(general.makeDefault());
-    EXPECT_EQ(mac.apps.applicationToOpen(QUrl(u"https://example.org/"_s)), self);
+    EXPECT_EQ(desktop.apps.applicationToOpen(QUrl(u"https://example.org/"_s)), self);
     EXPECT_EQ(shown(u"defaultBrowser"_s), u"Corvane ✓"_s);
     EXPECT_FALSE(general.findChild<QLabel*>(u"defaultBrowserCaveat"_s)->isVisibleTo(&general));
 
-    mac.apps.caveat = u"$BROWSER names “lynx”."_s;
+    desktop.apps.caveat = u"$BROWSER names “lynx”."_s;
     general.refresh();
     EXPECT_TRUE(general.findChild<QLabel*>(u"defaultBrowserCaveat"_s)->isVisibleTo(&general));
 }
 
-TEST_F(GeneralSettingsTest, AccessIsAskedForAndShownWhenCorvaneComesBack) {
-    mac.accessibility.setTrusted(false);
+// Titles read without asking (X11) show as granted; where they can't be read (most Wayland
+// compositors) there is nothing to grant.
+TEST_F(GeneralSettingsTest, TitlesReadOnX11AreGranted) {
     general.refresh();
-    EXPECT_EQ(shown(u"accessibility"_s), u"[Grant…]"_s);
-    general.findChild<QPushButton*>(u"grantAccess"_s)->click();
-    EXPECT_EQ(mac.accessibility.promptCount(), 1);
-    ASSERT_EQ(mac.apps.openedURLs().size(), 1);
-    EXPECT_EQ(mac.apps.openedURLs()[0].toString(),
-              u"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"_s);
-    mac.accessibility.setTrusted(true);
-    general.refresh();  // what becoming active again does
     EXPECT_EQ(shown(u"accessibility"_s), u"Granted ✓"_s);
+    EXPECT_FALSE(general.findChild<QLabel*>(u"titlesUnreadable"_s)->isVisibleTo(&general));
 }
 
 TEST(GeneralSettingsElsewhere, WhereTitlesCantBeReadThereIsNoButton) {
-    sim::SimulatedMac mac;
-    mac.accessibility.setTrusted(false);
-    DesktopConventions withoutTitles = sim::SimulatedMac::conventions;
-    withoutTitles.accessibilitySettingsURL.clear();
-    withoutTitles.titlesCanBeGranted = false;
-    withoutTitles.titlesUnreadable = u"Titles can’t be read here."_s;
-    Platform platform = speaking(mac.platform(), withoutTitles);
+    LinuxTestDesktop desktop;
+    desktop.windows.setTitlesReadable(false);
     InMemoryStorage storage;
     Store store(storage);
-    GeneralSettings general(store, platform);
+    GeneralSettings general(store, desktop.platform());
     general.refresh();
     EXPECT_EQ(shownIn(general, u"accessibility"_s), QString()) << "no button that can do nothing";
     auto* why = general.findChild<QLabel*>(u"titlesUnreadable"_s);
     EXPECT_TRUE(why->isVisibleTo(&general));
-    EXPECT_EQ(why->text(), u"Titles can’t be read here."_s);
+    EXPECT_EQ(why->text(),
+              u"This desktop doesn’t let apps read the titles of other windows. Corvane suggests profiles from your earlier choices."_s);
 
     // A compositor that starts answering while General is open (KWin runs Corvane's script a
     // moment after the start) turns the row to granted by itself.
     general.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&general));
-    mac.accessibility.setTrusted(true);
+    desktop.windows.setTitlesReadable(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownIn(general, u"accessibility"_s) == u"Granted ✓"_s; }, 3000));
     EXPECT_FALSE(why->isVisibleTo(&general));
+    EXPECT_EQ(desktop.windows.asks(), 0);
 }
 
 // Where Corvane takes the step itself (GNOME's Shell extension), the button asks for titles and
 // opens nothing.
 TEST(GeneralSettingsElsewhere, WhereCorvaneTurnsTitlesOnItselfTheButtonAsksAndOpensNothing) {
-    sim::SimulatedMac mac;
-    mac.accessibility.setTrusted(false);
-    DesktopConventions gnomeLike = sim::SimulatedMac::conventions;
-    gnomeLike.accessibilitySettingsURL.clear();
-    gnomeLike.grantButtonTitle = u"Turn On…"_s;
-    Platform platform = speaking(mac.platform(), gnomeLike);
+    LinuxTestDesktop desktop{QString(), linux_desktop::LinuxPlatform::withGnomeShellExtension(LinuxTestDesktop::conventions)};
+    desktop.windows.setTitlesReadable(false);
     InMemoryStorage storage;
     Store store(storage);
-    GeneralSettings general(store, platform);
+    GeneralSettings general(store, desktop.platform());
     general.refresh();
     EXPECT_EQ(shownIn(general, u"accessibility"_s), u"[Turn On…]"_s);
     general.findChild<QPushButton*>(u"grantAccess"_s)->click();
-    EXPECT_EQ(mac.accessibility.promptCount(), 1);
-    EXPECT_TRUE(mac.apps.openedURLs().isEmpty());
+    EXPECT_EQ(desktop.windows.asks(), 1);
+    EXPECT_TRUE(desktop.apps.openedURLs().isEmpty());
+    desktop.windows.setTitlesReadable(true);
+    general.refresh();
+    EXPECT_EQ(shownIn(general, u"accessibility"_s), u"Granted ✓"_s);
 }
 
 // Where held keys can't be read, General offers no key to choose and says what works instead.
 TEST_F(GeneralSettingsTest, WhereHeldKeysAreHiddenNoKeyIsOffered) {
-    DesktopConventions x11 = mac.platform().conventions;
+    DesktopConventions x11 = desktop.platform().conventions;
     x11.promptModifiers = {{Modifier::option, u"Alt"_s}, {Modifier::super, u"Super"_s}};
     DesktopConventions wayland = x11;
     wayland.promptModifierUnreadable = u"No held key reaches Corvane here."_s;
-    Platform& p = mac.platform();
+    Platform& p = desktop.platform();
     Platform readable{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout, p.loginItem,
                       p.log, p.clock, p.fileSystem, p.windowActivation, x11, p.windowPresence, p.statusArea};
     GeneralSettings onX11(store, readable);
@@ -169,8 +152,8 @@ TEST_F(GeneralSettingsTest, LaunchAtLoginSaysWhereTheDesktopWontStartIt) {
     EXPECT_EQ(general.findChild<QLabel*>(u"loginCaveat"_s), nullptr);
     const QString line = u"Sway doesn’t start login applications by itself: to start Corvane at login, add “exec "
                          u"corvane” to ~/.config/sway/config."_s;
-    mac.loginItem.setCaveat(line);
-    GeneralSettings onSway(store, mac.platform());
+    desktop.loginItem.setCaveat(line);
+    GeneralSettings onSway(store, desktop.platform());
     QLabel* caveat = onSway.findChild<QLabel*>(u"loginCaveat"_s);
     ASSERT_NE(caveat, nullptr);
     EXPECT_EQ(caveat->text(), line);
@@ -182,9 +165,9 @@ TEST_F(GeneralSettingsTest, LaunchAtLoginAndTheNewWindowDefault) {
     QCheckBox* login = box(u"launchAtLogin"_s);
     EXPECT_FALSE(login->isChecked());
     login->click();
-    EXPECT_EQ(mac.loginItem.status(), LoginItem::Status::enabled);
+    EXPECT_EQ(desktop.loginItem.status(), LoginItem::Status::enabled);
     // A failed change says nothing; the next refresh shows the real state.
-    mac.loginItem.setError(PlatformError{u"SMAppServiceErrorDomain"_s, 1, u"no"_s});
+    desktop.loginItem.setError(PlatformError{u"corvane.linux"_s, 1, u"The autostart entry couldn’t be written."_s});
     login->click();
     EXPECT_FALSE(login->isChecked());
     general.refresh();
@@ -228,9 +211,10 @@ TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {
     for (const auto& [label, id] : {std::pair{u"General"_s, u"general"_s}, {u"Profiles"_s, u"profiles"_s},
                                    {u"Rules"_s, u"rules"_s}, {u"Updates"_s, u"updates"_s}})
         tabs.append({label, id, u"preferences-system"_s, new QWidget});
-    SettingsWindow window(tabs);
+    // Named for the task bar and the window switcher, whatever the tab.
+    SettingsWindow window(tabs, LinuxTestDesktop::conventions.settingsWindowTitle);
     window.present();
-    EXPECT_EQ(window.windowTitle(), u"General"_s);
+    EXPECT_EQ(window.windowTitle(), u"Corvane Settings"_s);
     EXPECT_EQ(window.tabs()->count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(window.tabs()->widget(i)->size(), QSize(520, 500));
@@ -239,14 +223,14 @@ TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
 
     window.select(u"rules"_s);
-    EXPECT_EQ(window.windowTitle(), u"Rules"_s);
+    EXPECT_EQ(window.windowTitle(), u"Corvane Settings"_s);
     window.move(window.pos() + QPoint(40, 30));
     const QPoint place = window.pos();
     window.close();
     EXPECT_FALSE(window.isVisible());
     window.present();
     EXPECT_EQ(window.currentIdentifier(), u"rules"_s);
-    EXPECT_EQ(window.windowTitle(), u"Rules"_s);
+    EXPECT_EQ(window.tabs()->currentWidget(), tabs[2].page);
     EXPECT_EQ(window.pos(), place);
 }
 
@@ -255,13 +239,12 @@ TEST(SettingsWindowTest, TabsTitleSizeAndWhatSurvivesClosing) {
 TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
     QApplication::setStyle(u"Fusion"_s);
     QTemporaryDir home;
-    sim::SimulatedMac mac(home.path());
-    mac.installSafari();
-    mac.installChrome();
-    mac.accessibility.setTrusted(false);
+    LinuxTestDesktop desktop(home.path());
+    desktop.installChrome();
+    desktop.installFirefox();
     InMemoryStorage storage;
-    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.apple.Safari"_s, u"com.google.Chrome"_s});
-    Application application(mac.platform(), storage, {.translucentWindows = true, .showTrayIcon = false, .moreBrowsers = simSafari(mac)});
+    storage.setValue(u"enabledBrowsers"_s, QVariantList{u"com.google.Chrome"_s, u"org.mozilla.firefox"_s});
+    Application application(desktop.platform(), storage, {.translucentWindows = true, .showTrayIcon = false});
     Store& store = application.store();
     const QString chrome = u"com.google.Chrome"_s;
     store.setProfiles({{chrome, u"Default"_s, u"Work"_s, u"jane@work.example"_s},
@@ -277,9 +260,8 @@ TEST(SettingsScreenshots, EveryTabAndEveryWelcomeStep) {
         window->select(tab);
         QCoreApplication::processEvents();
         saveScreenshot(*window, u"settings-window-"_s + tab + u".png"_s);
-        EXPECT_EQ(window->windowTitle(), window->tabs()->tabText(window->tabs()->currentIndex()));
+        EXPECT_EQ(window->windowTitle(), u"Corvane Settings"_s);
     }
-    EXPECT_EQ(mac.activation.activationPolicy(), sim::ActivationPolicy::regular);
 
     application.showWelcome();
     ASSERT_TRUE(application.welcome() && application.welcome()->window());

@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "formats/SafariMenuText.h"
+#include "safari/SafariMenuText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "formats/AppleScript.h"
-#include "formats/SafariWindow.h"
+#include "safari/AppleScript.h"
+#include "safari/SafariWindow.h"
 
 #include <gtest/gtest.h>
 

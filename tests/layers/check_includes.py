@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Holds every include of Corvane's own headers in src/ and tools/ to the layers of
-docs/design.md ("Layers and folders"). Linking does not: a header's inline code needs no
-library, so a wrong-way include can compile and link.
+"""Holds every include of Corvane's own headers in src/ and tools/, and in the test doubles that
+are libraries (tests/support/scripted, mac, sim, safari), to the layers of docs/design.md ("Layers and
+folders"). Linking does not: a header's inline code needs no library, so a wrong-way include can
+compile and link.
 
 Usage: check_includes.py [ROOT]   (ROOT: the source tree, by default this file's own)
 """
@@ -18,13 +19,14 @@ LAYERS = {
     "formats": ["src/formats/"],
     "handoff": ["src/handoff/"],  # also `corvane`, handoff/main.cpp
     "platform": ["src/platform/"],
-    "mac": ["src/platform/mac/"],
-    "sim": ["src/platform/sim/"],
+    "mac": ["tests/support/mac/"],
+    "scripted": ["tests/support/scripted/"],
+    "sim": ["tests/support/sim/"],
     "linux": ["src/platform/linux/"],  # with wayland/ and x11/
     "wayland plug-in": ["src/platform/linux/wayland/WaylandActivation"],
     "ipc": ["src/platform/ipc/"],
     "browsers": ["src/app/browsers/"],
-    "safari": ["src/app/browsers/safari/"],
+    "safari": ["tests/support/safari/"],  # with Safari's readers of menu texts and windows
     "prompt": ["src/app/prompt/"],
     "routing": ["src/app/routing/"],
     "updates": ["src/app/updates/"],
@@ -51,7 +53,8 @@ ARROWS = {
     "handoff": [],
     "platform": [],
     "mac": ["platform"],
-    "sim": ["platform", "mac"],
+    "scripted": ["platform"],
+    "sim": ["platform", "mac", "scripted"],
     "linux": ["platform", "kit", "formats"],
     "wayland plug-in": ["platform"],
     "ipc": ["handoff", "platform"],
@@ -77,7 +80,10 @@ ARROWS = {
 # fails once one is gone, so that its entry goes too.
 KNOWN = {}
 
-SCANNED = ("src", "tools")
+SCANNED = ("src", "tools", "tests/support/scripted", "tests/support/mac", "tests/support/sim",
+           "tests/support/safari")
+# Where a quoted "folder/Name.h" is looked for: src/ for the app, tests/support/ for the doubles.
+INCLUDE_ROOTS = ("src", "tests/support")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".mm")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
@@ -128,16 +134,21 @@ def rule_text(layer, arrows):
 
 def own_header(root, source, quoted, name, layers):
     """The included file as a path from root, or None when it is not one of the project's:
-    a quoted include is looked for beside the including file first, then under src/, the one
-    include root, by the folders the layers name there (present or not)."""
+    a quoted include is looked for beside the including file first, then under each include
+    root, by the folders the layers name there (present or not)."""
     if quoted:
         beside = os.path.normpath(os.path.join(os.path.dirname(source), name))
         if os.path.isfile(os.path.join(root, beside)):
             return beside
-    tops = {place.split("/")[1] for places in layers.values() for place in places
-            if place.startswith("src/")}
-    if "/" in name and name.split("/", 1)[0] in tops:
-        return os.path.normpath(os.path.join("src", name))
+    if "/" not in name:
+        return None
+    top = name.split("/", 1)[0]
+    for include_root in INCLUDE_ROOTS:
+        prefix = include_root + "/"
+        tops = {place[len(prefix):].split("/")[0] for places in layers.values()
+                for place in places if place.startswith(prefix)}
+        if top in tops:
+            return os.path.normpath(os.path.join(include_root, name))
     return None
 
 

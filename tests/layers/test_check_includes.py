@@ -29,7 +29,9 @@ ALLOWED = [
     ("src/app/main.cpp", '#include "platform/linux/LinuxPlatform.h"'),
     ("src/app/main.cpp", '#include "app/updates/FeedUpdateService.h"'),
     ("src/app/updates/FeedUpdateService.cpp", '#include "app/updates/Appcast.h"'),
-    ("src/platform/sim/SimSafari.h", '#include "platform/mac/AppleScriptEngine.h"'),
+    ("tests/support/sim/SimSafari.h", '#include "mac/AppleScriptEngine.h"'),
+    ("tests/support/sim/SimulatedMac.h", '#include "scripted/SimApps.h"'),
+    ("tests/support/safari/SafariBrowser.h", '#include "app/browsers/Browser.h"'),
     ("src/platform/linux/x11/X.cpp", '#include "platform/linux/wayland/SwayIpc.h"'),
     ("tools/corvane-gnome-extension.cpp", '#include "platform/linux/wayland/GnomeShellWindows.h"'),
     ("src/kit/A.cpp", '#include "Url.h"'),  # beside it: still kit
@@ -66,6 +68,16 @@ AGAINST = [
     ("src/kit/A.cpp", '#include "../app/updates/AppUpdater.h"',
      "kit", "updates", "kit → nothing"),
     ("tools/corvane-sign-update.cpp", '#include "kit/Url.h"', "tools", "kit", "tools → nothing"),
+    # The app never reaches for a test double, though the tests' include root would find it.
+    ("src/app/routing/R.cpp", '#include "sim/SimulatedMac.h"',
+     "routing", "sim", "routing → prompt, browsers"),
+    ("src/app/browsers/B.cpp", '#include "safari/SafariWindow.h"',
+     "browsers", "safari", "browsers → kit, formats, platform"),
+    ("tests/support/sim/SimSafari.cpp", '#include "safari/SafariBrowser.h"',
+     "sim", "safari", "sim → platform, mac, scripted"),
+    # The pieces the Linux test desktop shares know nothing of the Mac.
+    ("tests/support/scripted/SimApps.cpp", '#include "mac/MacConventions.h"',
+     "scripted", "mac", "scripted → platform"),
 ]
 
 

@@ -1,4 +1,4 @@
-#include "platform/sim/DockIcon.h"
+#include "sim/DockIcon.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "formats/AppleScript.h"
-#include "platform/sim/SimulatedMac.h"
+#include "safari/AppleScript.h"
+#include "sim/SimulatedMac.h"
 
 #include <qcoro/qcorotask.h>
 

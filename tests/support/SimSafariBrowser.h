@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/browsers/safari/SafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
+#include "safari/SafariBrowser.h"
+#include "sim/SimulatedMac.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sim/SimLog.h"
+#include "scripted/SimLog.h"
 
 namespace corvane {
 

@@ -130,7 +130,7 @@ bool LinuxInput::isLatin() const {
     return script == QLocale::LatinScript || script == QLocale::AnyScript;
 }
 
-std::optional<KeyPosition> LinuxInput::keyPosition(quint32 nativeScanCode) const {
+std::optional<KeyPosition> LinuxInput::keyPositionOfCode(quint32 nativeScanCode) {
     // X key codes (evdev + 8) by place on the keyboard. Return, Escape and the arrows are left
     // to Qt's key, which follows the user's own key mapping.
     using P = KeyPosition;

@@ -25,7 +25,11 @@ public:
 
     bool isLatin() const override;
     // X key codes (evdev + 8) of the digit and letter keys.
-    std::optional<KeyPosition> keyPosition(quint32 nativeScanCode) const override;
+    std::optional<KeyPosition> keyPosition(quint32 nativeScanCode) const override {
+        return keyPositionOfCode(nativeScanCode);
+    }
+    // The same without a session, for a scripted desktop that types as this one does.
+    static std::optional<KeyPosition> keyPositionOfCode(quint32 nativeScanCode);
 
 private:
     // What the X server answered to askModifierFlags(); what Qt says now when it can't answer.

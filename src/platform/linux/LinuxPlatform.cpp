@@ -48,11 +48,9 @@ const DesktopConventions LinuxPlatform::conventions{
     },
 };
 
-namespace {
-
 // GNOME Shell lets no app read other windows' titles: the user turns on Corvane's extension,
 // which Corvane installs and asks the Shell to enable.
-void useGnomeShellExtensionTexts(DesktopConventions& here) {
+DesktopConventions LinuxPlatform::withGnomeShellExtension(DesktopConventions here) {
     here.titlesCanBeGranted = true;
     here.grantButtonTitle = u"Turn On…"_s;
     here.welcome.whyHeadline = u"Turn on Corvane’s GNOME Shell extension"_s;
@@ -65,7 +63,10 @@ void useGnomeShellExtensionTexts(DesktopConventions& here) {
     here.welcome.grantedStatus = u"Thank you. Corvane can read window titles now."_s;
     here.welcome.openSettingsButton = u"Try Again"_s;
     here.welcome.notNowHelp = u"You can turn on the extension later in Settings ▸ General."_s;
+    return here;
 }
+
+namespace {
 
 DesktopConventions conventionsFor(const DisplaySession& session) {
     DesktopConventions here = LinuxPlatform::conventions;
@@ -76,7 +77,7 @@ DesktopConventions conventionsFor(const DisplaySession& session) {
     };
     here.promptModifiers = promptModifiersLettingThrough(modifiersTakenByWindowManager(identity));
     if (session.readsTitlesThroughShellExtension())
-        useGnomeShellExtensionTexts(here);
+        here = LinuxPlatform::withGnomeShellExtension(std::move(here));
     if (!session.readsHeldModifiers())
         here.promptModifierUnreadable =
             u"Your desktop doesn’t let Corvane see the keys you hold while you click in another app, "

@@ -35,6 +35,9 @@ public:
     // modifier offered for the prompt. The platform's own copy offers those the running
     // window manager lets through.
     static const DesktopConventions conventions;
+    // Those conventions where titles come from Corvane's GNOME Shell extension, which the user
+    // turns on.
+    static DesktopConventions withGnomeShellExtension(DesktopConventions conventions);
 
 private:
     std::unique_ptr<DisplaySession> session_;

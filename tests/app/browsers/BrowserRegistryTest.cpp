@@ -1,10 +1,10 @@
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FirefoxBrowser.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -16,15 +16,15 @@ namespace {
 
 class RegistryTest : public testing::Test {
 protected:
-    sim::SimulatedMac mac;
+    LinuxTestDesktop desktop;
     RefusingChooser chooser;
-    BrowserRegistry browsers{mac.platform(), chooser, {}};
+    BrowserRegistry browsers{desktop.platform(), chooser, {}};
 };
 
 } // namespace
 
 // Chromium's and Firefox's formats are read everywhere; Safari's menus only where a maker for
-// them is given (the Mac), so a registry without one has no Safari at all.
+// them is given (a Mac), so Linux's registry has no Safari at all.
 TEST_F(RegistryTest, ChromeFirstWithoutAMakerForSafarisMenus) {
     ASSERT_GE(browsers.allBrowsers().size(), 2);
     EXPECT_EQ(browsers.allBrowsers()[0]->id(), u"com.google.Chrome"_s);
@@ -37,7 +37,7 @@ TEST_F(RegistryTest, ChromeFirstWithoutAMakerForSafarisMenus) {
     EXPECT_EQ(browsers.allBrowsers()[0]->shortName(), u"Chrome"_s);
 
     QStringList asked;
-    BrowserRegistry withMaker{mac.platform(), chooser, [&](const BrowserDescriptor& descriptor) {
+    BrowserRegistry withMaker{desktop.platform(), chooser, [&](const BrowserDescriptor& descriptor) {
                                   asked.append(descriptor.id);
                                   return std::unique_ptr<Browser>();
                               }};
@@ -52,22 +52,23 @@ TEST_F(RegistryTest, InstallationIsASnapshotUntilTheNextLook) {
     EXPECT_FALSE(chrome.isInstalled());
     EXPECT_EQ(chrome.appURL(), std::nullopt);
     EXPECT_TRUE(chrome.icon().isNull());
-    mac.apps.install({u"com.google.Chrome"_s, u"/Applications/Google Chrome.app"_s,
-                      u"Google Chrome"_s, u"/Applications/Google Chrome.app/icon.icns"_s,
-                      std::chrono::milliseconds(0), std::nullopt});
+    const QString entry = LinuxTestDesktop::entryLocation(LinuxTestDesktop::chromeID);
+    desktop.apps.install({LinuxTestDesktop::chromeID, entry, u"Google Chrome"_s,
+                          u"/usr/share/icons/hicolor/256x256/apps/google-chrome.png"_s,
+                          std::chrono::milliseconds(0), std::nullopt});
     EXPECT_FALSE(chrome.isInstalled());
     browsers.locateAll();
     EXPECT_TRUE(chrome.isInstalled());
-    EXPECT_EQ(chrome.appURL(), u"/Applications/Google Chrome.app"_s);
+    EXPECT_EQ(chrome.appURL(), entry);
     EXPECT_FALSE(chrome.icon().isNull());
 
-    const int looks = mac.apps.installationLookups();
+    const int looks = desktop.apps.installationLookups();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(chrome.isInstalled());
         (void)chrome.dataFolder();
         (void)QCoro::waitFor(chrome.openWithoutProfile({*Url::fromString(u"https://example.com/"_s)}));
     }
-    EXPECT_EQ(mac.apps.installationLookups(), looks);
+    EXPECT_EQ(desktop.apps.installationLookups(), looks);
 }
 
 TEST_F(RegistryTest, OpenWithoutProfileHandsTheExactLinksToTheApplication) {
@@ -75,15 +76,15 @@ TEST_F(RegistryTest, OpenWithoutProfileHandsTheExactLinksToTheApplication) {
     Browser& chrome = *browsers.browser(chromeBrowserID);
     // Not installed: nothing is asked of the system, and the caller learns the link is not out.
     EXPECT_EQ(QCoro::waitFor(chrome.openWithoutProfile({link})).error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
-    EXPECT_TRUE(mac.apps.urlOpens().isEmpty());
+    EXPECT_TRUE(desktop.apps.urlOpens().isEmpty());
 
-    mac.installChrome();
+    desktop.installChrome();
     chrome.locate();
     EXPECT_TRUE(QCoro::waitFor(chrome.openWithoutProfile({link})));
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    const sim::UrlOpenRecord& open = mac.apps.urlOpens().first();
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    const sim::UrlOpenRecord& open = desktop.apps.urlOpens().first();
     EXPECT_EQ(open.urls, QStringList{u"https://Example.com/%7Ea?b#c"_s});
-    EXPECT_EQ(open.location, sim::SimulatedMac::chromeLocation);
+    EXPECT_EQ(open.location, LinuxTestDesktop::entryLocation(LinuxTestDesktop::chromeID));
     EXPECT_TRUE(open.configuration.activates);
     EXPECT_TRUE(open.configuration.arguments.isEmpty());
 }
@@ -101,7 +102,7 @@ TEST_F(RegistryTest, ProfileLabel) {
     store.setProfiles({work, otherWork}, u"com.google.Chrome"_s);
     EXPECT_EQ(profileLabel(work, store, browsers), u"Work (me@work.example)"_s);
 
-    store.setEnabledBrowsers({u"com.apple.Safari"_s, u"com.google.Chrome"_s});
+    store.setEnabledBrowsers({u"org.mozilla.firefox"_s, u"com.google.Chrome"_s});
     EXPECT_EQ(profileLabel(work, store, browsers), u"Work (me@work.example) – Chrome"_s);
     EXPECT_EQ(profileLabel(stranger, store, browsers), u"Work"_s);
 }
@@ -111,11 +112,11 @@ TEST(Errors, BrowserErrorsNameTheBrowserAndFollowTheDesktop) {
     for (const QString& name : {u"Google Chrome"_s, u"Brave Browser"_s}) {
         for (const BrowserError& error :
              {BrowserError::notInstalled(name), BrowserError::noProfiles(name),
-              BrowserError::accessDenied(name, sim::SimulatedMac::conventions)})
+              BrowserError::accessDenied(name, LinuxTestDesktop::conventions)})
             EXPECT_TRUE(error.message().contains(name)) << error.message().toStdString();
     }
-    const BrowserError denied = BrowserError::accessDenied(u"Chromium"_s, sim::SimulatedMac::conventions);
-    EXPECT_EQ(denied.message(), sim::SimulatedMac::conventions.accessDeniedFormat.arg(u"Chromium"_s));
+    const BrowserError denied = BrowserError::accessDenied(u"Chromium"_s, LinuxTestDesktop::conventions);
+    EXPECT_EQ(denied.message(), LinuxTestDesktop::conventions.accessDeniedFormat.arg(u"Chromium"_s));
     // Cases and payloads tell errors apart, not their texts.
     EXPECT_NE(Error(BrowserError::noProfiles(u"Chrome"_s)), Error(BrowserError::noProfiles(u"Chromium"_s)));
     EXPECT_NE(Error(BrowserError::notInstalled(u"Chrome"_s)), Error(BrowserError::noProfiles(u"Chrome"_s)));

@@ -1,8 +1,8 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/browsers/ChromeBrowser.h"
+#include "LinuxTestDesktop.h"
 #include "app/browsers/FolderCheck.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,27 +15,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers the folder chooser as a user would: confirms the given folder, or cancels.
-class ScriptedChooser final : public FolderChooser {
+// Choosing a folder grants nothing on Linux: Chrome never asks for one here.
+class NoChooser final : public FolderChooser {
 public:
-    QCoro::Task<bool> choose(FolderRequest request) override {
-        shown = request;
-        if (!answer)
-            co_return false;
-        refusal = request.validate(*answer);
-        co_return !refusal.has_value();
+    QCoro::Task<bool> choose(FolderRequest) override {
+        ADD_FAILURE() << "a folder was asked for";
+        co_return false;
     }
-
-    std::optional<QString> answer;
-    std::optional<FolderRequest> shown;
-    std::optional<QString> refusal;
 };
 
 class ChromeBrowserTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        mac.installChrome();
+        desktop.installChrome();
     }
 
     void writeLocalState(const QByteArray& bytes) {
@@ -52,9 +45,9 @@ protected:
     }
 
     QTemporaryDir home;
-    sim::SimulatedMac mac{home.path()};
-    ScriptedChooser chooser;
-    ChromeBrowser chrome{mac.platform(), chooser, *supportedBrowser(chromeBrowserID)};
+    LinuxTestDesktop desktop{home.path()};
+    NoChooser chooser;
+    ChromeBrowser chrome{desktop.platform(), chooser, *supportedBrowser(chromeBrowserID)};
 };
 
 BrowserProfile chromeProfile(const QString& directory) {
@@ -63,8 +56,8 @@ BrowserProfile chromeProfile(const QString& directory) {
 
 } // namespace
 
-TEST_F(ChromeBrowserTest, DataFolderIsApplicationSupportOnTheMac) {
-    EXPECT_EQ(chrome.dataFolder(), home.path() + u"/Library/Application Support/Google/Chrome/"_s);
+TEST_F(ChromeBrowserTest, DataFolderIsInTheConfigFolder) {
+    EXPECT_EQ(chrome.dataFolder(), home.path() + u"/.config/google-chrome/"_s);
 }
 
 TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndLink) {
@@ -86,14 +79,14 @@ TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndL
          {u"--profile-directory=Profile 2"_s, u"https://Example.com/a%20b?q=1&r=%22x%22#frag"_s}},
     };
     for (const auto& c : cases) {
-        const qsizetype before = mac.apps.launches().size();
+        const qsizetype before = desktop.apps.launches().size();
         const auto result = runTask(chrome.open(url(QString::fromUtf8(c.link)),
                                                 chromeProfile(QString::fromUtf8(c.directory)),
                                                 {.newWindow = c.newWindow}, {}));
         ASSERT_TRUE(result) << result.error().message().toStdString();
-        ASSERT_EQ(mac.apps.launches().size(), before + 1);
-        const sim::LaunchRecord& launch = mac.apps.launches().last();
-        EXPECT_EQ(launch.location, sim::SimulatedMac::chromeLocation);
+        ASSERT_EQ(desktop.apps.launches().size(), before + 1);
+        const sim::LaunchRecord& launch = desktop.apps.launches().last();
+        EXPECT_EQ(launch.location, LinuxTestDesktop::entryLocation(LinuxTestDesktop::chromeID));
         EXPECT_TRUE(launch.configuration.createsNewApplicationInstance);
         EXPECT_TRUE(launch.configuration.activates);
         EXPECT_EQ(launch.configuration.arguments, c.expected) << c.directory << " " << c.link;
@@ -101,18 +94,18 @@ TEST_F(ChromeBrowserTest, LaunchesANewInstanceWithExactlyTheProfileNewWindowAndL
 }
 
 TEST_F(ChromeBrowserTest, OpenFailsWithoutChromeOrWhenTheLaunchFails) {
-    mac.apps.uninstall(chromeBrowserID);
+    desktop.apps.uninstall(LinuxTestDesktop::chromeID);
     chrome.locate();
     auto result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), {}, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(BrowserError::notInstalled(u"Google Chrome"_s)));
     EXPECT_EQ(result.error().message(), u"Google Chrome isn’t installed."_s);
-    EXPECT_TRUE(mac.apps.launches().isEmpty());
+    EXPECT_TRUE(desktop.apps.launches().isEmpty());
 
-    mac.installChrome();
+    desktop.installChrome();
     chrome.locate();
-    const PlatformError refused{u"NSOSStatusErrorDomain"_s, -10810, u"The application couldn’t be launched."_s};
-    mac.apps.installed(chromeBrowserID)->launchError = refused;
+    const PlatformError refused{u"corvane.linux"_s, 3, u"“Google Chrome” couldn’t be started (No such file or directory)."_s};
+    desktop.apps.installed(LinuxTestDesktop::chromeID)->launchError = refused;
     result = runTask(chrome.open(url(u"https://example.com/"_s), chromeProfile(u"Default"_s), {}, {}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Error(refused));
@@ -152,66 +145,46 @@ TEST_F(ChromeBrowserTest, MapsEachReadFailureToItsError) {
     EXPECT_TRUE(jsonError->description.startsWith(u"Couldn’t read Google Chrome’s “Local State” file ("_s))
         << jsonError->description.toStdString();
 
-    // macOS protects the folder until the user allows access.
-    mac.files.protect(chrome.dataFolder() + u"Local State"_s);
-    EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::accessDenied(chromeName, mac.platform().conventions)));
+    // The file's permissions keep Corvane out: the user is told to give read access, as
+    // nothing can be granted by choosing the folder here.
+    desktop.files.protect(chrome.dataFolder() + u"Local State"_s);
+    EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::accessDenied(chromeName, desktop.platform().conventions)));
+    EXPECT_EQ(chrome.profiles().error().message(),
+              u"Corvane isn’t allowed to read Google Chrome’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s);
 
-    mac.apps.uninstall(chromeBrowserID);
+    desktop.apps.uninstall(LinuxTestDesktop::chromeID);
     chrome.locate();
     EXPECT_EQ(chrome.profiles().error(), Error(BrowserError::notInstalled(chromeName)));
 }
 
 TEST(FolderCheck, AcceptsOnlyTheDataFolderHoweverItIsWritten) {
-    const QString home = u"/Users/ann"_s;
-    const FolderCheck check(home + u"/Library/Application Support/Google/Chrome/"_s,
+    const QString home = u"/home/ann"_s;
+    const FolderCheck check(home + u"/.config/google-chrome/"_s,
                             u"Google Chrome"_s, home);
     const char* accepted[] = {
-        "/Users/ann/Library/Application Support/Google/Chrome",
-        "/Users/ann/Library/Application Support/Google/Chrome/",
-        "/Users/ann/Library/Application Support/Google/./Chrome",
-        "/Users/ann/Library/Application Support/Google/Chrome/Default/..",
-        "/Users/ann/Library/../Library/Application Support/Google/Chrome/.",
+        "/home/ann/.config/google-chrome",
+        "/home/ann/.config/google-chrome/",
+        "/home/ann/.config/./google-chrome",
+        "/home/ann/.config/google-chrome/Default/..",
+        "/home/ann/.config/../.config/google-chrome/.",
     };
     for (const char* path : accepted)
         EXPECT_EQ(check.validate(QString::fromUtf8(path)), std::nullopt) << path;
     const char* refused[] = {
-        "/Users/ann/Library/Application Support/Google",
-        "/Users/ann/Library/Application Support/Google/Chrome/Default",
-        "/Users/ann/Library/Application Support/Google/Chrome Beta",
-        "/Users/ann/Library/Application Support/Google/Chrome/Default/../..",
+        "/home/ann/.config",
+        "/home/ann/.config/google-chrome/Default",
+        "/home/ann/.config/google-chrome-beta",
+        "/home/ann/.config/google-chrome/Default/../..",
     };
     const BrowserError wrong = BrowserError::wrongFolder(
-        u"Google Chrome"_s, u"~/Library/Application Support/Google/Chrome"_s);
+        u"Google Chrome"_s, u"~/.config/google-chrome"_s);
     for (const char* path : refused)
         EXPECT_EQ(check.validate(QString::fromUtf8(path)), wrong) << path;
     EXPECT_EQ(wrong.message(),
-              u"Choose Google Chrome’s folder, “~/Library/Application Support/Google/Chrome”."_s);
+              u"Choose Google Chrome’s folder, “~/.config/google-chrome”."_s);
 }
 
 TEST(FolderCheck, OnlyAWholeHomeFolderBecomesTheTilde) {
-    const FolderCheck check(u"/Users/annabel/Chrome/"_s, u"Google Chrome"_s, u"/Users/ann"_s);
-    EXPECT_EQ(check.validate(u"/"_s)->path(), u"/Users/annabel/Chrome"_s);
-}
-
-TEST_F(ChromeBrowserTest, RequestAccessAsksForTheDataFolderAndLogsTheAnswer) {
-    chooser.answer = chrome.dataFolder() + u"Default/.."_s;
-    EXPECT_TRUE(QCoro::waitFor(chrome.requestAccess()));
-    ASSERT_TRUE(chooser.shown);
-    EXPECT_EQ(chooser.shown->directory, chrome.dataFolder());
-    EXPECT_EQ(chooser.shown->prompt, u"Allow"_s);
-    EXPECT_EQ(chooser.shown->message,
-              u"Click Allow to let Corvane read the list of your Google Chrome profiles."_s);
-
-    // The wrong folder is refused with the text the user sees, so the chooser stays open.
-    chooser.answer = home.path();
-    EXPECT_FALSE(QCoro::waitFor(chrome.requestAccess()));
-    EXPECT_EQ(chooser.refusal,
-              u"Choose Google Chrome’s folder, “~/Library/Application Support/Google/Chrome”."_s);
-
-    chooser.answer.reset();
-    EXPECT_FALSE(QCoro::waitFor(chrome.requestAccess()));
-    EXPECT_EQ(mac.log.lines(u"Chrome"_s),
-              (QStringList{u"Access to Chrome’s folder: allowed"_s,
-                           u"Access to Chrome’s folder: cancelled"_s,
-                           u"Access to Chrome’s folder: cancelled"_s}));
+    const FolderCheck check(u"/home/annabel/google-chrome/"_s, u"Google Chrome"_s, u"/home/ann"_s);
+    EXPECT_EQ(check.validate(u"/"_s)->path(), u"/home/annabel/google-chrome"_s);
 }

@@ -1,12 +1,12 @@
 // Chrome's "Local State" read from disk as Corvane reads it on Linux (through the kit's bounded
 // reader), whatever stands in its place or happens to it meanwhile. The program runs with a
 // timeout, so a read that blocks fails instead of stalling the run.
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
 #include "app/browsers/ChromeBrowser.h"
 #include "formats/ChromiumLocalState.h"
 #include "platform/linux/LinuxFileSystem.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,12 +28,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The simulated Mac's Chrome, with its files read by the real Linux file system.
+// The Linux test desktop's Chrome, with its files read by the real Linux file system.
 class LocalStateFaultTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        mac.installChrome();
+        desktop.installChrome();
         ASSERT_TRUE(QDir().mkpath(chrome.dataFolder()));
     }
 
@@ -57,10 +57,11 @@ protected:
     }
 
     QTemporaryDir home;
-    sim::SimulatedMac mac{home.path()};
+    LinuxTestDesktop desktop{home.path()};
     linux_desktop::LinuxFileSystem files;
-    Platform platform{mac.windows, mac.apps,  mac.apps, mac.input,       mac.input,
-                      mac.loginItem, mac.log, mac.clock, files,   mac.windowActivation, mac.conventions, &mac.dock, mac.statusArea};
+    Platform platform{desktop.windows,   desktop.apps, desktop.apps,  desktop.input, desktop.input,
+                      desktop.loginItem, desktop.log,  desktop.clock, files,         desktop.windowActivation,
+                      desktop.conventions, nullptr,    desktop.statusArea};
     RefusingChooser chooser;
     ChromeBrowser chrome{platform, chooser, *supportedBrowser(chromeBrowserID)};
 };

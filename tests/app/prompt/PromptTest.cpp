@@ -10,7 +10,6 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/WindowManagerKeys.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,7 +75,7 @@ BrowserProfile profile(const QString& browser, const QString& id, const QString&
     return {browser, id, name, std::move(detail)};
 }
 
-const QString safari = u"com.apple.Safari"_s;
+const QString firefox = u"org.mozilla.firefox"_s;
 const QString chrome = u"com.google.Chrome"_s;
 
 QIcon solidIcon(QColor color, const QString& letter) {
@@ -138,8 +137,8 @@ class PromptTest : public QObject {
 
     FakeEventState events;
     FakeKeyboard keyboard;
-    const QList<BrowserProfile> three{profile(safari, u"Work"_s, u"Work"_s),
-                                      profile(safari, u"Home"_s, u"Home"_s),
+    const QList<BrowserProfile> three{profile(firefox, u"Work"_s, u"Work"_s),
+                                      profile(firefox, u"Home"_s, u"Home"_s),
                                       profile(chrome, u"Default"_s, u"Personal"_s)};
 
     // Runs ask() and counts its completions.
@@ -171,7 +170,7 @@ private Q_SLOTS:
 
     void modelDerivedValues() {
         auto f = Fixture::make(three, {}, AppPinOffer{u"Mail"_s, u"Work"_s}, true,
-                               u"file:///Users/me/report.pdf"_s);
+                               u"file:///home/me/report.pdf"_s);
         PromptModel& model = *f.model;
         QCOMPARE(model.siteLabel(), u"report.pdf"_s);
         QCOMPARE(model.sourceDescription(), QString());
@@ -200,7 +199,7 @@ private Q_SLOTS:
     }
 
     void arrowsStopAtTheEnds() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         for (int i = 0; i < 5; ++i)
@@ -215,7 +214,7 @@ private Q_SLOTS:
     }
 
     void digitsChooseListedRowsOnly() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QKeyEvent four(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, Key::four, 0, 0, u"4"_s);
@@ -468,7 +467,7 @@ private Q_SLOTS:
     // A key held down as the prompt appears repeats: it must neither answer nor tick a box.
     // Held arrows still move; the first fresh press answers.
     void heldKeysNeverAnswer() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three, three[1], AppPinOffer{u"Mail"_s, u"Home"_s});
         auto asked = ask(controller, *f.model);
         const bool repeat = true;
@@ -507,7 +506,7 @@ private Q_SLOTS:
     // that Qt no longer pairs, neither marked as a repeat: the times tell it, for every key
     // that answers. A real press after a real release answers.
     void aHeldKeysUnpairedRepeatAnswersNothing() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         const auto send = [&](QEvent::Type type, int qtKey, quint32 scanCode, const QString& text,
@@ -539,7 +538,7 @@ private Q_SLOTS:
     }
     void optionFlipsTheNewWindowChoice() {
         QFETCH(bool, ticked);
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three, three[1], {}, ticked);
         auto asked = ask(controller, *f.model);
         press(controller.panel(), Qt::Key_Alt, 0, {}, Qt::NoModifier);
@@ -551,7 +550,7 @@ private Q_SLOTS:
     }
 
     void commandCCopiesAndCommandReturnChooses() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QGuiApplication::clipboard()->setText(u"old"_s);
@@ -573,7 +572,7 @@ private Q_SLOTS:
 
     void lettersFollowPositionsOnANonLatinLayout() {
         keyboard.latin = false;
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three, {}, AppPinOffer{u"Mail"_s, u"Work"_s});
         auto asked = ask(controller, *f.model);
         press(controller.panel(), 0x0442, Key::n, u"т"_s); // Cyrillic te, on the N key
@@ -591,7 +590,7 @@ private Q_SLOTS:
     }
 
     void lWithoutAnOfferGoesOn() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QKeyEvent l(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, Key::l, 0, 0, u"l"_s);
@@ -602,7 +601,7 @@ private Q_SLOTS:
     }
 
     void losingFocusCancelsOnlyAfterHavingIt() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QEvent deactivate(QEvent::WindowDeactivate);
@@ -617,7 +616,7 @@ private Q_SLOTS:
     }
 
     void completesExactlyOnce() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         QPointer<PromptPanel> panel = controller.panel();
@@ -635,7 +634,7 @@ private Q_SLOTS:
     // The window is kept between prompts: the next one shows in it, with its own rows and
     // size, and answers as the first did.
     void theNextPromptShowsInTheSameWindow() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto first = Fixture::make(three);
         auto asked = ask(controller, *first.model);
         PromptPanel* panel = controller.panel();
@@ -657,7 +656,7 @@ private Q_SLOTS:
     }
 
     void cancelButtonCancels() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         controller.panel()->findChild<PromptView*>()->cancelButton()->click();
@@ -667,7 +666,7 @@ private Q_SLOTS:
     }
 
     void clickReadsOptionBeforeChoosing() {
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         events.flags = Modifier::option;
@@ -683,7 +682,7 @@ private Q_SLOTS:
         events.allScreens = {{QRectF(0, 0, 1440, 900), QRectF(0, 25, 1440, 875)},
                              {QRectF(1440, 0, 1920, 1080), QRectF(1440, 0, 1920, 1040)}};
         events.pointer = QPointF(2000, 500);
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(three);
         auto asked = ask(controller, *f.model);
         const QRect geometry = controller.panel()->geometry();
@@ -707,7 +706,7 @@ private Q_SLOTS:
         QList<BrowserProfile> many;
         for (int i = 0; i < 20; ++i)
             many.append(profile(chrome, u"Profile %1"_s.arg(i), u"Person %1"_s.arg(i)));
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
         auto f = Fixture::make(many);
         auto asked = ask(controller, *f.model);
         PromptPanel* panel = controller.panel();
@@ -747,7 +746,7 @@ private Q_SLOTS:
     void viewShowsRowsBadgesAndOpacity() {
         auto f = Fixture::make(three + QList<BrowserProfile>{profile(chrome, u"P10"_s, u"Ten"_s)}, three[0],
                                AppPinOffer{u"Mail"_s, u"Home"_s});
-        PromptView view(*f.model, {}, true, sim::SimulatedMac::conventions);
+        PromptView view(*f.model, {}, true, linux_desktop::LinuxPlatform::conventions);
         QCOMPARE(view.rows().size(), 4);
         QCOMPARE(view.alwaysFromAppOpacity(), 0.45);
         f.model->setSelection(1);
@@ -768,7 +767,7 @@ private Q_SLOTS:
     }
 
     void userTextShowsLiterally() {
-        const QList<BrowserProfile> profiles{profile(safari, u"R&D"_s, u"R&D"_s)};
+        const QList<BrowserProfile> profiles{profile(firefox, u"R&D"_s, u"R&D"_s)};
         PromptModel::Content content{*Url::fromString(u"file:///home/me/Q&A.pdf"_s),
                                      {},
                                      solidIcon(Qt::darkBlue, u"M"_s),
@@ -779,7 +778,7 @@ private Q_SLOTS:
                                      {},
                                      AppPinOffer{u"AT&T Mail"_s, u"R&D"_s}};
         PromptModel model(std::move(content), 0, false, false);
-        PromptView view(model, {}, true, sim::SimulatedMac::conventions);
+        PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions);
         QCOMPARE(shownOnButton(view.alwaysBox()->text()), u"Always open Q&A.pdf without asking"_s);
         QCOMPARE(shownOnButton(view.alwaysFromAppBox()->text()).replace(u'\n', u' '),
                  u"Always open R&D links from AT&T Mail without asking"_s);
@@ -790,7 +789,7 @@ private Q_SLOTS:
     }
 
     // An "&" in a label would mark an Alt shortcut that ticks its box. The prompt's own
-    // letters still work with Alt held, as Option does not change them.
+    // letters still work with Alt held, as the Option modifier (Alt here) does not change them.
     void ampersandsAddNoShortcut_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("profileName");
@@ -812,8 +811,8 @@ private Q_SLOTS:
         QFETCH(QString, appName);
         QFETCH(int, key);
         QFETCH(bool, always);
-        PromptController controller(events, keyboard, sim::SimulatedMac::conventions);
-        const QList<BrowserProfile> profiles{profile(safari, u"P"_s, profileName),
+        PromptController controller(events, keyboard, linux_desktop::LinuxPlatform::conventions);
+        const QList<BrowserProfile> profiles{profile(firefox, u"P"_s, profileName),
                                              profile(chrome, u"Default"_s, u"Personal"_s)};
         auto f = Fixture::make(profiles, {}, AppPinOffer{appName, profileName}, false, link);
         auto asked = ask(controller, *f.model);
@@ -850,10 +849,10 @@ private Q_SLOTS:
         QFETCH(QString, profileName);
         QFETCH(QString, appName);
         QFETCH(QStringList, cut);
-        const QList<BrowserProfile> profiles{profile(safari, u"P"_s, profileName),
+        const QList<BrowserProfile> profiles{profile(firefox, u"P"_s, profileName),
                                              profile(chrome, u"Default"_s, u"Personal"_s)};
         auto f = Fixture::make(profiles, {}, AppPinOffer{appName, profileName}, false, link);
-        auto* view = new PromptView(*f.model, {}, true, sim::SimulatedMac::conventions);
+        auto* view = new PromptView(*f.model, {}, true, linux_desktop::LinuxPlatform::conventions);
         PromptPanel panel(view, true);
         panel.show();
         QCOMPARE(view->width(), PromptStyle::cardWidth + 2 * PromptStyle::margin);

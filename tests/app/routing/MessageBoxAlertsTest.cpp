@@ -1,13 +1,12 @@
 // The real alert of a link that didn't open in its profile, answered by keyboard, mouse, its
 // window's close and the application's quit.
+#include "LinuxTestDesktop.h"
 #include "RefusingChooser.h"
 #include "Screenshot.h"
-#include "SimChrome.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/routing/LinkFailures.h"
 #include "app/routing/MessageBoxAlerts.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,7 +27,8 @@ namespace {
 
 const QString failedLink = u"https://example.org/signin?once=1"_s;
 const QString chromeID = u"com.google.Chrome"_s;
-const QString firefoxLocation = u"/Applications/Firefox.app"_s;
+const QString chromeLocation = LinuxTestDesktop::entryLocation(LinuxTestDesktop::chromeID);
+const QString firefoxLocation = LinuxTestDesktop::entryLocation(LinuxTestDesktop::firefoxID);
 
 // The message boxes, and what each of them answered.
 class RecordedAlerts final : public Alerts {
@@ -57,9 +57,8 @@ QAbstractButton* button(QMessageBox& box, const QString& title) {
 struct FailedOpen {
     FailedOpen() {
         EXPECT_TRUE(home.isValid());
-        installSimChromeWithThreeProfiles(mac, home.path());
-        mac.apps.install({BrowserProfile::firefoxBrowserID, firefoxLocation, u"Firefox"_s, QString(),
-                          std::chrono::milliseconds(0), std::nullopt});
+        desktop.installChromeWithThreeProfiles();
+        desktop.installFirefox();
         QGuiApplication::clipboard()->clear();
     }
     ~FailedOpen() {
@@ -80,7 +79,7 @@ struct FailedOpen {
     }
     QStringList openedIn() const {
         QStringList locations;
-        for (const auto& open : mac.apps.urlOpens()) {
+        for (const auto& open : desktop.apps.urlOpens()) {
             EXPECT_EQ(open.urls, QStringList{failedLink});
             locations.append(open.location);
         }
@@ -88,9 +87,9 @@ struct FailedOpen {
     }
 
     QTemporaryDir home;
-    sim::SimulatedMac mac{home.path()};
+    LinuxTestDesktop desktop{home.path()};
     RefusingChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser};
+    BrowserRegistry registry{desktop.platform(), chooser};
     RecordedAlerts alerts;
     LinkFailures failures{alerts};
     bool handled = false;
@@ -134,7 +133,7 @@ TEST(FailureAlert, EachAnswerIsItsButtons) {
         {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 3, {}, {}},
         {"the window's close", [](QMessageBox& box) { box.close(); }, 3, {}, {}},
         {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, 0,
-         {sim::SimulatedMac::chromeLocation}, {}},
+         {chromeLocation}, {}},
         {"Open in Firefox", [](QMessageBox& box) { button(box, u"Open in Firefox"_s)->click(); }, 1,
          {firefoxLocation}, {}},
         {"Copy Link", [](QMessageBox& box) { button(box, u"Copy Link"_s)->click(); }, 2, {}, failedLink},
@@ -179,7 +178,7 @@ TEST(FailureAlert, QuittingAnswersCancelAndEndsTheEventLoop) {
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_EQ(scene.alerts.answers, QList<int>{3});
         EXPECT_TRUE(scene.handled) << "the link's handling ended before the application";
-        EXPECT_TRUE(scene.mac.apps.urlOpens().isEmpty());
+        EXPECT_TRUE(scene.desktop.apps.urlOpens().isEmpty());
         EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(openAlert());

@@ -1,6 +1,7 @@
+#include "ChromeProfiles.h"
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
-#include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/prompt/PromptModel.h"
@@ -8,10 +9,7 @@
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
-#include "SimChrome.h"
-#include "SimSafariBrowser.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QClipboard>
 #include <QScopeGuard>
@@ -33,7 +31,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString chromeID = u"com.google.Chrome"_s;
-const QString safariID = BrowserProfile::safariBrowserID;
+const QString firefoxID = BrowserProfile::firefoxBrowserID;
+const QString chromeEntry = LinuxTestDesktop::entryLocation(LinuxTestDesktop::chromeID);
+const QString firefoxEntry = LinuxTestDesktop::entryLocation(LinuxTestDesktop::firefoxID);
+// What a program that can't be started fails with.
+const PlatformError cantStart{u"corvane.linux"_s, 3, u"“Google Chrome” couldn’t be started (No such file or directory)."_s};
 
 // A prompt that a test answers: each ask waits until the test calls answer().
 class ScriptedPrompter final : public QObject, public Prompter {
@@ -90,18 +92,18 @@ class Routing : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        installSimChromeWithThreeProfiles(mac, home.path());
+        desktop.installChromeWithThreeProfiles();
         storage.setValue(u"version"_s, qint64(2));
         storage.setValue(u"enabledBrowsers"_s, QVariantList{chromeID});
         store = std::make_unique<Store>(storage);
-        refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);
-        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, *refresher,
+        refresher = std::make_unique<ProfileRefresher>(*store, registry, desktop.log);
+        delegate = std::make_unique<AppDelegate>(desktop.platform(), *store, registry, *refresher,
                                                  prompter, alerts);
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
     }
 
     void writeLocalState(const QList<SimChromeProfile>& profiles) {
-        writeSimChromeProfiles(home.path(), profiles);
+        writeChromeProfiles(LinuxTestDesktop::chromeLocalState(home.path()), profiles);
     }
 
     void link(const QString& text, std::optional<qint64> pid = std::nullopt) {
@@ -110,19 +112,19 @@ protected:
     static bool waitFor(const std::function<bool()>& done) { return turnEventLoopUntil(done); }
     QList<QStringList> chromeLaunches() const {
         QList<QStringList> arguments;
-        for (const auto& launch : mac.apps.launches())
+        for (const auto& launch : desktop.apps.launches())
             arguments.append(launch.configuration.arguments);
         return arguments;
     }
     // A running app with a front window titled `title`.
     qint64 sourceApp(const QString& applicationID, const QString& name, const QString& title) {
-        return startSourceApp(mac, applicationID, name, title);
+        return desktop.startWithWindow(applicationID, name, title);
     }
 
     QTemporaryDir home;
-    sim::SimulatedMac mac{home.path()};
+    LinuxTestDesktop desktop{home.path()};
     RefusingChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser, simSafari(mac)};
+    BrowserRegistry registry{desktop.platform(), chooser};
     InMemoryStorage storage;
     std::unique_ptr<Store> store;
     ScriptedPrompter prompter;
@@ -165,7 +167,7 @@ TEST_F(Routing, LinksWaitForThePromptAndAreHandledInOrder) {
 }
 
 TEST_F(Routing, PromptShowsProfilesDetailsSuggestionAndOffer) {
-    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
+    const qint64 pid = sourceApp(u"org.example.Mail.desktop"_s, u"Mail"_s, u"Inbox — Home"_s);
     link(u"https://docs.example.com/x"_s, pid);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     const auto& shown = prompter.shown.first();
@@ -187,13 +189,13 @@ TEST_F(Routing, PromptShowsProfilesDetailsSuggestionAndOffer) {
                                                     u"https://docs.example.com/x"_s}));
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_FALSE(delegate->lastLink()->pin);
-    const QStringList lines = mac.log.lines(u"Links"_s);
-    EXPECT_TRUE(lines.contains(u"Link from com.example.mail"_s));
+    const QStringList lines = desktop.log.lines(u"Links"_s);
+    EXPECT_TRUE(lines.contains(u"Link from org.example.Mail.desktop"_s));
     EXPECT_TRUE(lines.contains(u"Source window title: <private>"_s));
     EXPECT_TRUE(lines.contains(u"Google Chrome profiles: [\"Work\", \"Home\", \"Work\"]"_s));
 }
 
-TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
+TEST_F(Routing, ARuleOpensAtOnceAndAltBringsThePromptBack) {
     delegate->store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
     delegate->store().setDefaultNewWindow(true);
     link(u"https://www.example.com/a"_s);
@@ -205,9 +207,9 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(delegate->lastLink()->pin, Pin::site(u"example.com"_s, u"com.google.Chrome:Profile 2"_s));
 
-    mac.input.setModifierFlags(Modifier::option);
+    desktop.input.setModifierFlags(Modifier::option);
     link(u"https://www.example.com/b"_s);
-    mac.input.setModifierFlags({}); // Option counts when the link arrives, not later
+    desktop.input.setModifierFlags({}); // Alt counts when the link arrives, not later
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
@@ -223,13 +225,13 @@ TEST_F(Routing, ARuleOpensAtOnceAndOptionBringsThePromptBack) {
     // forgotten.
     ASSERT_TRUE(delegate->lastRuleLink());
     EXPECT_EQ(delegate->lastRuleLink()->pin, Pin::site(u"example.com"_s, u"com.google.Chrome:Profile 2"_s));
-    const qsizetype launched = mac.apps.launches().size();
+    const qsizetype launched = desktop.apps.launches().size();
     delegate->chooseAgain();
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     EXPECT_EQ(prompter.shown.last().url, u"https://www.example.com/b"_s);
     prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
-    EXPECT_EQ(mac.apps.launches().size(), launched + 1);
+    EXPECT_EQ(desktop.apps.launches().size(), launched + 1);
     EXPECT_EQ(chromeLaunches().last().last(), u"https://www.example.com/b"_s);
 }
 
@@ -249,7 +251,7 @@ TEST_F(Routing, AskingForTheNextLinkBringsThePromptPastARuleOnce) {
     EXPECT_EQ(prompter.shown.size(), 1) << "the link after it goes by the rule";
 
     delegate->askNextLink();
-    mac.clock.advance(AppDelegate::askNextLifetime);
+    desktop.clock.advance(AppDelegate::askNextLifetime);
     EXPECT_FALSE(delegate->asksNextLink());
     link(u"https://www.example.com/late"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
@@ -261,9 +263,9 @@ TEST_F(Routing, AskingForTheNextLinkBringsThePromptPastARuleOnce) {
 // one brings the prompt past a rule, and Alt no longer does. A stored name the desktop
 // doesn't offer falls back to its default.
 TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
-    DesktopConventions openboxLike = sim::SimulatedMac::conventions;
+    DesktopConventions openboxLike = desktop.platform().conventions;
     openboxLike.promptModifiers = {{Modifier::super, u"Super"_s}, {Modifier::shift, u"Shift"_s}};
-    Platform& p = mac.platform();
+    Platform& p = desktop.platform();
     Platform platform{p.windows,    p.workspace, p.runningApplications, p.eventState,
                       p.keyboardLayout, p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, openboxLike,
                       p.windowPresence, p.statusArea};
@@ -288,10 +290,10 @@ TEST_F(Routing, TheChosenModifierBringsThePromptPastARule) {
     int expectedHandled = 0;
     for (const Case& c : cases) {
         store->setPromptModifier(c.stored);
-        mac.input.setModifierFlags(c.held);
+        desktop.input.setModifierFlags(c.held);
         const qsizetype prompts = prompter.shown.size();
         link(u"https://example.com/"_s);
-        mac.input.setModifierFlags({});
+        desktop.input.setModifierFlags({});
         if (c.prompts) {
             ASSERT_TRUE(waitFor([&] { return prompter.open; }));
             prompter.answer(std::nullopt);
@@ -313,7 +315,7 @@ TEST_F(Routing, AWrappedLinkIsRoutedByTheLinkItCarriesAndOpensAsItCame) {
     link(wrapped);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
     EXPECT_EQ(chromeLaunches().last(), (QStringList{u"--profile-directory=Profile 2"_s, wrapped}));
-    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(
+    EXPECT_TRUE(desktop.log.lines(u"Links"_s).contains(
         u"Unwrapped a link from eur01.safelinks.protection.outlook.com"_s));
 
     const QString other =
@@ -409,7 +411,7 @@ TEST_F(Routing, APrivateOpenAsksForAPrivateWindowAndRemembersNothing) {
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false, true});
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-    const sim::LaunchRecord& launch = mac.apps.launches().last();
+    const sim::LaunchRecord& launch = desktop.apps.launches().last();
     EXPECT_EQ(launch.configuration.arguments,
               (QStringList{u"--profile-directory=Profile 1"_s, u"--incognito"_s, u"https://bank.example/login"_s}));
     EXPECT_EQ(launch.configuration.privateWindowSwitch, u"--incognito"_s);
@@ -431,25 +433,25 @@ TEST_F(Routing, TheActivationTokenReachesTheBrowser) {
     delegate->store().setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
     delegate->handleGetURL({u"https://example.com/rule"_s, std::nullopt, u"token-rule"_s});
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-    EXPECT_EQ(mac.apps.launches().last().configuration.activationToken, u"token-rule"_s);
+    EXPECT_EQ(desktop.apps.launches().last().configuration.activationToken, u"token-rule"_s);
 
     delegate->handleGetURL({u"https://elsewhere.example/"_s, std::nullopt, u"token-prompt"_s});
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(Choice{prompter.shown.last().profiles[1], false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
-    EXPECT_EQ(mac.apps.launches().last().configuration.activationToken, u"token-prompt"_s);
+    EXPECT_EQ(desktop.apps.launches().last().configuration.activationToken, u"token-prompt"_s);
 
     link(u"https://example.com/none"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
-    EXPECT_EQ(mac.apps.launches().last().configuration.activationToken, QString());
+    EXPECT_EQ(desktop.apps.launches().last().configuration.activationToken, QString());
 
     delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
                                          u"com.google.Chrome:Profile 2"_s});
     delegate->store().setPinned({});
     delegate->handleGetURL({u"https://example.net/"_s, std::nullopt, u"token-plain"_s});
     ASSERT_TRUE(waitFor([&] { return handled == 4; }));
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens()[0].configuration.activationToken, u"token-plain"_s);
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].configuration.activationToken, u"token-plain"_s);
 }
 
 // Choosing again for a link a rule opened replaces the rule only with a choice made: the rule
@@ -460,7 +462,7 @@ TEST_F(Routing, ChooseAgainReplacesTheRuleOnlyWithAChoiceAndWaitsForTheLinkInHan
     EXPECT_TRUE(delegate->queue().isEmpty());
     EXPECT_EQ(handled, 0);
 
-    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox"_s);
+    const qint64 pid = sourceApp(u"org.example.Mail.desktop"_s, u"Mail"_s, u"Inbox"_s);
     store->setPinned({{u"example.com"_s, u"com.google.Chrome:Profile 2"_s}});
     link(u"https://www.example.com/a"_s, pid);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
@@ -473,8 +475,8 @@ TEST_F(Routing, ChooseAgainReplacesTheRuleOnlyWithAChoiceAndWaitsForTheLinkInHan
     EXPECT_EQ(store->pinned().size(), 1) << "nothing chosen yet";
     ASSERT_EQ(delegate->queue().size(), 1);
     const LinkRequest& queued = delegate->queue().first();
-    EXPECT_TRUE(queued.forcePrompt) << "no Option held, yet the prompt must come";
-    EXPECT_EQ(queued.sourceApplicationID(), u"com.example.mail"_s);
+    EXPECT_TRUE(queued.forcePrompt) << "no Alt held, yet the prompt must come";
+    EXPECT_EQ(queued.sourceApplicationID(), u"org.example.Mail.desktop"_s);
     EXPECT_EQ(queued.sourceWindowTitle, u"Inbox"_s);
     prompter.answer(std::nullopt);
 
@@ -497,9 +499,9 @@ TEST_F(Routing, ChooseAgainReplacesTheRuleOnlyWithAChoiceAndWaitsForTheLinkInHan
 }
 
 TEST_F(Routing, ForgetLastRuleRemovesOnlyThatRuleAndKeepsTheLink) {
-    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
-    const AppPin appRule{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s};
-    const AppPin otherApp{u"com.example.chat"_s, u"com.google.Chrome:Profile 1"_s};
+    const qint64 pid = sourceApp(u"org.example.Mail.desktop"_s, u"Mail"_s, u"Inbox — Home"_s);
+    const AppPin appRule{u"org.example.Mail.desktop"_s, u"com.google.Chrome:Profile 1"_s};
+    const AppPin otherApp{u"org.example.Chat.desktop"_s, u"com.google.Chrome:Profile 1"_s};
     store->setAppPins({appRule, otherApp});
     store->setPinned({{u"elsewhere.example"_s, u"com.google.Chrome:Default"_s}});
     link(u"https://docs.example.com/"_s, pid);
@@ -515,7 +517,7 @@ TEST_F(Routing, ForgetLastRuleRemovesOnlyThatRuleAndKeepsTheLink) {
 }
 
 TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
-    mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
+    desktop.apps.installed(LinuxTestDesktop::chromeID)->launchError = cantStart;
     link(u"https://example.org/"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
@@ -528,15 +530,15 @@ TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(delegate->lastLink()->profile, chrome(u"Profile 1"_s, u"Home"_s));
     EXPECT_EQ(delegate->store().siteChoices().value(u"example.org"_s), u"com.google.Chrome:Profile 1"_s);
-    EXPECT_TRUE(mac.apps.urlOpens().isEmpty()) << "Cancel opens nothing";
+    EXPECT_TRUE(desktop.apps.urlOpens().isEmpty()) << "Cancel opens nothing";
 
     alerts.response = 0; // "Open in Google Chrome Anyway"
     link(u"https://example.org/2"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens()[0].urls, QStringList{u"https://example.org/2"_s});
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].urls, QStringList{u"https://example.org/2"_s});
 
     alerts.response = 1; // "Copy Link"
     link(u"https://example.org/3"_s);
@@ -544,15 +546,14 @@ TEST_F(Routing, FailedOpenShowsTheAlertAndKeepsTheLink) {
     prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 3; }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://example.org/3"_s);
-    EXPECT_EQ(mac.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens().size(), 1);
 }
 
 // When the chosen browser can't start and another is installed, the alert offers that one, so
 // Cancel is not the only way on but for the failing program.
 TEST_F(Routing, AFailedOpenOffersAnotherInstalledBrowser) {
-    mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
-    mac.apps.install({BrowserProfile::firefoxBrowserID, u"/Applications/Firefox.app"_s, u"Firefox"_s, QString(),
-                      std::chrono::milliseconds(0), std::nullopt});
+    desktop.apps.installed(LinuxTestDesktop::chromeID)->launchError = cantStart;
+    desktop.installFirefox();
     alerts.response = 1;
     link(u"https://example.org/signin?once=1"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
@@ -561,44 +562,43 @@ TEST_F(Routing, AFailedOpenOffersAnotherInstalledBrowser) {
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{u"Open in Google Chrome Anyway"_s, u"Open in Firefox"_s,
                                                     u"Copy Link"_s, u"Cancel"_s}));
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens()[0].location, u"/Applications/Firefox.app"_s);
-    EXPECT_EQ(mac.apps.urlOpens()[0].urls, QStringList{u"https://example.org/signin?once=1"_s});
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].location, firefoxEntry);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].urls, QStringList{u"https://example.org/signin?once=1"_s});
 }
 
 // A browser uninstalled while Corvane runs: its profiles leave the prompt at the next link (or
 // refresh), and an alert that comes while it is gone offers the other installed browser first,
 // never opening "anyway" in a browser that isn't there.
 TEST_F(Routing, ABrowserUninstalledMeanwhileIsOfferedNoMore) {
-    const QString firefoxLocation = u"/Applications/Firefox.app"_s;
-    mac.apps.install({BrowserProfile::firefoxBrowserID, firefoxLocation, u"Firefox"_s, QString(),
-                      std::chrono::milliseconds(0), std::nullopt});
+    const QString firefoxLocation = firefoxEntry;
+    desktop.installFirefox();
     store->setEnabledBrowsers({chromeID, BrowserProfile::firefoxBrowserID});
 
     // Gone while its prompt is up: the choice fails, and the alert offers Firefox alone.
     link(u"https://example.org/one"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     ASSERT_FALSE(prompter.shown[0].profiles.isEmpty());
-    mac.apps.uninstall(chromeID);
+    desktop.apps.uninstall(LinuxTestDesktop::chromeID);
     alerts.responses = {0};
     prompter.answer(Choice{chrome(u"Profile 1"_s, u"Home"_s), false, false, false});
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{u"Open in Firefox"_s, u"Copy Link"_s, u"Cancel"_s}));
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens()[0].location, firefoxLocation);
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].location, firefoxLocation);
 
     // The next link finds no Chrome profile to offer: Firefox, which lists none, takes it.
     link(u"https://example.org/two"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
     EXPECT_EQ(prompter.shown.size(), 1) << "no prompt of Chrome's profiles";
     EXPECT_TRUE(store->profiles().isEmpty());
-    ASSERT_EQ(mac.apps.urlOpens().size(), 2);
-    EXPECT_EQ(mac.apps.urlOpens()[1].location, firefoxLocation);
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 2);
+    EXPECT_EQ(desktop.apps.urlOpens()[1].location, firefoxLocation);
     EXPECT_EQ(alerts.shown.size(), 1);
 
     // Installed again, a refresh brings its profiles back.
-    installSimChromeWithThreeProfiles(mac, home.path());
+    desktop.installChromeWithThreeProfiles();
     refresher->refresh();
     EXPECT_EQ(store->profiles().size(), 3);
 }
@@ -606,9 +606,8 @@ TEST_F(Routing, ABrowserUninstalledMeanwhileIsOfferedNoMore) {
 // A browser that fails "anyway" too leaves the other installed browser on offer in the alert
 // that follows, so the link still has somewhere to go.
 TEST_F(Routing, TheOtherBrowserStaysOnOfferWhenTheFirstFailsAgain) {
-    mac.apps.installed(chromeID)->launchError = PlatformError{u"NSCocoaErrorDomain"_s, 5, u"The application couldn’t be launched."_s};
-    mac.apps.install({BrowserProfile::firefoxBrowserID, u"/Applications/Firefox.app"_s, u"Firefox"_s, QString(),
-                      std::chrono::milliseconds(0), std::nullopt});
+    desktop.apps.installed(LinuxTestDesktop::chromeID)->launchError = cantStart;
+    desktop.installFirefox();
     alerts.responses = {0, 0}; // "Open in Google Chrome Anyway", then "Open in Firefox"
     link(u"https://example.org/again"_s);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
@@ -618,34 +617,34 @@ TEST_F(Routing, TheOtherBrowserStaysOnOfferWhenTheFirstFailsAgain) {
     EXPECT_EQ(alerts.shown[1].message, u"Couldn’t open the link in Google Chrome"_s);
     EXPECT_TRUE(alerts.shown[1].informativeText.contains(u"https://example.org/again"_s));
     EXPECT_EQ(alerts.shown[1].buttons, (QStringList{u"Open in Firefox"_s, u"Copy Link"_s, u"Cancel"_s}));
-    ASSERT_FALSE(mac.apps.urlOpens().isEmpty());
-    EXPECT_EQ(mac.apps.urlOpens().last().location, u"/Applications/Firefox.app"_s);
-    EXPECT_EQ(mac.apps.urlOpens().last().urls, QStringList{u"https://example.org/again"_s});
+    ASSERT_FALSE(desktop.apps.urlOpens().isEmpty());
+    EXPECT_EQ(desktop.apps.urlOpens().last().location, firefoxEntry);
+    EXPECT_EQ(desktop.apps.urlOpens().last().urls, QStringList{u"https://example.org/again"_s});
 }
 
 TEST_F(Routing, NoVisibleProfileOpensWithoutAPrompt) {
     delegate->store().setHiddenProfiles({u"com.google.Chrome:Default"_s, u"com.google.Chrome:Profile 1"_s,
                                          u"com.google.Chrome:Profile 2"_s});
-    mac.input.setModifierFlags(Modifier::option);
+    desktop.input.setModifierFlags(Modifier::option);
     link(u"https://example.net/"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
     EXPECT_TRUE(prompter.shown.isEmpty());
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens()[0].location, sim::SimulatedMac::chromeLocation);
-    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"No profiles known, so Google Chrome opens the link without a prompt"_s));
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].location, chromeEntry);
+    EXPECT_TRUE(desktop.log.lines(u"Links"_s).contains(u"No profiles known, so Google Chrome opens the link without a prompt"_s));
     EXPECT_FALSE(delegate->lastLink());
 }
 
 TEST_F(Routing, ALinkIsNotLostWhenTheEnabledBrowserIsMissing) {
-    // Only Safari is on, and there is no Safari: the installed Chrome takes the link.
-    delegate->store().setEnabledBrowsers({safariID});
+    // Only Firefox is on, and there is no Firefox: the installed Chrome takes the link.
+    delegate->store().setEnabledBrowsers({firefoxID});
     link(u"https://example.net/"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-    ASSERT_EQ(mac.apps.urlOpens().size(), 1);
-    EXPECT_EQ(mac.apps.urlOpens()[0].location, sim::SimulatedMac::chromeLocation);
+    ASSERT_EQ(desktop.apps.urlOpens().size(), 1);
+    EXPECT_EQ(desktop.apps.urlOpens()[0].location, chromeEntry);
 
     // No browser at all: the alert names the link and can copy it.
-    mac.apps.uninstall(chromeID);
+    desktop.apps.uninstall(LinuxTestDesktop::chromeID);
     alerts.response = 0;
     link(u"https://example.net/lost?no=1"_s);
     ASSERT_TRUE(waitFor([&] { return handled == 2; }));
@@ -653,7 +652,7 @@ TEST_F(Routing, ALinkIsNotLostWhenTheEnabledBrowserIsMissing) {
     EXPECT_TRUE(alerts.shown[0].informativeText.contains(u"https://example.net/lost?no=1"_s));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://example.net/lost?no=1"_s);
     // Links are private in the log.
-    for (const QString& line : mac.log.lines(u"Links"_s))
+    for (const QString& line : desktop.log.lines(u"Links"_s))
         EXPECT_FALSE(line.contains(u"lost?no=1"_s)) << line.toStdString();
 }
 
@@ -661,7 +660,7 @@ TEST_F(Routing, ALinkIsNotLostWhenTheEnabledBrowserIsMissing) {
 // can copy it; it is never dropped after "opens the link" was said.
 TEST_F(Routing, ALinkNoBrowserTookIsGivenToTheUser) {
     const PlatformError refused{u"corvane.linux"_s, 2, u"The program of “Google Chrome” can’t be found."_s};
-    mac.apps.installed(chromeID)->launchError = refused;
+    desktop.apps.installed(LinuxTestDesktop::chromeID)->launchError = refused;
     const auto expectCopyAlert = [&](const Alert& alert, const QString& link) {
         EXPECT_EQ(alert.message, u"Couldn’t open the link"_s);
         EXPECT_TRUE(alert.informativeText.contains(refused.description)) << alert.informativeText.toStdString();
@@ -694,8 +693,8 @@ TEST_F(Routing, ALinkNoBrowserTookIsGivenToTheUser) {
 TEST_F(Routing, TheChoiceIsRecordedBeforeTheBrowserIsAsked) {
     std::optional<QString> recordedAtLaunch;
     bool lastLinkAtLaunch = false;
-    mac.apps.onStart([&](const QString& applicationID, qint64) {
-        if (applicationID == chromeID) {
+    desktop.apps.onStart([&](const QString& applicationID, qint64) {
+        if (applicationID == LinuxTestDesktop::chromeID) {
             recordedAtLaunch = store->siteChoices().value(u"example.org"_s);
             lastLinkAtLaunch = delegate->lastLink().has_value();
         }
@@ -712,47 +711,48 @@ TEST_F(Routing, UnknownSenderMeansNoSource) {
     link(u"https://example.com/"_s, 99999);
     ASSERT_TRUE(waitFor([&] { return prompter.open; }));
     EXPECT_FALSE(prompter.shown[0].offer);
-    EXPECT_TRUE(mac.log.lines(u"Links"_s).contains(u"Link from unknown"_s));
+    EXPECT_TRUE(desktop.log.lines(u"Links"_s).contains(u"Link from unknown"_s));
     prompter.answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return handled == 1; }));
 }
 
 TEST_F(Routing, RefreshReportsEachBrowserAndKeepsGoing) {
     delegate->store().setEnabledBrowsers({});
-    mac.log.clear();
+    desktop.log.clear();
     EXPECT_TRUE(refresher->refresh().isEmpty());
-    EXPECT_TRUE(mac.log.messages().isEmpty());
+    EXPECT_TRUE(desktop.log.messages().isEmpty());
 
-    // Safari is installed but not running: it fails, Chrome is still read.
-    mac.installSafari();
-    delegate->store().setEnabledBrowsers({safariID, chromeID});
+    // Firefox is installed but has never run, so it has no profiles: it fails, Chrome is still read.
+    desktop.installFirefox();
+    delegate->store().setEnabledBrowsers({firefoxID, chromeID});
     writeLocalState({{u"Default"_s, u"Only"_s, {}}});
     auto problems = refresher->refresh();
-    EXPECT_EQ(problems.keys(), QStringList{safariID});
+    EXPECT_EQ(problems.keys(), QStringList{firefoxID});
     EXPECT_EQ(delegate->store().browserProfiles().value(chromeID), QList<BrowserProfile>{chrome(u"Default"_s, u"Only"_s)});
 
     // Chrome's folder unreadable: one error line, an entry, the old profiles kept.
-    const QString state = home.path() + u"/Library/Application Support/Google/Chrome/Local State"_s;
-    mac.files.protect(state);
+    const QString state = LinuxTestDesktop::chromeLocalState(home.path());
+    desktop.files.protect(state);
     delegate->store().setEnabledBrowsers({chromeID});
-    mac.log.clear();
+    desktop.log.clear();
     problems = refresher->refresh();
     ASSERT_TRUE(problems.contains(chromeID));
-    EXPECT_EQ(mac.log.lines(u"Links"_s),
-              QStringList{u"Couldn’t read the Google Chrome profiles: macOS doesn’t let Corvane read Google "
-                          u"Chrome’s profiles. Click Allow Access, then click Allow."_s});
+    EXPECT_EQ(desktop.log.lines(u"Links"_s),
+              QStringList{u"Couldn’t read the Google Chrome profiles: Corvane isn’t allowed to read Google "
+                          u"Chrome’s profiles. Give your user read access to its folder, then click Refresh "
+                          u"Profiles."_s});
     EXPECT_EQ(delegate->store().browserProfiles().value(chromeID).size(), 1);
     // The same problem at the next link is not told again.
-    mac.log.clear();
+    desktop.log.clear();
     EXPECT_TRUE(refresher->readProfiles().contains(chromeID));
-    EXPECT_TRUE(mac.log.lines(u"Links"_s).isEmpty()) << mac.log.lines(u"Links"_s).join(u'\n').toStdString();
+    EXPECT_TRUE(desktop.log.lines(u"Links"_s).isEmpty()) << desktop.log.lines(u"Links"_s).join(u'\n').toStdString();
 }
 
 // The profiles read go to the log when they change, not at every link and every refresh.
 TEST_F(Routing, ProfilesAreLoggedWhenTheyChange) {
     const auto profileLines = [&] {
         QStringList lines;
-        for (const QString& line : mac.log.lines(u"Links"_s))
+        for (const QString& line : desktop.log.lines(u"Links"_s))
             if (line.startsWith(u"Google Chrome profiles: "_s))
                 lines.append(line);
         return lines;
@@ -771,55 +771,11 @@ TEST_F(Routing, ProfilesAreLoggedWhenTheyChange) {
     EXPECT_EQ(profileLines().last(), u"Google Chrome profiles: [\"Work\"]"_s);
 }
 
-TEST_F(Routing, SafariIsStartedOnceWhenNoneOfItsProfilesIsKnown) {
-    mac.installSafari(std::chrono::milliseconds(300));
-    mac.safari.setProfiles({u"Personal"_s, u"Work"_s});
-    delegate->store().setEnabledBrowsers({safariID, chromeID});
-    link(u"https://example.com/"_s);
-    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
-    mac.safari.addWindow(u"Work"_s, u"Work — Inbox"_s);
-    ASSERT_EQ(mac.apps.launches().size(), 1);
-    EXPECT_EQ(mac.apps.launches()[0].location, sim::SimulatedMac::safariLocation);
-    const auto& shown = prompter.shown.first();
-    ASSERT_EQ(shown.profiles.size(), 5);
-    EXPECT_EQ(shown.profiles[0], (BrowserProfile{safariID, u"Personal"_s, u"Personal"_s, {}}));
-    EXPECT_EQ(shown.browserIcons, 0) << "the simulated apps have no icons";
-    // Without icons, each profile says whose it is; a detail stays beside the name.
-    EXPECT_EQ(shown.details.value(shown.profiles[0].id()), u"Safari"_s);
-    EXPECT_EQ(shown.details.value(chrome(u"Default"_s, u"Work"_s).id()), u"Google Chrome · jane@work.example"_s);
-
-    // Chosen: Safari opens it in a new tab of the Work window on screen.
-    prompter.answer(Choice{shown.profiles[1], false, false, false});
-    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-    EXPECT_TRUE(alerts.shown.isEmpty());
-    ASSERT_FALSE(mac.appleScript.runs().isEmpty());
-    EXPECT_TRUE(mac.appleScript.runs().last().contains(u"make new tab"_s));
-
-    // Known now: the next link starts nothing.
-    link(u"https://example.com/2"_s);
-    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
-    EXPECT_EQ(mac.apps.launches().size(), 1);
-    prompter.answer(std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
-}
-
-TEST_F(Routing, WithoutAccessibilitySafariIsNotStarted) {
-    mac.installSafari();
-    mac.accessibility.setTrusted(false);
-    delegate->store().setEnabledBrowsers({safariID, chromeID});
-    link(u"https://example.com/"_s);
-    ASSERT_TRUE(waitFor([&] { return prompter.open; }));
-    EXPECT_TRUE(mac.apps.launches().isEmpty());
-    EXPECT_EQ(prompter.shown.first().profiles.size(), 3) << "Chrome's profiles only";
-    prompter.answer(std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
-}
-
 // Text that is no absolute link (a switch, a path, a bare host) reaches no browser by any way a
 // link goes: a rule that would match its host, the prompt, or no profile at all. It is dropped
 // where it arrives, so the link after it is the only one any browser gets.
 TEST_F(Routing, TextThatIsNoLinkReachesNoBrowserByAnyRoute) {
-    const qint64 pid = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox"_s);
+    const qint64 pid = sourceApp(u"org.example.Mail.desktop"_s, u"Mail"_s, u"Inbox"_s);
     const QStringList notLinks{u"--foo=bar"_s,
                                u"-foo"_s,
                                u"--user-data-dir=/tmp/x https://www.example.com/"_s,
@@ -850,8 +806,8 @@ TEST_F(Routing, TextThatIsNoLinkReachesNoBrowserByAnyRoute) {
         SCOPED_TRACE(r.route);
         store->setPinned(r.pinned);
         store->setHiddenProfiles(r.hidden);
-        const qsizetype launched = mac.apps.launches().size();
-        const qsizetype opened = mac.apps.urlOpens().size();
+        const qsizetype launched = desktop.apps.launches().size();
+        const qsizetype opened = desktop.apps.urlOpens().size();
         const int handledBefore = handled;
         for (const QString& text : notLinks) {
             delegate->handleGetURL({text, pid, u"token"_s});
@@ -868,10 +824,10 @@ TEST_F(Routing, TextThatIsNoLinkReachesNoBrowserByAnyRoute) {
         }
         ASSERT_TRUE(waitFor([&] { return handled == handledBefore + 1; }));
         QStringList given;
-        for (qsizetype i = launched; i < mac.apps.launches().size(); ++i)
-            given += mac.apps.launches()[i].configuration.arguments;
-        for (qsizetype i = opened; i < mac.apps.urlOpens().size(); ++i)
-            given += mac.apps.urlOpens()[i].configuration.arguments + mac.apps.urlOpens()[i].urls;
+        for (qsizetype i = launched; i < desktop.apps.launches().size(); ++i)
+            given += desktop.apps.launches()[i].configuration.arguments;
+        for (qsizetype i = opened; i < desktop.apps.urlOpens().size(); ++i)
+            given += desktop.apps.urlOpens()[i].configuration.arguments + desktop.apps.urlOpens()[i].urls;
         EXPECT_EQ(given, r.given);
     }
     EXPECT_EQ(prompter.shown.size(), 1) << "only the link was offered";

@@ -1,5 +1,5 @@
+#include "LinuxTestDesktop.h"
 #include "app/routing/SourceApplication.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@ using namespace Qt::StringLiterals;
 // first one that is an application is where the link came from, Corvane itself included (its
 // own links, such as release notes, are not credited to the terminal that started it).
 TEST(SourceApplication, NearestKnownApplicationCorvaneIncluded) {
-    sim::SimulatedMac mac;
+    LinuxTestDesktop desktop;
     const auto app = [&](const QString& id) {
-        mac.apps.install({id, u"/Applications/"_s + id + u".app"_s, id, QString(),
-                          std::chrono::milliseconds(0), std::nullopt});
-        return mac.apps.start(id);
+        desktop.apps.install({id, LinuxTestDesktop::entryLocation(id), id, QString(),
+                              std::chrono::milliseconds(0), std::nullopt});
+        return desktop.apps.start(id);
     };
-    const QString self = mac.apps.mainApplicationID();
+    const QString self = desktop.apps.mainApplicationID();
     const qint64 corvane = app(self);
-    const qint64 mail = app(u"com.example.Mail"_s);
-    const qint64 terminal = app(u"com.example.Terminal"_s);
+    const qint64 mail = app(LinuxTestDesktop::thunderbirdID);
+    const qint64 terminal = app(u"org.gnome.Terminal.desktop"_s);
     const qint64 helper = 9999;  // a process the system knows no application for
 
     const struct {
@@ -32,7 +32,7 @@ TEST(SourceApplication, NearestKnownApplicationCorvaneIncluded) {
         {{}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto found = sourceApplication(c.chain, mac.apps);
+        const auto found = sourceApplication(c.chain, desktop.apps);
         EXPECT_EQ(found ? std::optional(found->pid) : std::nullopt, c.expected) << c.chain.size();
     }
 }

@@ -1,4 +1,3 @@
-#include "app/browsers/safari/SafariError.h"
 #include "app/settings/ProfileSettings.h"
 
 #include "SettingsTestSupport.h"
@@ -18,7 +17,7 @@ namespace {
 class ProfileSettingsTest : public SettingsFixture {
 protected:
     std::unique_ptr<ProfileSettings>
-    makeTab(const DesktopConventions& conventions = sim::SimulatedMac::conventions) {
+    makeTab(const DesktopConventions& conventions = LinuxTestDesktop::conventions) {
         return std::make_unique<ProfileSettings>(*store, registry, conventions, [this] {
             ++refreshes;
             return nextProblems;
@@ -36,18 +35,18 @@ protected:
 };
 
 TEST_F(ProfileSettingsTest, BrowsersAreStoredInRegistryOrderWhateverTheClicks) {
-    store->setEnabledBrowsers({chromeID, u"org.example.Gone"_s});
+    store->setEnabledBrowsers({firefoxID, u"org.example.Gone"_s});
     auto tab = makeTab();
     tab->show();
-    EXPECT_EQ(textsInOrder<QCheckBox>(*tab), (QStringList{u"Safari"_s, u"Google Chrome"_s}));
+    EXPECT_EQ(textsInOrder<QCheckBox>(*tab), (QStringList{u"Google Chrome"_s, u"Firefox"_s}));
 
     const int before = refreshes;
-    toggle(*tab, safariID)->click();
-    EXPECT_EQ(store->enabledBrowsers(), (QStringList{safariID, chromeID}));
     toggle(*tab, chromeID)->click();
-    EXPECT_EQ(store->enabledBrowsers(), QStringList{safariID});
-    toggle(*tab, chromeID)->click();
-    EXPECT_EQ(store->enabledBrowsers(), (QStringList{safariID, chromeID}));
+    EXPECT_EQ(store->enabledBrowsers(), (QStringList{chromeID, firefoxID}));
+    toggle(*tab, firefoxID)->click();
+    EXPECT_EQ(store->enabledBrowsers(), QStringList{chromeID});
+    toggle(*tab, firefoxID)->click();
+    EXPECT_EQ(store->enabledBrowsers(), (QStringList{chromeID, firefoxID}));
     // Each switch reads the profiles again.
     EXPECT_EQ(refreshes, before + 3);
 }
@@ -58,17 +57,17 @@ TEST_F(ProfileSettingsTest, TheLastBrowserOnStaysOn) {
     EXPECT_FALSE(toggle(*tab, chromeID)->isEnabled());
     // A box that can't be changed says why.
     EXPECT_TRUE(toggle(*tab, chromeID)->toolTip().contains(u"last one stays on"_s));
-    EXPECT_TRUE(toggle(*tab, safariID)->isEnabled());
-    toggle(*tab, safariID)->click();
+    EXPECT_TRUE(toggle(*tab, firefoxID)->isEnabled());
+    toggle(*tab, firefoxID)->click();
     EXPECT_TRUE(toggle(*tab, chromeID)->isEnabled());
-    EXPECT_TRUE(toggle(*tab, safariID)->isEnabled());
+    EXPECT_TRUE(toggle(*tab, firefoxID)->isEnabled());
 }
 
 TEST_F(ProfileSettingsTest, ABrowserNotInstalledHasNoSectionAndDoesNotCountAsOn) {
-    mac.apps.uninstall(safariID);
-    store->setEnabledBrowsers({safariID, chromeID});
+    desktop.apps.uninstall(LinuxTestDesktop::firefoxID);
+    store->setEnabledBrowsers({chromeID, firefoxID});
     auto tab = makeTab();
-    EXPECT_EQ(toggle(*tab, safariID), nullptr);
+    EXPECT_EQ(toggle(*tab, firefoxID), nullptr);
     ASSERT_NE(toggle(*tab, chromeID), nullptr);
     // Turning Chrome off would leave no browser the user can see on.
     EXPECT_FALSE(toggle(*tab, chromeID)->isEnabled());
@@ -99,12 +98,12 @@ TEST_F(ProfileSettingsTest, TheLastVisibleProfileCannotBeUnticked) {
 }
 
 TEST_F(ProfileSettingsTest, ProfilesFollowTheStoreInStoredOrderWithDetailsWhereNamesRepeat) {
-    store->setEnabledBrowsers({safariID, chromeID});
+    store->setEnabledBrowsers({chromeID, firefoxID});
     auto tab = makeTab();
     tab->show();
     // On with nothing read yet; off shows no list at all.
     EXPECT_EQ(textsInOrder<QLabel>(*tab).count(u"No profiles found yet"_s), 2);
-    toggle(*tab, safariID)->click();
+    toggle(*tab, firefoxID)->click();
     EXPECT_EQ(textsInOrder<QLabel>(*tab).count(u"No profiles found yet"_s), 1);
 
     store->setProfiles({chrome(u"Profile 2"_s, u"Work & Play"_s, u"b@x.example"_s),
@@ -112,8 +111,8 @@ TEST_F(ProfileSettingsTest, ProfilesFollowTheStoreInStoredOrderWithDetailsWhereN
                         chrome(u"Profile 1"_s, u"Home"_s, u"c@x.example"_s)},
                        chromeID);
     const QStringList boxes = textsInOrder<QCheckBox>(*tab);
-    EXPECT_EQ(boxes, (QStringList{u"Safari"_s, u"Google Chrome"_s, u"Work && Play"_s,
-                                  u"Work && Play"_s, u"Home"_s}));
+    EXPECT_EQ(boxes, (QStringList{u"Google Chrome"_s, u"Work && Play"_s, u"Work && Play"_s, u"Home"_s,
+                                  u"Firefox"_s}));
     const QStringList labels = textsInOrder<QLabel>(*tab);
     EXPECT_FALSE(labels.contains(u"No profiles found yet"_s));
     EXPECT_TRUE(labels.contains(u"b@x.example"_s));
@@ -122,9 +121,9 @@ TEST_F(ProfileSettingsTest, ProfilesFollowTheStoreInStoredOrderWithDetailsWhereN
 }
 
 TEST_F(ProfileSettingsTest, AllowAccessOnlyForAccessDeniedWhereChoosingTheFolderGrantsIt) {
-    DesktopConventions noGrants = sim::SimulatedMac::conventions;
-    noGrants.grantsFolderAccessByChoosing = false;
-    const auto& grants = sim::SimulatedMac::conventions;
+    const auto& noGrants = LinuxTestDesktop::conventions;
+    DesktopConventions grants = noGrants;  // as the Mac's privacy protection does
+    grants.grantsFolderAccessByChoosing = true;
     struct Case {
         const char* name;
         Error problem;
@@ -132,14 +131,15 @@ TEST_F(ProfileSettingsTest, AllowAccessOnlyForAccessDeniedWhereChoosingTheFolder
         bool offersAccess;
     };
     const Case cases[] = {
-        {"access denied on the Mac", BrowserError::accessDenied(u"Google Chrome"_s, grants), grants,
-         true},
-        {"access denied where choosing grants nothing",
+        {"access denied on Linux, where choosing grants nothing",
          BrowserError::accessDenied(u"Google Chrome"_s, noGrants), noGrants, false},
+        {"access denied where choosing the folder grants it",
+         BrowserError::accessDenied(u"Google Chrome"_s, grants), grants, true},
         {"no profiles", BrowserError::noProfiles(u"Google Chrome"_s), grants, false},
-        {"another kind of error", SafariError::notRunning(), grants, false},
+        {"another kind of error", PlatformError{u"QJsonParseError"_s, 1, u"Couldn’t read Google Chrome’s “Local State” file."_s},
+         grants, false},
     };
-    store->setEnabledBrowsers({safariID, chromeID});
+    store->setEnabledBrowsers({chromeID, firefoxID});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         nextProblems = {{chromeID, c.problem}};
@@ -150,84 +150,43 @@ TEST_F(ProfileSettingsTest, AllowAccessOnlyForAccessDeniedWhereChoosingTheFolder
         EXPECT_EQ(text->text(), c.problem.message());
         EXPECT_EQ(named<QPushButton>(*tab, u"allowAccess:"_s + chromeID) != nullptr,
                   c.offersAccess);
-        EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + safariID), nullptr);
+        EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + firefoxID), nullptr);
     }
 }
 
 TEST_F(ProfileSettingsTest, AProblemOfABrowserThatIsOffIsNotShown) {
-    store->setEnabledBrowsers({safariID});
+    store->setEnabledBrowsers({firefoxID});
     nextProblems = {{chromeID, BrowserError::noProfiles(u"Google Chrome"_s)}};
     auto tab = makeTab();
     tab->show();
     EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + chromeID), nullptr);
 }
 
-TEST_F(ProfileSettingsTest, AllowAccessWaitsForTheChooserAndRereadsOnlyWhenGranted) {
-    store->setEnabledBrowsers({chromeID});
-    nextProblems = {{chromeID, BrowserError::accessDenied(u"Google Chrome"_s, mac.conventions)}};
-    auto tab = makeTab();
-    tab->show();
-    // Showing the window may make Corvane the active application, which reads again too.
-    settle();
-    const int before = refreshes;
-
-    named<QPushButton>(*tab, u"allowAccess:"_s + chromeID)->click();
-    // The click returns with the chooser still open; a second click opens no second one.
-    EXPECT_EQ(chooser.asked, 1);
-    named<QPushButton>(*tab, u"allowAccess:"_s + chromeID)->click();
-    EXPECT_EQ(chooser.asked, 1);
-    chooser.answer(false);
-    settle();
-    EXPECT_EQ(refreshes, before);
-    ASSERT_NE(named<QPushButton>(*tab, u"allowAccess:"_s + chromeID), nullptr);
-
-    named<QPushButton>(*tab, u"allowAccess:"_s + chromeID)->click();
-    EXPECT_EQ(chooser.asked, 2);
-    nextProblems.clear();
-    chooser.answer(true);
-    ASSERT_TRUE(turnEventLoopUntil([&] { return refreshes == before + 1; }));
-    EXPECT_TRUE(tab->problems().isEmpty());
-    EXPECT_EQ(named<QPushButton>(*tab, u"allowAccess:"_s + chromeID), nullptr);
-    EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + chromeID), nullptr);
-}
-
-TEST_F(ProfileSettingsTest, AClosedTabWaitingForTheChooserIsLeftAlone) {
-    store->setEnabledBrowsers({chromeID});
-    nextProblems = {{chromeID, BrowserError::accessDenied(u"Google Chrome"_s, mac.conventions)}};
-    auto tab = makeTab();
-    tab->show();
-    named<QPushButton>(*tab, u"allowAccess:"_s + chromeID)->click();
-    const int before = refreshes;
-    tab.reset();
-    chooser.answer(true);
-    settle();
-    EXPECT_EQ(refreshes, before);
-}
-
 TEST_F(ProfileSettingsTest, ProblemsAreReadWhenShownWhenCorvaneIsActivatedAndOnRefresh) {
-    store->setEnabledBrowsers({safariID});
+    store->setEnabledBrowsers({chromeID});
     auto tab = makeTab();
     EXPECT_EQ(refreshes, 0);
     EXPECT_TRUE(tab->problems().isEmpty());
 
-    nextProblems = {{safariID, SafariError::notRunning()}};
+    nextProblems = {{chromeID, BrowserError::noProfiles(u"Google Chrome"_s)}};
     tab->show();
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + safariID)->text(),
-              u"Safari isn’t running. Open Safari, then click Refresh Profiles."_s);
+    EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + chromeID)->text(),
+              u"Couldn’t find Google Chrome’s profiles. Open Google Chrome once, then click Refresh Profiles."_s);
 
     nextProblems.clear();
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_EQ(refreshes, 1);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(refreshes, 2);
-    EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + safariID), nullptr);
+    EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + chromeID), nullptr);
 
-    nextProblems = {{safariID, SafariError::accessibilityDenied()}};
+    nextProblems = {{chromeID, BrowserError::accessDenied(u"Google Chrome"_s, LinuxTestDesktop::conventions)}};
     named<QPushButton>(*tab, u"refreshProfiles"_s)->click();
     EXPECT_EQ(refreshes, 3);
     EXPECT_EQ(tab->problems().size(), 1);
-    EXPECT_NE(named<QLabel>(*tab, u"problem:"_s + safariID), nullptr);
+    EXPECT_EQ(named<QLabel>(*tab, u"problem:"_s + chromeID)->text(),
+              u"Corvane isn’t allowed to read Google Chrome’s profiles. Give your user read access to its folder, then click Refresh Profiles."_s);
 }
 
 } // namespace

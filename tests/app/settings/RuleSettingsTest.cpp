@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString mailID = u"com.example.mail"_s;
-const QString notesID = u"com.example.notes"_s;
+const QString mailID = u"org.example.Mail.desktop"_s;
+const QString notesID = u"org.example.Notes.desktop"_s;
 const QString goneID = u"org.example.gone"_s;
 
 // Qt's warnings while a test runs: a tab that lays itself out or orders its focus wrongly says
@@ -55,8 +55,8 @@ protected:
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(Qt::blue);
         ASSERT_TRUE(icon.save(iconPath));
-        mac.apps.install(installedApp(mailID, u"/Applications/Mail.app"_s, u"Mail"_s, iconPath));
-        mac.apps.install(installedApp(notesID, u"/Applications/Notes.app"_s, u"Notes"_s));
+        desktop.apps.install(installedApp(mailID, LinuxTestDesktop::entryLocation(mailID), u"Mail"_s, iconPath));
+        desktop.apps.install(installedApp(notesID, LinuxTestDesktop::entryLocation(notesID), u"Notes"_s));
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -64,7 +64,7 @@ protected:
     }
 
     std::unique_ptr<RuleSettings> makeTab() {
-        auto tab = std::make_unique<RuleSettings>(*store, registry, mac.platform());
+        auto tab = std::make_unique<RuleSettings>(*store, registry, desktop.platform());
         tab->show();
         return tab;
     }
@@ -129,10 +129,10 @@ TEST_F(RuleSettingsTest, WithoutRulesOrChoicesItSaysNoneAndCannotForget) {
         (QStringList{
             u"Always open sites without asking"_s,
             u"None. Tick “Always open … without asking” in the prompt to add one."_s,
-            u"To get the prompt for one of these sites, hold ⌥ while you click the link."_s,
+            u"To get the prompt for one of these sites, hold Alt while you click the link."_s,
             u"Always open links from apps without asking"_s,
             u"None. When the window title of an app has the name of a profile, the prompt offers this rule."_s,
-            u"A link from the app opens in the profile when the window title of the app has the name of the profile. To get the prompt, hold ⌥ while you click the link."_s,
+            u"A link from the app opens in the profile when the window title of the app has the name of the profile. To get the prompt, hold Alt while you click the link."_s,
             u"Suggestions"_s,
             u"Corvane remembers the profile that you chose last for each site, domain and app, and suggests it in the prompt. This button forgets these choices. The “always” rules stay."_s,
         }));
@@ -286,7 +286,7 @@ TEST_F(RuleSettingsTest, ChangesOfTheStoreShowAtOnce) {
         u"None. Tick “Always open … without asking” in the prompt to add one."_s));
 
     // With a second browser on, labels name their browser.
-    store->setEnabledBrowsers({safariID, chromeID});
+    store->setEnabledBrowsers({chromeID, firefoxID});
     EXPECT_EQ(shownProfile(*tab, u"news.example"_s), u"Work – Chrome"_s);
     EXPECT_EQ(menu(*tab, u"news.example"_s)->currentText(), u"Work – Chrome"_s);
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/browsers/FolderChooser.h"
 #include "kit/InMemoryStorage.h"
 #include "kit/Store.h"
-#include "SimSafariBrowser.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -19,8 +18,8 @@
 
 namespace corvane::testing_settings {
 
-inline const QString safariID = BrowserProfile::safariBrowserID;
 inline const QString chromeID = BrowserProfile::chromeBrowserID;
+inline const QString firefoxID = BrowserProfile::firefoxBrowserID;
 
 // A folder chooser that stays open until the test answers it.
 class ScriptedChooser final : public QObject, public FolderChooser {
@@ -37,28 +36,28 @@ Q_SIGNALS:
     void answered(bool granted);
 };
 
-// A simulated Mac with Safari and Chrome installed, its browsers, and a Store in memory.
+// The Linux test desktop with Chrome and Firefox installed, its browsers, and a Store in memory.
 class SettingsFixture : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tempHome.isValid());
-        mac.installSafari();
-        mac.installChrome();
-        store = std::make_unique<Store>(storage, QStringList{safariID, chromeID});
+        desktop.installChrome();
+        desktop.installFirefox();
+        store = std::make_unique<Store>(storage, QStringList{chromeID, firefoxID});
     }
 
     static BrowserProfile chrome(const QString& dir, const QString& name,
                                  std::optional<QString> detail = {}) {
         return {chromeID, dir, name, std::move(detail)};
     }
-    static BrowserProfile safari(const QString& id, const QString& name) {
-        return {safariID, id, name, std::nullopt};
+    static BrowserProfile firefox(const QString& directory, const QString& name) {
+        return {firefoxID, directory, name, std::nullopt};
     }
 
     QTemporaryDir tempHome;
-    sim::SimulatedMac mac{tempHome.path()};
+    LinuxTestDesktop desktop{tempHome.path()};
     ScriptedChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser, simSafari(mac)};
+    BrowserRegistry registry{desktop.platform(), chooser};
     InMemoryStorage storage;
     std::unique_ptr<Store> store;
 };

@@ -1,10 +1,10 @@
 #include "app/statusmenu/StatusMenu.h"
+#include "LinuxTestDesktop.h"
 #include "Screenshot.h"
 
 #include "QtPrinters.h"
 #include "RefusingChooser.h"
 #include "ScriptedUpdateService.h"
-#include "SimSourceApp.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
 #include "app/prompt/PromptModel.h"
@@ -12,12 +12,9 @@
 #include "app/routing/Alerts.h"
 #include "app/routing/AppDelegate.h"
 #include "app/routing/ProfileRefresher.h"
-#include "SimChrome.h"
-#include "SimSafariBrowser.h"
 #include "app/updates/AppUpdater.h"
 #include "kit/AppInfo.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QAction>
 #include <QDir>
@@ -66,18 +63,18 @@ class StatusMenuTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        installSimChromeWithThreeProfiles(mac, home.path());
-        localState = simChromeLocalState(home.path());
+        desktop.installChromeWithThreeProfiles();
+        localState = LinuxTestDesktop::chromeLocalState(home.path());
         storage.setValue(u"version"_s, qint64(2));
         storage.setValue(u"enabledBrowsers"_s, QVariantList{chromeID});
 
         store = std::make_unique<Store>(storage);
-        refresher = std::make_unique<ProfileRefresher>(*store, registry, mac.log);
-        delegate = std::make_unique<AppDelegate>(mac.platform(), *store, registry, *refresher,
+        refresher = std::make_unique<ProfileRefresher>(*store, registry, desktop.log);
+        delegate = std::make_unique<AppDelegate>(desktop.platform(), *store, registry, *refresher,
                                                  prompter, alerts);
         QObject::connect(delegate.get(), &AppDelegate::linkHandled, [this] { ++handled; });
         updater = std::make_unique<AppUpdater>(service, info);
-        menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *refresher,
+        menu = std::make_unique<StatusMenu>(desktop.platform(), *store, registry, *delegate, *refresher,
                                             *updater, [this] { ++settingsShown; });
     }
 
@@ -88,7 +85,7 @@ protected:
         ASSERT_TRUE(turnEventLoopUntil([&] { return handled == before + 1; }));
     }
     qint64 sourceApp(const QString& applicationID, const QString& name, const QString& title) {
-        return startSourceApp(mac, applicationID, name, title);
+        return desktop.startWithWindow(applicationID, name, title);
     }
 
     // The menu as freshly opened, one line per item: its text, its key after a tab, in
@@ -121,15 +118,15 @@ protected:
         return nullptr;
     }
 
-    static inline const QStringList fixedItems{u"Settings…\tCtrl+,"_s, u"Refresh Profiles"_s,
-                                               u"Check for Updates…"_s, u"---"_s,
-                                               u"Quit Corvane\tCtrl+Q"_s};
+    // A tray menu shows no keys (see ShortcutsShowOnlyWhereTheMenuTakesThem).
+    static inline const QStringList fixedItems{u"Settings…"_s, u"Refresh Profiles"_s,
+                                               u"Check for Updates…"_s, u"---"_s, u"Quit Corvane"_s};
 
     QTemporaryDir home;
-    sim::SimulatedMac mac{home.path()};
+    LinuxTestDesktop desktop{home.path()};
     QString localState;
     RefusingChooser chooser;
-    BrowserRegistry registry{mac.platform(), chooser, simSafari(mac)};
+    BrowserRegistry registry{desktop.platform(), chooser};
     InMemoryStorage storage;
     std::unique_ptr<Store> store;
     AnsweringPrompter prompter;
@@ -158,40 +155,48 @@ TEST_F(StatusMenuTest, WithoutALinkOrUpdateOnlyTheFixedItemsShow) {
 // icon is made then, as Qt picks the kind of tray an icon uses when the icon is made.
 TEST_F(StatusMenuTest, TheIconComesWithATrayThatStartsLater) {
     menu.reset();
-    mac.statusArea.setAvailable(false);
-    menu = std::make_unique<StatusMenu>(mac.platform(), *store, registry, *delegate, *refresher, *updater,
+    desktop.statusArea.setAvailable(false);
+    menu = std::make_unique<StatusMenu>(desktop.platform(), *store, registry, *delegate, *refresher, *updater,
                                         [this] { ++settingsShown; });
     EXPECT_EQ(menu->statusItem(), nullptr) << "no icon is made for a tray that isn't there";
-    mac.statusArea.setAvailable(true);
+    desktop.statusArea.setAvailable(true);
     ASSERT_NE(menu->statusItem(), nullptr);
     EXPECT_TRUE(menu->statusItem()->isVisible());
     EXPECT_EQ(menu->statusItem()->contextMenu(), &menu->menu());
     QSystemTrayIcon* const item = menu->statusItem();
-    mac.statusArea.setAvailable(false);
-    mac.statusArea.setAvailable(true);
+    desktop.statusArea.setAvailable(false);
+    desktop.statusArea.setAvailable(true);
     EXPECT_EQ(menu->statusItem(), item) << "a panel that restarts keeps the one icon";
 }
 
-// A tray menu that takes no keys while it is open (Linux) shows none; the Mac's shows them.
+// A tray menu takes no keys while it is open, so it shows none; a menu that takes them (the
+// Mac's menu bar) shows them.
 TEST_F(StatusMenuTest, ShortcutsShowOnlyWhereTheMenuTakesThem) {
-    DesktopConventions noKeys = mac.platform().conventions;
-    noKeys.statusMenuTakesShortcuts = false;
-    Platform& p = mac.platform();
-    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
-                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, noKeys, p.windowPresence, p.statusArea};
-    StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
-    Q_EMIT trayMenu.menu().aboutToShow();
-    for (const QAction* action : trayMenu.menu().actions())
+    Q_EMIT menu->menu().aboutToShow();
+    for (const QAction* action : menu->menu().actions())
         EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
-    EXPECT_EQ(trayMenu.menu().actions().size(), fixedItems.size());
+    EXPECT_EQ(menu->menu().actions().size(), fixedItems.size());
+
+    DesktopConventions withKeys = desktop.platform().conventions;
+    withKeys.statusMenuTakesShortcuts = true;
+    Platform& p = desktop.platform();
+    Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
+                      p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, withKeys, p.windowPresence, p.statusArea};
+    StatusMenu keyedMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
+    Q_EMIT keyedMenu.menu().aboutToShow();
+    QStringList keyed;
+    for (const QAction* action : keyedMenu.menu().actions())
+        if (!action->shortcut().isEmpty())
+            keyed.append(shown(action) + u"\t"_s + action->shortcut().toString(QKeySequence::PortableText));
+    EXPECT_EQ(keyed, (QStringList{u"Settings…\tCtrl+,"_s, u"Quit Corvane\tCtrl+Q"_s}));
 }
 
 // Where the desktop hides held keys, the menu offers the prompt for the next link instead, and
 // shows it ticked while it waits; elsewhere the item isn't there.
 TEST_F(StatusMenuTest, WhereHeldKeysAreHiddenTheNextLinkCanBeAskedFor) {
-    DesktopConventions wayland = mac.platform().conventions;
+    DesktopConventions wayland = desktop.platform().conventions;
     wayland.promptModifierUnreadable = u"No held key reaches Corvane here."_s;
-    Platform& p = mac.platform();
+    Platform& p = desktop.platform();
     Platform platform{p.windows, p.workspace, p.runningApplications, p.eventState, p.keyboardLayout,
                       p.loginItem, p.log, p.clock, p.fileSystem, p.windowActivation, wayland, p.windowPresence, p.statusArea};
     StatusMenu trayMenu(platform, *store, registry, *delegate, *refresher, *updater, [] {});
@@ -264,7 +269,7 @@ TEST_F(StatusMenuTest, TheLastLinkIsOfferedForTwentySeconds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.age.count() << " ns");
         open(u"https://www.example.com/page"_s);
-        mac.clock.advance(c.age);
+        desktop.clock.advance(c.age);
         if (c.offered) {
             EXPECT_EQ(items(),
                       QStringList({u"Choose Again for example.com…"_s, u"---"_s}) + fixedItems);
@@ -278,9 +283,9 @@ TEST_F(StatusMenuTest, TheLastLinkIsOfferedForTwentySeconds) {
 
 TEST_F(StatusMenuTest, AMenuBuiltInTimeStillActsOnTheLink) {
     open(u"https://www.example.com/page"_s);
-    mac.clock.advance(19s);
+    desktop.clock.advance(19s);
     ASSERT_EQ(items().first(), u"Choose Again for example.com…"_s);
-    mac.clock.advance(10s); // the user dawdles with the menu open
+    desktop.clock.advance(10s); // the user dawdles with the menu open
     item(u"Choose Again for example.com…"_s)->trigger();
     ASSERT_TRUE(turnEventLoopUntil([&] { return handled == 2; }));
     EXPECT_EQ(prompter.asked,
@@ -323,16 +328,16 @@ TEST_F(StatusMenuTest, APromptClosedWithoutAChoiceKeepsTheRuleBeforeIt) {
 }
 
 TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
-    const qint64 mail = sourceApp(u"com.example.mail"_s, u"R&D Mail"_s, u"Inbox — Home"_s);
-    const qint64 chat = sourceApp(u"com.example.chat"_s, u"Chat"_s, u"Team — Home"_s);
-    mac.apps.uninstall(u"com.example.chat"_s); // still running, but its name is gone
-    store->setAppPins({{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s},
-                       {u"com.example.chat"_s, u"com.google.Chrome:Profile 1"_s}});
+    const qint64 mail = sourceApp(u"org.example.mail.desktop"_s, u"R&D Mail"_s, u"Inbox — Home"_s);
+    const qint64 chat = sourceApp(u"org.example.chat.desktop"_s, u"Chat"_s, u"Team — Home"_s);
+    desktop.apps.uninstall(u"org.example.chat.desktop"_s); // still running, but its entry is gone
+    store->setAppPins({{u"org.example.mail.desktop"_s, u"com.google.Chrome:Profile 1"_s},
+                       {u"org.example.chat.desktop"_s, u"com.google.Chrome:Profile 1"_s}});
     const struct {
         qint64 pid;
         QString item;
     } cases[]{{mail, u"Forget Rule: Home Links from R&D Mail"_s}, // "&" shown, no shortcut
-              {chat, u"Forget Rule: Home Links from com.example.chat"_s}};
+              {chat, u"Forget Rule: Home Links from org.example.chat.desktop"_s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.toStdString());
         open(u"https://docs.example.org/"_s, c.pid);
@@ -343,8 +348,8 @@ TEST_F(StatusMenuTest, AnAppRuleIsNamedByItsProfileAndApp) {
 
 TEST_F(StatusMenuTest, ChooseAgainDropsTheRuleAndAlwaysPrompts) {
     // The site rule opens the link; the app rule would answer for it once that rule is gone.
-    const qint64 mail = sourceApp(u"com.example.mail"_s, u"Mail"_s, u"Inbox — Home"_s);
-    const AppPin appRule{u"com.example.mail"_s, u"com.google.Chrome:Profile 1"_s};
+    const qint64 mail = sourceApp(LinuxTestDesktop::thunderbirdID, u"Thunderbird"_s, u"Inbox — Home"_s);
+    const AppPin appRule{LinuxTestDesktop::thunderbirdID, u"com.google.Chrome:Profile 1"_s};
     store->setAppPins({appRule});
     store->setPinned({{u"example.com"_s, u"com.google.Chrome:Default"_s}});
     open(u"https://www.example.com/a"_s, mail);
@@ -357,7 +362,7 @@ TEST_F(StatusMenuTest, ChooseAgainDropsTheRuleAndAlwaysPrompts) {
     EXPECT_TRUE(store->pinned().isEmpty());
     EXPECT_EQ(store->appPins(), QSet<AppPin>{appRule}) << "only the rule that opened it goes";
     EXPECT_EQ(prompter.asked, QStringList{u"https://www.example.com/a"_s})
-        << "the prompt came with no Option key held";
+        << "the prompt came with no key held";
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(delegate->lastLink()->profile->profileID, u"Profile 1"_s);
     EXPECT_EQ(items().first(), u"Choose Again for example.com…"_s)
@@ -365,7 +370,7 @@ TEST_F(StatusMenuTest, ChooseAgainDropsTheRuleAndAlwaysPrompts) {
 }
 
 TEST_F(StatusMenuTest, ALinkWithoutAHostIsNamedByItsLastPathComponent) {
-    open(u"file:///Users/jane/Reports/Q3%20Summary.pdf"_s);
+    open(u"file:///home/jane/Reports/Q3%20Summary.pdf"_s);
     ASSERT_TRUE(delegate->lastLink());
     EXPECT_EQ(items().first(), u"Choose Again for Q3 Summary.pdf…"_s);
 }
@@ -394,8 +399,8 @@ TEST_F(StatusMenuTest, APendingUpdateComesFirstAndOpensTheServiceCheck) {
 TEST_F(StatusMenuTest, CheckForUpdatesIsEnabledExactlyWhenTheServiceCanCheck) {
     service.setCanCheckForUpdates(false);
     EXPECT_EQ(items(),
-              QStringList({u"Settings…\tCtrl+,"_s, u"Refresh Profiles"_s, u"[Check for Updates…]"_s,
-                           u"---"_s, u"Quit Corvane\tCtrl+Q"_s}));
+              QStringList({u"Settings…"_s, u"Refresh Profiles"_s, u"[Check for Updates…]"_s,
+                           u"---"_s, u"Quit Corvane"_s}));
     service.setCanCheckForUpdates(true); // while the menu is open
     EXPECT_TRUE(item(u"Check for Updates…"_s)->isEnabled());
     item(u"Check for Updates…"_s)->trigger();
@@ -411,7 +416,7 @@ TEST_F(StatusMenuTest, SettingsShowsAndRefreshShowsThemOnlyOnAProblem) {
     EXPECT_EQ(settingsShown, 1) << "Chrome's profiles read fine";
     EXPECT_EQ(store->profiles().size(), 3);
 
-    mac.files.protect(localState);
+    desktop.files.protect(localState);
     item(u"Refresh Profiles"_s)->trigger();
     EXPECT_EQ(settingsShown, 2);
 }

@@ -8,9 +8,9 @@
 #include "app/updates/AppUpdater.h"
 #include "app/updates/UpdateWindow.h"
 #include "kit/InMemoryStorage.h"
-#include "platform/sim/SimClock.h"
-#include "platform/sim/SimLog.h"
 #include "kit/UtcDateTime.h"
+#include "scripted/SimClock.h"
+#include "scripted/SimLog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
+#include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "TaskRunner.h"
 #include "app/welcome/WelcomeController.h"
 #include "app/welcome/WelcomeView.h"
-#include "platform/sim/SimulatedMac.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,9 +17,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// GNOME Shell, where titles come once the user has turned on Corvane's extension: the one Linux
+// desktop where the Welcome window asks for something.
 class WelcomeTest : public testing::Test {
 protected:
-    void SetUp() override { mac.accessibility.setTrusted(false); }
+    void SetUp() override { desktop.windows.setTitlesReadable(false); }
 
     WelcomeView* view() const { return controller.window() ? controller.window()->findChild<WelcomeView*>() : nullptr; }
     QStringList buttons() const {
@@ -32,14 +34,14 @@ protected:
     // Lets the watch look a few more times (the simulated clock's seconds pass at once).
     void letTimePass() {
         for (int i = 0; i < 5; ++i)
-            runTask(mac.clock.sleep(1s));
+            runTask(desktop.clock.sleep(1s));
         QCoreApplication::processEvents();
     }
 
-    sim::SimulatedMac mac;
+    LinuxTestDesktop desktop{QString(), linux_desktop::LinuxPlatform::withGnomeShellExtension(LinuxTestDesktop::conventions)};
     WelcomeModel model;
     QList<QWidget*> shown;
-    WelcomeController controller{model, mac.platform(), [this](QWidget* w) { shown.append(w); }};
+    WelcomeController controller{model, desktop.platform(), [this](QWidget* w) { shown.append(w); }};
 };
 
 } // namespace
@@ -49,32 +51,33 @@ TEST_F(WelcomeTest, ContinueAsksAndTheWatchFindsTheGrant) {
     ASSERT_TRUE(controller.window());
     EXPECT_EQ(shown, QList<QWidget*>{controller.window()});
     EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Continue"_s}));
-    EXPECT_TRUE(view()->statusText().startsWith(u"When you click Continue, macOS asks you"_s));
+    EXPECT_EQ(view()->statusText(),
+              u"When you click Continue, Corvane installs its extension and asks GNOME Shell to turn it on."_s);
 
-    // Return presses the step's main button; asking twice asks macOS twice.
+    // Return presses the step's main button; Try Again asks the Shell again, as does asking
+    // twice. There are no settings of the desktop's to open.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(view(), &enter);
     QCoreApplication::processEvents();
-    view()->buttons().last()->click();  // "Open System Settings"
     EXPECT_EQ(model.step(), WelcomeStep::waiting);
-    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Open System Settings"_s}));
-    EXPECT_EQ(mac.accessibility.promptCount(), 1);
+    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Try Again"_s}));
+    EXPECT_EQ(desktop.windows.asks(), 1);
+    view()->buttons().last()->click();  // "Try Again"
+    EXPECT_EQ(desktop.windows.asks(), 2);
     controller.ask();
-    EXPECT_EQ(mac.accessibility.promptCount(), 2);
+    EXPECT_EQ(desktop.windows.asks(), 3);
     EXPECT_EQ(model.step(), WelcomeStep::waiting);
-    ASSERT_EQ(mac.apps.openedURLs().size(), 1);
-    EXPECT_EQ(mac.apps.openedURLs()[0].toString(),
-              u"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"_s);
+    EXPECT_TRUE(desktop.apps.openedURLs().isEmpty());
 
-    mac.accessibility.setTrusted(true);
+    desktop.windows.setTitlesReadable(true);
     letTimePass();
     EXPECT_EQ(model.step(), WelcomeStep::granted);
     EXPECT_EQ(buttons(), QStringList{u"Done"_s});
-    EXPECT_EQ(view()->statusText(), u"Thank you. Corvane has Accessibility access."_s);
+    EXPECT_EQ(view()->statusText(), u"Thank you. Corvane can read window titles now."_s);
 }
 
-TEST_F(WelcomeTest, AccessAlreadyThereIsSeenAtOnce) {
-    mac.accessibility.setTrusted(true);
+TEST_F(WelcomeTest, TitlesAlreadyReadableAreSeenAtOnce) {
+    desktop.windows.setTitlesReadable(true);
     controller.show();
     EXPECT_EQ(model.step(), WelcomeStep::granted);
 }
@@ -86,28 +89,34 @@ TEST_F(WelcomeTest, ClosingStopsTheWatchAndShowingAgainKeepsTheStep) {
     QApplication::sendEvent(view(), &escape);  // "Not Now"
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.window(), nullptr);
-    mac.accessibility.setTrusted(true);
+    desktop.windows.setTitlesReadable(true);
     letTimePass();
     EXPECT_EQ(model.step(), WelcomeStep::waiting) << "a grant after the close changes nothing";
 
-    mac.accessibility.setTrusted(false);
+    desktop.windows.setTitlesReadable(false);
     controller.show();
     ASSERT_TRUE(controller.window());
     EXPECT_EQ(shown.size(), 2);
-    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Open System Settings"_s}));
+    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Try Again"_s}));
 }
 
+// Elsewhere on Linux titles are read (X11) or can't be (most Wayland compositors): nothing to
+// ask for, so the window only explains.
 TEST(WelcomeElsewhere, WhereNothingCanBeGrantedTheWindowOnlyExplains) {
-    sim::SimulatedMac mac;
-    mac.accessibility.setTrusted(false);
-    DesktopConventions words = sim::SimulatedMac::conventions;
-    words.welcome.openSettingsButton.clear();
-    words.welcome.explainStatus = u"There is nothing to turn on."_s;
+    LinuxTestDesktop desktop;
+    desktop.windows.setTitlesReadable(false);
     WelcomeModel model;
-    WelcomeView view(model, words.welcome, {});
-    ASSERT_EQ(view.buttons().size(), 1);
-    EXPECT_EQ(view.buttons()[0]->text(), u"Done"_s);
-    EXPECT_EQ(view.statusText(), u"There is nothing to turn on."_s);
+    WelcomeController controller{model, desktop.platform(), [](QWidget*) {}};
+    controller.show();
+    auto* view = controller.window() ? controller.window()->findChild<WelcomeView*>() : nullptr;
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->buttons().size(), 1);
+    EXPECT_EQ(view->buttons()[0]->text(), u"Done"_s);
+    EXPECT_EQ(view->statusText(), u"There is nothing to turn on. Corvane works without the titles."_s);
+    EXPECT_EQ(desktop.windows.asks(), 0);
+    view->buttons()[0]->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.window(), nullptr);
 }
 
 // Return typed as the keyboard types it, into the focused widget: each step's button drawn as
@@ -118,17 +127,19 @@ TEST_F(WelcomeTest, ReturnPressesTheDefaultButtonOfEachStep) {
     ASSERT_TRUE(window);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    const auto typeReturn = [&] {
-        QWidget* focused = QApplication::focusWidget();
+    const auto typeReturn = [&](const QString& expected) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
         ASSERT_TRUE(focused);
+        // The old step's Continue, hidden until it goes, would ask too: the focus tells them apart.
+        EXPECT_TRUE(focused->isVisible());
+        EXPECT_EQ(focused->text(), expected);
         QTest::keyClick(focused, Qt::Key_Return);
         QCoreApplication::processEvents();
     };
-    typeReturn(); // Continue
+    typeReturn(u"Continue"_s);
     EXPECT_EQ(model.step(), WelcomeStep::waiting);
-    EXPECT_EQ(mac.accessibility.promptCount(), 1);
-    typeReturn(); // Open System Settings
-    EXPECT_EQ(mac.accessibility.promptCount(), 1) << "Return pressed the hidden Continue again";
-    EXPECT_EQ(mac.apps.openedURLs().size(), 1);
-    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Open System Settings"_s}));
+    EXPECT_EQ(desktop.windows.asks(), 1);
+    typeReturn(u"Try Again"_s);
+    EXPECT_EQ(desktop.windows.asks(), 2);
+    EXPECT_EQ(buttons(), (QStringList{u"Not Now"_s, u"Try Again"_s}));
 }
