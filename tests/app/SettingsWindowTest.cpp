@@ -1,3 +1,4 @@
+#include "WindowProbes.h"
 #include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "Screenshot.h"
@@ -25,21 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString shownIn(const QWidget& page, const QString& row) {
-    auto* box = page.findChild<QWidget*>(row);
-    EXPECT_TRUE(box) << row.toStdString();
-    if (!box || !box->isVisibleTo(&page))
-        return {};
-    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isVisibleTo(&page))
-            continue;
-        if (auto* button = qobject_cast<QPushButton*>(child))
-            return u"["_s + button->text() + u"]"_s;
-        if (auto* label = qobject_cast<QLabel*>(child))
-            return label->text();
-    }
-    return {};
-}
 
 class GeneralSettingsTest : public testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "TaskRunner.h"
+#include "WindowProbes.h"
 #include "app/welcome/WelcomeController.h"
 #include "app/welcome/WelcomeView.h"
 #include "sim/SimulatedMac.h"
@@ -23,20 +24,9 @@ class MacWelcomeTest : public testing::Test {
 protected:
     void SetUp() override { mac.accessibility.setTrusted(false); }
 
-    WelcomeView* view() const { return controller.window() ? controller.window()->findChild<WelcomeView*>() : nullptr; }
-    QStringList buttons() const {
-        QStringList texts;
-        if (WelcomeView* v = view())
-            for (QPushButton* button : v->buttons())
-                texts.append(button->text());
-        return texts;
-    }
-    // Lets the watch look a few more times (the simulated clock's seconds pass at once).
-    void letTimePass() {
-        for (int i = 0; i < 5; ++i)
-            runTask(mac.clock.sleep(1s));
-        QCoreApplication::processEvents();
-    }
+    WelcomeView* view() const { return welcomeView(controller); }
+    QStringList buttons() const { return welcomeButtons(controller); }
+    void letTimePass() { letSecondsPass(mac.clock); }
 
     sim::SimulatedMac mac;
     WelcomeModel model;

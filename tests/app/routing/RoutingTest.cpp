@@ -1,6 +1,7 @@
 #include "ChromeProfiles.h"
 #include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
+#include "RoutingDoubles.h"
 #include "RefusingChooser.h"
 #include "TaskRunner.h"
 #include "app/browsers/BrowserRegistry.h"
@@ -36,53 +37,6 @@ const QString chromeEntry = LinuxTestDesktop::entryLocation(LinuxTestDesktop::ch
 const QString firefoxEntry = LinuxTestDesktop::entryLocation(LinuxTestDesktop::firefoxID);
 // What a program that can't be started fails with.
 const PlatformError cantStart{u"corvane.linux"_s, 3, u"“Google Chrome” couldn’t be started (No such file or directory)."_s};
-
-// A prompt that a test answers: each ask waits until the test calls answer().
-class ScriptedPrompter final : public QObject, public Prompter {
-    Q_OBJECT
-public:
-    struct Shown {
-        QList<BrowserProfile> profiles;
-        std::optional<BrowserProfile> suggested;
-        std::optional<AppPinOffer> offer;
-        int selection = 0;
-        QString url;
-        QHash<QString, QString> details;
-        int browserIcons = 0;
-        int waiting = 0;
-    };
-
-    QCoro::Task<std::optional<Choice>> ask(PromptModel& model) override {
-        shown.append({model.profiles(), model.suggested(), model.appPinOffer(), model.selection(),
-                      model.url().absoluteString(), model.details(), int(model.browserIcons().size()),
-                      model.waiting()});
-        open = true;
-        current = &model;
-        const std::optional<Choice> choice = co_await qCoro(this, &ScriptedPrompter::answered);
-        current = nullptr;
-        open = false;
-        co_return choice;
-    }
-    void answer(std::optional<Choice> choice) { Q_EMIT answered(choice); }
-
-    QList<Shown> shown;
-    bool open = false;
-    PromptModel* current = nullptr; // while open
-
-Q_SIGNALS:
-    void answered(std::optional<Choice> choice);
-};
-
-class ScriptedAlerts final : public Alerts {
-public:
-    QCoro::Task<int> run(Alert alert) override {
-        shown.append(alert);
-        co_return responses.isEmpty() ? response : responses.takeFirst();
-    }
-    QList<Alert> shown;
-    QList<int> responses;  // answered first, in order
-    int response = 1;
-};
 
 BrowserProfile chrome(const QString& dir, const QString& name, std::optional<QString> detail = {}) {
     return {chromeID, dir, name, std::move(detail)};
@@ -834,4 +788,3 @@ TEST_F(Routing, TextThatIsNoLinkReachesNoBrowserByAnyRoute) {
     EXPECT_TRUE(alerts.shown.isEmpty());
 }
 
-#include "RoutingTest.moc"

@@ -1,6 +1,7 @@
 #include "LinuxTestDesktop.h"
 #include "QtPrinters.h"
 #include "TaskRunner.h"
+#include "WindowProbes.h"
 #include "app/welcome/WelcomeController.h"
 #include "app/welcome/WelcomeView.h"
 
@@ -23,20 +24,9 @@ class WelcomeTest : public testing::Test {
 protected:
     void SetUp() override { desktop.windows.setTitlesReadable(false); }
 
-    WelcomeView* view() const { return controller.window() ? controller.window()->findChild<WelcomeView*>() : nullptr; }
-    QStringList buttons() const {
-        QStringList texts;
-        if (WelcomeView* v = view())
-            for (QPushButton* button : v->buttons())
-                texts.append(button->text());
-        return texts;
-    }
-    // Lets the watch look a few more times (the simulated clock's seconds pass at once).
-    void letTimePass() {
-        for (int i = 0; i < 5; ++i)
-            runTask(desktop.clock.sleep(1s));
-        QCoreApplication::processEvents();
-    }
+    WelcomeView* view() const { return welcomeView(controller); }
+    QStringList buttons() const { return welcomeButtons(controller); }
+    void letTimePass() { letSecondsPass(desktop.clock); }
 
     LinuxTestDesktop desktop{QString(), linux_desktop::LinuxPlatform::withGnomeShellExtension(LinuxTestDesktop::conventions)};
     WelcomeModel model;
