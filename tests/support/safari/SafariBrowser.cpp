@@ -1,6 +1,7 @@
 #include "safari/SafariBrowser.h"
 
 #include "safari/AppleScript.h"
+#include "mac/SafariScripts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,19 +14,7 @@ constexpr qint64 automationDeniedNumber = -1743;
 
 } // namespace
 
-const QString SafariBrowser::windowListScript =
-    u"set out to {}\n"
-    "tell application id \"com.apple.Safari\"\n"
-    "    repeat with w in windows\n"
-    "        try\n"
-    "            if (visible of w) or (miniaturized of w) then\n"
-    "                set end of out to ((id of w) as text) & (character id 9) & (name of w)\n"
-    "            end if\n"
-    "        end try\n"
-    "    end repeat\n"
-    "end tell\n"
-    "set AppleScript's text item delimiters to (character id 10)\n"
-    "return out as text"_s;
+const QString SafariBrowser::windowListScript = safari::windowListScript;
 
 QString SafariBrowser::newTabScript(qint64 windowID, const Url& url) {
     return u"tell application id \"com.apple.Safari\"\n    set w to window id "_s +

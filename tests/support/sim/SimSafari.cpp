@@ -1,5 +1,6 @@
 #include "sim/SimSafari.h"
 
+#include "mac/SafariScripts.h"
 #include "scripted/SimApps.h"
 #include "scripted/SimClock.h"
 
@@ -9,19 +10,7 @@ namespace corvane::sim {
 
 namespace {
 
-const QString windowListScript =
-    u"set out to {}\n"
-    "tell application id \"com.apple.Safari\"\n"
-    "    repeat with w in windows\n"
-    "        try\n"
-    "            if (visible of w) or (miniaturized of w) then\n"
-    "                set end of out to ((id of w) as text) & (character id 9) & (name of w)\n"
-    "            end if\n"
-    "        end try\n"
-    "    end repeat\n"
-    "end tell\n"
-    "set AppleScript's text item delimiters to (character id 10)\n"
-    "return out as text"_s;
+using safari::windowListScript;
 const QString scriptHead = u"tell application id \"com.apple.Safari\"\n    set w to window id "_s;
 const QString newTabMiddle =
     u"\n    tell w to set current tab to (make new tab at end of tabs with properties {URL:"_s;
