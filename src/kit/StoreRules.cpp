@@ -1,4 +1,5 @@
 // The Store's decisions: rules, suggestion and the bookkeeping of choices.
+#include "kit/AccountHint.h"
 #include "kit/ProfileMatch.h"
 #include "kit/Store.h"
 
@@ -135,6 +136,16 @@ std::optional<Store::GroundedSuggestion> Store::groundedSuggestionWithReason(
     QList<std::pair<QString, SuggestionReason>> ordered;
     if (const auto rule = pinnedChoice(url, sourceApplicationID, sourceWindowTitle))
         ordered.append({rule->profile.id(), SuggestionReason::rule});
+    // The account the link names, where a profile is signed in to it: below a rule, above all
+    // that is only likely.
+    if (const auto account = accountHint(url)) {
+        for (const BrowserProfile& profile : visible) {
+            if (profile.detail && profile.detail->compare(*account, Qt::CaseInsensitive) == 0) {
+                ordered.append({profile.id(), SuggestionReason::account});
+                break;
+            }
+        }
+    }
     const auto name = sourceWindowTitle ? ProfileMatch::profile(*sourceWindowTitle, namesOf(visible))
                                         : std::nullopt;
     if (name) {

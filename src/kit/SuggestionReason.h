@@ -3,6 +3,7 @@
 namespace corvane {
 
 // What stands behind the profile the prompt suggests, as the prompt tells it.
-enum class SuggestionReason { rule, windowTitle, earlierChoice };
+// The account is the link's own (kit/AccountHint), that of the suggested profile.
+enum class SuggestionReason { rule, account, windowTitle, earlierChoice };
 
 } // namespace corvane

@@ -154,6 +154,22 @@ TEST_F(StoreRules, ASuggestionSaysWhatStandsBehindIt) {
     EXPECT_EQ(store.groundedSuggestionWithReason(link, mail, u"Work — Inbox"_s)->profile, safariHome);
 }
 
+// A link that names its account suggests the profile signed in to it: below a rule, above the
+// window title and every earlier choice; an account no profile has changes nothing.
+TEST_F(StoreRules, TheAccountALinkNamesIsSuggested) {
+    const auto forAccount = url(u"https://mail.google.com/mail/?authuser=Me@Work.com"_s);
+    const auto otherAccount = url(u"https://mail.google.com/mail/?authuser=someone@else.example"_s);
+    store.setSiteChoices({{u"mail.google.com"_s, chromeHome.id()}});
+    const auto suggested = [&](const Url& link) { return store.groundedSuggestionWithReason(link, mail, u"Home"_s); };
+    ASSERT_TRUE(suggested(forAccount));
+    EXPECT_EQ(suggested(forAccount)->profile, chromeWork);
+    EXPECT_EQ(suggested(forAccount)->reason, SuggestionReason::account);
+    EXPECT_EQ(suggested(otherAccount)->reason, SuggestionReason::windowTitle);
+    store.setPinned({{u"mail.google.com"_s, safariHome.id()}});
+    EXPECT_EQ(suggested(forAccount)->profile, safariHome);
+    EXPECT_EQ(suggested(forAccount)->reason, SuggestionReason::rule);
+}
+
 TEST_F(StoreRules, LinksWithoutAHost) {
     const auto file = url(u"file:///Users/me/report.pdf"_s);
     store.record(file, mail, std::nullopt, chromeHome, true, false);

@@ -20,7 +20,11 @@ constexpr int vPad = 7;
 constexpr int spacing = 10;
 constexpr int iconSize = 20;
 constexpr qreal symbolWidth = 16;
-const QString suggestedText = u"Suggested"_s;
+// The badge of the suggested row; where the link names the account, it says so (the row's
+// detail shows which).
+QString suggestedText(const PromptModel& model) {
+    return model.suggestionReason() == SuggestionReason::account ? u"Suggested: account"_s : u"Suggested"_s;
+}
 const QString newWindowText = u"New window"_s;
 
 // A window with a plus badge, standing in for the Mac's "macwindow.badge.plus" symbol.
@@ -117,7 +121,7 @@ ProfileRow::Parts ProfileRow::parts() const {
 
     const bool suggested = model_.suggested() && *model_.suggested() == profile;
     const QFontMetrics badgeMetrics(PromptStyle::font(PromptStyle::TextStyle::caption2, QFont::DemiBold));
-    const qreal badgeWidth = suggested ? badgeMetrics.horizontalAdvance(suggestedText) + 12 : 0;
+    const qreal badgeWidth = suggested ? badgeMetrics.horizontalAdvance(suggestedText(model_)) + 12 : 0;
     const qreal badgeSpace = suggested ? badgeWidth + spacing : 0;
 
     const QFontMetrics nameMetrics(PromptStyle::font(PromptStyle::TextStyle::body, QFont::Medium));
@@ -206,7 +210,7 @@ void ProfileRow::paintEvent(QPaintEvent*) {
         painter.fillPath(capsule, PromptStyle::badgeFill(palette(), selected));
         painter.setFont(PromptStyle::font(PromptStyle::TextStyle::caption2, QFont::DemiBold));
         painter.setPen(foreground);
-        painter.drawText(parts.badge, Qt::AlignCenter, suggestedText);
+        painter.drawText(parts.badge, Qt::AlignCenter, suggestedText(model_));
     }
 }
 
@@ -219,6 +223,9 @@ QString ProfileRow::accessibleText() const {
         switch (model_.suggestionReason()) {
         case SuggestionReason::rule:
             parts.append(u"suggested: rule"_s);
+            break;
+        case SuggestionReason::account:
+            parts.append(u"suggested: account "_s + profile.detail.value_or(QString()));
             break;
         case SuggestionReason::windowTitle:
             parts.append(u"suggested: window title"_s);

@@ -26,6 +26,14 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
                 content.browserNames.insert(profile.browserID, browser->name());
         }
     }
+    if (auto grounded = store.groundedSuggestionWithReason(request.url, request.sourceApplicationID(),
+                                                           request.sourceWindowTitle)) {
+        content.suggested = std::move(grounded->profile);
+        content.suggestionReason = grounded->reason;
+        // The account the link names shows beside the profile signed in to it.
+        if (grounded->reason == SuggestionReason::account && content.suggested->detail)
+            content.details.insert(content.suggested->id(), *content.suggested->detail);
+    }
     // Icons only where they tell browsers apart; a browser without one is named beside each
     // of its profiles instead.
     if (browserIDs.size() >= 2) {
@@ -46,11 +54,6 @@ std::unique_ptr<PromptModel> makePromptModel(const LinkRequest& request, const S
             const QString detail = content.details.value(profile.id());
             content.details.insert(profile.id(), detail.isEmpty() ? *name : *name + u" · "_s + detail);
         }
-    }
-    if (auto grounded = store.groundedSuggestionWithReason(request.url, request.sourceApplicationID(),
-                                                           request.sourceWindowTitle)) {
-        content.suggested = std::move(grounded->profile);
-        content.suggestionReason = grounded->reason;
     }
     content.appPinOffer = appPinOffer(request, store);
     content.activationToken = request.activationToken;

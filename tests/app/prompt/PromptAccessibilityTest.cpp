@@ -49,6 +49,7 @@ TEST(PromptAccessibility, EachRowIsAListItemNamedByItsProfileBrowserAndSuggestio
         QString suggested;
     } cases[] = {
         {SuggestionReason::rule, u"Work, Chrome, suggested: rule"_s},
+        {SuggestionReason::account, u"Work, Chrome, suggested: account jane@corp.example"_s},
         {SuggestionReason::windowTitle, u"Work, Chrome, suggested: window title"_s},
         {SuggestionReason::earlierChoice, u"Work, Chrome, suggested: earlier choice"_s},
     };

@@ -94,6 +94,18 @@ TEST(PromptColours, ALowContrastThemeIsCaught) {
 }
 
 // The prompt in a dark and a high-contrast theme, at 1× and 2×, saved for a look by eye.
+// A link that names its account: the badge says so, and the row shows the account.
+TEST(PromptColours, ThePromptForALinkThatNamesItsAccount) {
+    PromptModel::Content content = testing_prompt::sampleContent();
+    content.suggestionReason = SuggestionReason::account;
+    PromptModel model(std::move(content), 1, false, false);
+    PromptView view(model, {}, true, linux_desktop::LinuxPlatform::conventions);
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    view.adjustSize();
+    saveScreenshot(view, u"prompt-account.png"_s);
+}
+
 TEST(PromptColours, ThePromptInDarkAndHighContrastThemes) {
     for (const Theme& t : themes()) {
         const std::string name = t.name;
