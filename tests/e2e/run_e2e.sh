@@ -107,6 +107,20 @@ stop_corvane
 grep -q "com.google.Chrome:Default" "$XDG_CONFIG_HOME/corvane/com.nerlo.corvane.plist" \
   || fail "the choice was not remembered"
 
+echo "4b. A link that names its account suggests the profile signed in to it, over the choice just made."
+cat >"$XDG_CONFIG_HOME/google-chrome/Local State" <<'JSON'
+{"profile":{"info_cache":{"Default":{"name":"Work"},"Profile 1":{"name":"Home","user_name":"jane@home.example"}},
+            "profiles_order":["Default","Profile 1"]}}
+JSON
+rm -f "$work/chrome-args"
+start_corvane
+"$corvane" "https://mail.google.com/mail/?authuser=jane@home.example" || fail "the hand-off failed"
+prompt="$(wait_for_prompt)" || fail "the prompt did not appear"
+xdotool windowfocus --sync "$prompt" key Return || fail "could not type into the prompt"
+wait_for_args "--profile-directory=Profile 1
+https://mail.google.com/mail/?authuser=jane@home.example"
+stop_corvane
+
 echo "5. Without a tray, Settings opens at start (here: also the first start), and no Welcome window."
 rm -rf "$XDG_CONFIG_HOME/corvane" "$XDG_CONFIG_HOME/mimeapps.list"
 start_corvane
