@@ -1,5 +1,7 @@
 #include "formats/FirefoxProfiles.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -131,6 +133,18 @@ QList<BrowserProfile> profiles(const QList<Entry>& entries, const QString& brows
 QList<BrowserProfile> profiles(QByteArrayView profilesIni, QByteArrayView installsIni,
                                const QString& browserID) {
     return profiles(entries(profilesIni, installsIni), browserID);
+}
+
+std::optional<QString> signedInAccount(QByteArrayView signedInUserJson) {
+    // A sync account's record is a few hundred bytes: anything far larger is no such record.
+    if (signedInUserJson.size() > 64 * 1024)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(signedInUserJson.toByteArray());
+    const QJsonValue email = document.object().value(u"accountData"_s).toObject().value(u"email"_s);
+    const QString text = email.toString().trimmed();
+    if (!email.isString() || text.isEmpty() || !text.contains(u'@') || text.size() > 254)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace corvane::FirefoxProfiles

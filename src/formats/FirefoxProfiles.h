@@ -45,5 +45,9 @@ QList<BrowserProfile> profiles(const QList<Entry>& entries, const QString& brows
 QList<BrowserProfile> profiles(QByteArrayView profilesIni, QByteArrayView installsIni,
                                const QString& browserID);
 
+// The account a profile is signed in to, from its signedInUser.json (Firefox writes it when
+// the user signs in to sync): `accountData.email`; nothing for anything else.
+std::optional<QString> signedInAccount(QByteArrayView signedInUserJson);
+
 } // namespace FirefoxProfiles
 } // namespace corvane

@@ -111,3 +111,22 @@ TEST(FirefoxProfiles, ProfilesAreIdentifiedByTheirFolder) {
 
 } // namespace
 } // namespace corvane
+
+// The account a profile is signed in to, as Firefox records it once the user signs in to sync.
+TEST(FirefoxProfiles, TheSignedInAccountComesFromItsRecord) {
+    const struct {
+        const char* json;
+        std::optional<QString> account;
+    } cases[] = {
+        {R"({"version":1,"accountData":{"email":"jane@home.example","uid":"0a1b2c","verified":true,"sessionToken":"…"}})",
+         u"jane@home.example"_s},
+        {R"({"version":1,"accountData":{"uid":"0a1b2c"}})", std::nullopt},
+        {R"({"version":1,"accountData":{"email":42}})", std::nullopt},
+        {R"({"version":1,"accountData":{"email":"not an address"}})", std::nullopt},
+        {R"({"email":"jane@home.example"})", std::nullopt},
+        {"{broken", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(corvane::FirefoxProfiles::signedInAccount(QByteArrayView(c.json)), c.account) << c.json;
+}

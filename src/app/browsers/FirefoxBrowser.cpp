@@ -58,7 +58,18 @@ std::expected<QList<BrowserProfile>, Error> FirefoxBrowser::profiles() {
     groupProblem_ = problem;
     if (!entries)
         return std::unexpected(entries.error());
-    return FirefoxProfiles::profiles(*entries, id());
+    QList<BrowserProfile> profiles = FirefoxProfiles::profiles(*entries, id());
+    // The account each is signed in to, where it is: a link that names its account is
+    // suggested the profile with it.
+    const QString data = dataFolder();
+    for (BrowserProfile& profile : profiles) {
+        const QString folder = profileFolder(profile, *entries, data);
+        if (folder.isEmpty())
+            continue;
+        if (const auto json = platform_.fileSystem.readAll(folder + u"/signedInUser.json"_s))
+            profile.detail = FirefoxProfiles::signedInAccount(*json);
+    }
+    return profiles;
 }
 
 namespace {
