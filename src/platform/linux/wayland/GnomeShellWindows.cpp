@@ -119,16 +119,29 @@ GnomeShellWindows::GnomeShellWindows(QDBusConnection bus, QString extensionsFold
 
 GnomeShellWindows::~GnomeShellWindows() = default;
 
-void GnomeShellWindows::readShellVersion() {
+namespace {
+
+QDBusMessage shellVersionQuestion() {
     QDBusMessage get = QDBusMessage::createMethodCall(shellService, u"/org/gnome/Shell"_s,
                                                       u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     get << u"org.gnome.Shell"_s << u"ShellVersion"_s;
-    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    return get;
+}
+
+int majorVersionIn(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    return qdbus_cast<QDBusVariant>(reply.arguments().first()).variant().toString().section(u'.', 0, 0).toInt();
+}
+
+} // namespace
+
+void GnomeShellWindows::readShellVersion() {
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(shellVersionQuestion()), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         done->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *done;
-        if (!reply.isError())
-            shellMajorVersion_ = reply.value().variant().toString().section(u'.', 0, 0).toInt();
+        if (const int major = majorVersionIn(done->reply()))
+            shellMajorVersion_ = major;
     });
 }
 
@@ -160,6 +173,10 @@ void GnomeShellWindows::answered(const QDBusMessage& message) {
 bool GnomeShellWindows::canReadTitlesAskingUser() {
     if (canReadTitles())
         return true;
+    // Asked at once when the answer asked at start hasn't come yet: the extension's form
+    // depends on it, and Shell 45 and later load none of the older form.
+    if (!shellMajorVersion_)
+        shellMajorVersion_ = majorVersionIn(bus_.call(shellVersionQuestion(), QDBus::Block, firstAnswerMs));
     // Without the Shell's version, the form every supported Shell before 45 loads.
     if (!install(extensionsFolder_, shellMajorVersion_ ? shellMajorVersion_ : 43))
         return false;
