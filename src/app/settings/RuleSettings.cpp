@@ -70,7 +70,8 @@ RuleSettings::RuleSettings(Store& store, BrowserRegistry& browsers, Platform& pl
     QBoxLayout* suggestions = addSection(
         page, this, u"Suggestions"_s,
         u"Corvane remembers the profile that you chose last for each site, domain and app, and "
-        u"suggests it in the prompt. This button forgets these choices. The “always” rules stay."_s);
+        u"suggests it in the prompt; a link that names its account suggests the profile signed in to "
+        u"it. This button forgets these choices. The “always” rules stay."_s);
     forgetAll_ = new QPushButton(u"Forget All Remembered Choices"_s, this);
     forgetAll_->setObjectName(u"forgetAll"_s);
     suggestions->addWidget(forgetAll_, 0, Qt::AlignLeft);

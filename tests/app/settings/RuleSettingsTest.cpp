@@ -134,7 +134,7 @@ TEST_F(RuleSettingsTest, WithoutRulesOrChoicesItSaysNoneAndCannotForget) {
             u"None. When the window title of an app has the name of a profile, the prompt offers this rule."_s,
             u"A link from the app opens in the profile when the window title of the app has the name of the profile. To get the prompt, hold Alt while you click the link."_s,
             u"Suggestions"_s,
-            u"Corvane remembers the profile that you chose last for each site, domain and app, and suggests it in the prompt. This button forgets these choices. The “always” rules stay."_s,
+            u"Corvane remembers the profile that you chose last for each site, domain and app, and suggests it in the prompt; a link that names its account suggests the profile signed in to it. This button forgets these choices. The “always” rules stay."_s,
         }));
     EXPECT_FALSE(siteTable(*tab)->isVisibleTo(tab.get()));
     EXPECT_FALSE(appTable(*tab)->isVisibleTo(tab.get()));
