@@ -182,13 +182,16 @@ void Application::listen(LinkServer& server, std::function<bool()> saveSettings)
     server.setSettingsHandler([this, saveSettings = std::move(saveSettings)](
                                   const LinkServer::SettingsRequest& request) -> LinkServer::SettingsAnswer {
         const ImportMode mode = request.replace ? ImportMode::Replace : ImportMode::Merge;
+        const auto incoming = PortableSettings::fromJson(request.settings);
+        if (!incoming)
+            return {false, incoming.error()};
         if (!request.apply) {
-            const auto changes = importPreview(store_, request.settings, mode);
+            const auto changes = importPreview(store_, *incoming, mode);
             if (!changes)
                 return {false, changes.error()};
             return {true, changes->join(u'\n')};
         }
-        if (const auto made = importInto(store_, request.settings, mode); !made)
+        if (const auto made = importInto(store_, *incoming, mode); !made)
             return {false, made.error()};
         if (!saveSettings())
             return {true, u"the running Corvane took the settings in, but can’t write its settings file yet (its "

@@ -131,7 +131,7 @@ bool agreed(const handoff::SettingsCommand& command, const QStringList& changes,
 }
 
 // With no Corvane running: the file is written here, under the settings folder's lock.
-int importIntoFile(const handoff::SettingsCommand& command, const QByteArray& bytes, bool asked) {
+int importIntoFile(const handoff::SettingsCommand& command, const PortableSettings& incoming, bool asked) {
     const ImportMode mode = command.replace ? ImportMode::Replace : ImportMode::Merge;
     linux_desktop::LinuxLog log;
     linux_desktop::PlistFileStorage storage(linux_desktop::LinuxPlatform::settingsFilePath(), log);
@@ -144,7 +144,7 @@ int importIntoFile(const handoff::SettingsCommand& command, const QByteArray& by
                      [&failure](const QString& reason) { failure = reason; });
 
     if (!asked) {
-        const auto changes = importPreview(store, bytes, mode);
+        const auto changes = importPreview(store, incoming, mode);
         if (!changes)
             return refuse(cantImport(command, changes.error()));
         if (int status = 0; !agreed(command, *changes, status))
@@ -158,7 +158,7 @@ int importIntoFile(const handoff::SettingsCommand& command, const QByteArray& by
         QDir().mkpath(QFileInfo(storage.filePath()).absolutePath());
         const linux_desktop::PlistFileStorage::FolderLock lock(storage);
         storage.takeChangesOnDisk();
-        if (const auto imported = importInto(store, bytes, mode); !imported)
+        if (const auto imported = importInto(store, incoming, mode); !imported)
             return refuse(cantImport(command, imported.error()));
         saved = storage.flush();
     }
@@ -173,21 +173,22 @@ int importSettings(const handoff::SettingsCommand& command) {
     if (!bytes)
         return refuse(u"can’t read %1: %2 Nothing was changed."_s.arg(fileName(command), bytes.error()));
     // Refused here already, without bothering a running Corvane.
-    if (const auto incoming = PortableSettings::fromJson(*bytes); !incoming)
+    const auto incoming = PortableSettings::fromJson(*bytes);
+    if (!incoming)
         return refuse(cantImport(command, incoming.error()));
 
     // A running Corvane is the one writer of its settings: it is asked what the import changes
     // and makes it, over its own settings and with the browsers it knows are installed.
     const auto socketPath = handoff::linkSocketPath(handoff::FolderUse::Find);
     if (!socketPath)
-        return importIntoFile(command, *bytes, false);
+        return importIntoFile(command, *incoming, false);
     const std::string settings = bytes->toStdString();
     std::string answer;
     auto asked = handoff::handSettings(*socketPath, handoff::ImportStep::Preview, command.replace, settings, answer);
     // One from before settings were handed over takes in the file as it is written.
     if (asked.outcome == handoff::HandoffOutcome::NoInstance ||
         (asked.outcome == handoff::HandoffOutcome::Failed && asked.error.empty()))
-        return importIntoFile(command, *bytes, false);
+        return importIntoFile(command, *incoming, false);
     if (asked.outcome == handoff::HandoffOutcome::Failed)
         return refuse(cantImport(command, QString::fromStdString(asked.error)));
     const QString changes = QString::fromStdString(answer);
@@ -196,7 +197,7 @@ int importSettings(const handoff::SettingsCommand& command) {
     const auto made = handoff::handSettings(*socketPath, handoff::ImportStep::Apply, command.replace, settings, answer);
     // It ended while the user was asked: the file is written here, as agreed.
     if (made.outcome == handoff::HandoffOutcome::NoInstance)
-        return importIntoFile(command, *bytes, true);
+        return importIntoFile(command, *incoming, true);
     if (made.outcome == handoff::HandoffOutcome::Failed)
         return refuse(made.error.empty() ? u"the running Corvane did not confirm the import; see its log."_s
                                          : cantImport(command, QString::fromStdString(made.error)));

@@ -611,12 +611,9 @@ QStringList describeChanges(const PortableSettings& current, const PortableSetti
 
 namespace {
 
-std::expected<PortableSettings, QString> imported(const PortableSettings& current, const QByteArray& bytes,
+std::expected<PortableSettings, QString> imported(const PortableSettings& current, const PortableSettings& incoming,
                                                   ImportMode mode) {
-    const auto incoming = PortableSettings::fromJson(bytes);
-    if (!incoming)
-        return std::unexpected(incoming.error());
-    PortableSettings next = importedSettings(current, *incoming, mode);
+    PortableSettings next = importedSettings(current, incoming, mode);
     if (const auto beyond = next.beyondBound())
         return std::unexpected(*beyond);
     return next;
@@ -624,16 +621,16 @@ std::expected<PortableSettings, QString> imported(const PortableSettings& curren
 
 } // namespace
 
-std::expected<QStringList, QString> importPreview(const Store& store, const QByteArray& bytes, ImportMode mode) {
+std::expected<QStringList, QString> importPreview(const Store& store, const PortableSettings& incoming, ImportMode mode) {
     const PortableSettings current = PortableSettings::of(store);
-    const auto next = imported(current, bytes, mode);
+    const auto next = imported(current, incoming, mode);
     if (!next)
         return std::unexpected(next.error());
     return describeChanges(current, *next, store);
 }
 
-std::expected<void, QString> importInto(Store& store, const QByteArray& bytes, ImportMode mode) {
-    const auto next = imported(PortableSettings::of(store), bytes, mode);
+std::expected<void, QString> importInto(Store& store, const PortableSettings& incoming, ImportMode mode) {
+    const auto next = imported(PortableSettings::of(store), incoming, mode);
     if (!next)
         return std::unexpected(next.error());
     next->applyTo(store);

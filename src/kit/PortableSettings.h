@@ -82,10 +82,10 @@ PortableSettings importedSettings(const PortableSettings& current, const Portabl
 // that `store` doesn't know. Empty when nothing changes.
 QStringList describeChanges(const PortableSettings& current, const PortableSettings& next, const Store& store);
 
-// An import of an exported file (`bytes`) into `store`, in two steps: what it would change, a
-// line each (none when nothing), then the import itself. Each says why not (a sentence) when
-// the file is refused or the import would go beyond the bound; nothing is then changed.
-std::expected<QStringList, QString> importPreview(const Store& store, const QByteArray& bytes, ImportMode mode);
-std::expected<void, QString> importInto(Store& store, const QByteArray& bytes, ImportMode mode);
+// An import of settings read from a file (`fromJson`) into `store`, in two steps: what it would
+// change, a line each (none when nothing), then the import itself. Each says why not (a
+// sentence) when the import would go beyond the bound; nothing is then changed.
+std::expected<QStringList, QString> importPreview(const Store& store, const PortableSettings& incoming, ImportMode mode);
+std::expected<void, QString> importInto(Store& store, const PortableSettings& incoming, ImportMode mode);
 
 } // namespace corvane

@@ -270,8 +270,14 @@ private:
         std::string text = answer.text.toStdString();
         // A list of changes too long to send is cut at a line.
         constexpr std::size_t room = handoff::maxAnswerBodyBytes - 24;
-        if (text.size() > room)
-            text.erase(text.rfind('\n', room - 4)).append("\n…");
+        if (text.size() > room) {
+            std::size_t cut = text.rfind('\n', room - 4);
+            // One line longer than all the room: cut inside it, at a whole character.
+            if (cut == std::string::npos)
+                for (cut = room - 4; cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; --cut) {
+                }
+            text.erase(cut).append("\n…");
+        }
         buffer_.clear();
         answer_ = handoff::encodeSettingsAnswer({message->id, answer.done, std::move(text)});
         sendAnswer();
