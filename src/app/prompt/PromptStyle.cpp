@@ -88,7 +88,9 @@ QColor secondary(const QPalette& palette) { return softened(primary(palette), 0.
 QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), 0.26); }
 QColor quaternary(const QPalette& palette) { return withAlpha(primary(palette), 0.10); }
 
-QColor accent(const QPalette& palette) {
+namespace {
+
+QColor readableAccent(const QPalette& palette) {
     QColor fill = palette.color(QPalette::Active, QPalette::Highlight);
     fill.setAlpha(255);
     const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
@@ -101,6 +103,19 @@ QColor accent(const QPalette& palette) {
         fill = QColor::fromHslF(hue, saturation, lightness);
     }
     return fill;
+}
+
+} // namespace
+
+QColor accent(const QPalette& palette) {
+    // Asked by every row at every paint, of the one palette the card has: found once for it.
+    static thread_local qint64 palettesKey = -1;
+    static thread_local QColor found;
+    if (palette.cacheKey() != palettesKey) {
+        found = readableAccent(palette);
+        palettesKey = palette.cacheKey();
+    }
+    return found;
 }
 
 QColor selectedText(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::HighlightedText); }
