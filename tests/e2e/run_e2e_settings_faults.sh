@@ -63,17 +63,23 @@ wait_for_alert() {
   fail "no alert told that the settings could not be saved"
 }
 
-# One link through the prompt, answered with a digit key while the alert is still open.
-route_through_prompt() { # link key expected-profile-directory
-  rm -f "$work/chrome-args"
+# Sends a link and prints the prompt's window once it is up.
+prompt_for() { # link
   "$corvane" "$1" || fail "the second instance failed"
   local prompt=""
   for _ in $(seq 100); do
     prompt="$(windows_of_type UTILITY | head -n 1)"
-    [ -n "$prompt" ] && break
+    [ -n "$prompt" ] && { echo "$prompt"; return 0; }
     sleep 0.1
   done
-  [ -n "$prompt" ] || fail "the prompt did not appear for $1"
+  fail "the prompt did not appear for $1"
+}
+
+# One link through the prompt, answered with a digit key while the alert is still open.
+route_through_prompt() { # link key expected-profile-directory
+  rm -f "$work/chrome-args"
+  local prompt
+  prompt="$(prompt_for "$1")" || exit 1
   xdotool windowfocus --sync "$prompt" key "$2" || fail "could not type into the prompt"
   for _ in $(seq 100); do
     [ "$(cat "$work/chrome-args" 2>/dev/null)" = "--profile-directory=$3
@@ -92,14 +98,8 @@ expect_told_once() { # the file's neighbours
   done
   # Corvane's windows reach the screen in the order it shows them: once a prompt shown after
   # the second failure is up, an alert for that failure would be too. Escape leaves it unsaved.
-  "$corvane" "https://marker.example/" || fail "the second instance failed"
-  local prompt=""
-  for _ in $(seq 100); do
-    prompt="$(windows_of_type UTILITY | head -n 1)"
-    [ -n "$prompt" ] && break
-    sleep 0.1
-  done
-  [ -n "$prompt" ] || fail "the prompt did not appear for the marker"
+  local prompt
+  prompt="$(prompt_for "https://marker.example/")" || exit 1
   [ "$(windows_of_type DIALOG | wc -l)" = 1 ] || fail "$(windows_of_type DIALOG | wc -l) alerts, not one"
   xdotool windowfocus --sync "$prompt" key Escape || fail "could not type into the prompt"
   wait_for_closed "$prompt" || fail "the marker's prompt stayed open"
